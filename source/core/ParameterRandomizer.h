@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+
+namespace zv::pluginCore
+{
+/** Which parameters the randomise button may change, and within which normalised range. */
+class ParameterRandomizer
+{
+public:
+    explicit ParameterRandomizer (juce::AudioProcessor& processorToUse) : processor (processorToUse) {}
+
+    void addExcludedParameter (const juce::String& parameterID) { excluded.addIfNotAlreadyThere (parameterID); }
+    bool isExcluded (const juce::String& parameterID) const { return excluded.contains (parameterID); }
+    const juce::StringArray& getExcludedParameters() const noexcept { return excluded; }
+
+    void setAllowedRange (const juce::String& parameterID, juce::Range<float> normalisedRange)
+    {
+        allowedRanges[parameterID] = normalisedRange;
+    }
+
+    /** The normalised range a random value is drawn from; the whole range unless limited. */
+    juce::Range<float> getAllowedRange (const juce::String& parameterID) const
+    {
+        const auto found = allowedRanges.find (parameterID);
+        return found != allowedRanges.end() ? found->second : juce::Range<float> (0.0f, 1.0f);
+    }
+
+    juce::AudioProcessor& getProcessor() const noexcept { return processor; }
+
+private:
+    juce::AudioProcessor& processor;
+    juce::StringArray excluded;
+    std::map<juce::String, juce::Range<float>> allowedRanges;
+};
+} // namespace zv::pluginCore

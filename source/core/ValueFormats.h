@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace zv::pluginCore
+{
+/** Value texts for percentages and other plain numbers: n decimals, typed text read as a number. */
+juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (int numDecimals);
+
+/** Value texts for switches: the off and on texts; typed text is on when it matches the on text
+    (any case) or is "1". */
+juce::AudioParameterBoolAttributes getBoolParameterAttributesWithText (const juce::String& offText,
+                                                                       const juce::String& onText);
+
+/** Value texts for decibel levels: "-inf" at or below the floor, otherwise one decimal. */
+juce::AudioParameterFloatAttributes getFloatParameterAttributesWithInfinityText (float floorValue);
+} // namespace zv::pluginCore
+
+namespace zv::Grelm2::FreqParamFormat
+{
+/** "440Hz", "1.00k", "12.3k", "20k". */
+juce::String frequencyToText (float hertz);
+
+/** Reads "1.5k", "1,5 kHz", "440 Hz"; text without digits gives 0. */
+float textToFrequency (const juce::String& text);
+
+/** "20", "0", ".0005", ".005", "0.50": the unit comes from the parameter's label. */
+juce::String lfoRateToText (float maximumRate, float hertz);
+
+juce::AudioParameterFloatAttributes makeAttributes();
+juce::AudioParameterFloatAttributes getLfoFreqParameterAttributes (float maximumRate);
+} // namespace zv::Grelm2::FreqParamFormat

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+
+namespace zv::Grelm2
+{
+/** Integer-sample circular delay for one channel; used in pairs (one per stereo channel).
+    Latency: the delay it is set to. An empty delay (never sized) passes its input unchanged. */
+class SampleDelay
+{
+public:
+    using Pair = std::array<SampleDelay, 2>;
+
+    SampleDelay() = default;
+
+    /** Grows the buffer to n samples when smaller (old contents dropped), then clears it. Never shrinks. */
+    void setSize (int n);
+    void clear() noexcept;
+
+    int getSize() const noexcept  { return size; }
+    int getDelay() const noexcept { return delay; }
+
+    float processSample (float x) noexcept
+    {
+        if (size <= 0)
+            return x;
+
+        buffer[(size_t) write] = x;
+        float out = x;
+
+        if (delay >= 0)
+        {
+            int r = write - delay;
+
+            if (r < 0)
+                r += size;
+            else if (r >= size)
+                r -= size;
+
+            out = buffer[(size_t) r];
+        }
+
+        if (++write >= size)
+            write -= size;
+
+        return out;
+    }
+
+    void processBlock (float* data, int numSamples) noexcept;
+
+    /** setSize (n) on both, then clears both. */
+    static void setMaximumDelay (Pair& pair, int n);
+
+    /** n < 0 gives 0; a buffer too short for n is first grown to n + 1 samples. */
+    static void setDelay (Pair& pair, int n);
+
+    /** Channel i of the buffer through delay i, in place (at most two channels). */
+    static void process (Pair& pair, juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    std::vector<float> buffer;
+    int write = 0;
+    int size = 0;
+    int delay = 0;
+};
+
+/** Turns an on/off switch into a 10 ms linear crossfade between a dry and a processed buffer
+    (the two gains always sum to 1). Latency 0. */
+class SwitchCrossfader
+{
+public:
+    void prepare (double sampleRate, int blockSize, int numChannels);
+
+    /** Starts a fade when the state changes; an interrupted fade reverses from where it is. */
+    void setOn (bool shouldBeOn) noexcept;
+    bool isOn() const noexcept      { return ! off.load (std::memory_order_relaxed); }
+    bool isSettled() const noexcept { return ! processedGain.isSmoothing(); }
+
+    /** out may be the same buffer as processed (or dry). */
+    void process (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& out) noexcept;
+
+private:
+    static void copyInto (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int numSamples) noexcept;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> processedGain { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain { 0.0f };
+    std::atomic<bool> off { false };
+    juce::AudioBuffer<float> work;
+};
+
+} // namespace zv::Grelm2

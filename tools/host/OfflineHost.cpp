@@ -1,0 +1,135 @@
+#include "host/OfflineHost.h"
+
+namespace zv::tools
+{
+std::unique_ptr<juce::AudioPluginInstance> OfflineHost::load (const juce::File& bundle, double sampleRate,
+                                                              int blockSize, juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    if (instance == nullptr)
+        return nullptr;
+
+    auto layout = instance->getBusesLayout();
+    if (layout.inputBuses.size() > 0)
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    if (layout.outputBuses.size() > 0)
+        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    instance->setBusesLayout (layout);
+
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+    return instance;
+}
+
+juce::String OfflineHost::vst3ParameterIdFor (const juce::String& identifier)
+{
+    // JUCE's VST3 wrapper hashes the identifier and clears the top bit.
+    const auto hash = static_cast<juce::uint32> (identifier.hashCode()) & 0x7fffffffu;
+    return juce::String (hash);
+}
+
+juce::AudioProcessorParameter* OfflineHost::findParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier)
+{
+    const auto wanted = vst3ParameterIdFor (identifier);
+    for (auto* parameter : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == wanted)
+                return parameter;
+    return nullptr;
+}
+
+bool OfflineHost::setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& identifier,
+                                        const juce::String& text)
+{
+    auto* parameter = findParameter (plugin, identifier);
+    if (parameter == nullptr)
+        return false;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->getValueForText (text));
+    parameter->endChangeGesture();
+    return true;
+}
+
+juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                              int blockSize, const BlockCallback& beforeBlock)
+{
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    const int total = input.getNumSamples();
+
+    juce::AudioBuffer<float> output (channels, total);
+    output.clear();
+    for (int ch = 0; ch < juce::jmin (channels, input.getNumChannels()); ++ch)
+        output.copyFrom (ch, 0, input, ch, 0, total);
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, total - start);
+        if (beforeBlock)
+            beforeBlock (start, n);
+
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, n);
+        midi.clear();
+        plugin.processBlock (block, midi);
+    }
+
+    output.setSize (plugin.getTotalNumOutputChannels(), total, true);
+    return output;
+}
+
+juce::String OfflineHost::describeParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::String text;
+    for (auto* parameter : plugin.getParameters())
+    {
+        juce::String id;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            id = hosted->getParameterID();
+
+        text << parameter->getParameterIndex() << "\t" << id << "\t" << parameter->getName (64) << "\t"
+             << parameter->getCurrentValueAsText() << " " << parameter->getLabel() << "\n";
+    }
+    return text;
+}
+
+bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+bool OfflineHost::readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return false;
+
+    buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    sampleRate = reader->sampleRate;
+    return reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+}
+} // namespace zv::tools

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace zv::tools
+{
+/** A minimal offline VST3 host on JUCE's own VST3 hosting: load a bundle, address parameters by
+    their identifiers, render audio in blocks, save and restore state. Message thread only. */
+class OfflineHost
+{
+public:
+    /** Loads the first plug-in in the bundle, prepared for the rate and block size (stereo in and out). */
+    static std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate,
+                                                            int blockSize, juce::String& error);
+
+    /** The VST3 parameter id under which JUCE's wrapper publishes an identifier. */
+    static juce::String vst3ParameterIdFor (const juce::String& identifier);
+
+    /** The hosted parameter for a plug-in identifier ("drive"), or nullptr. */
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& identifier);
+
+    /** Sets a parameter from its value text as the plug-in reads typed text ("50", "x4", "1.5k"). */
+    static bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& identifier, const juce::String& text);
+
+    /** Called before each block with the block's first sample index, e.g. to automate parameters. */
+    using BlockCallback = std::function<void (int startSample, int numSamples)>;
+
+    /** Runs the input through the plug-in in blocks of blockSize; returns the output (plug-in's channel count). */
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                            int blockSize, const BlockCallback& beforeBlock = {});
+
+    /** One line per parameter: index, VST3 id, name, current value text. */
+    static juce::String describeParameters (juce::AudioPluginInstance& plugin);
+
+    static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+    static bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
+};
+} // namespace zv::tools
