@@ -8,23 +8,45 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-// The whole processBlock at default settings, reported per sample and channel.
-void processBlockDefault (benchmark::State& state)
+void set (zv::Grelm2::PluginAudioProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.getParameterTree().getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+// The whole processBlock, reported in ns per sample and channel.
+void runProcessor (benchmark::State& state, bool fullChain)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     zv::Grelm2::PluginAudioProcessor processor;
     processor.initialise();
+
+    if (fullChain)
+    {
+        // Every stage on, both LFOs modulating every target.
+        for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+                 { "drive", 60.0f }, { "driveCharacter", 50.0f }, { "driveModDepth", 50.0f },
+                 { "crush", 40.0f }, { "crushModDepth", 50.0f }, { "crushDitherAmount", 30.0f },
+                 { "downsamp", 30.0f }, { "downsampModDepth", 50.0f }, { "downsampJitter", 30.0f },
+                 { "filterFreqModDepth", 60.0f }, { "filterResModDepth", 40.0f }, { "filterRes", 40.0f },
+                 { "lfo0FreeRate", 2.0f }, { "lfo1FreeRate", 0.5f }, { "lfo1Waveform", 2.0f },
+                 { "crushModSource", 1.0f }, { "filterResModSource", 1.0f },
+                 { "compEnabled", 1.0f }, { "compAmount", 50.0f } })
+            set (processor, id, value);
+    }
+    set (processor, "oversampling", static_cast<float> (state.range (0)));
     processor.prepareToPlay (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> input (2, blockSize), buffer (2, blockSize);
     juce::Random random (1);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (ch, i, 0.5f * (random.nextFloat() - 0.5f));
     juce::MidiBuffer midi;
 
     for (auto _ : state)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+        buffer.makeCopyOf (input, true);
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
@@ -32,7 +54,11 @@ void processBlockDefault (benchmark::State& state)
     state.counters["ns_per_sample_channel"] = benchmark::Counter (
         static_cast<double> (state.iterations()) * blockSize * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (processBlockDefault)->Unit (benchmark::kMicrosecond);
-} // namespace
 
-BENCHMARK_MAIN();
+void processBlockDefaults (benchmark::State& state) { runProcessor (state, false); }
+void processBlockFullChain (benchmark::State& state) { runProcessor (state, true); }
+
+// Argument: the oversampling choice (0 off, 1 x2, 2 x4, 3 x8).
+BENCHMARK (processBlockDefaults)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockFullChain)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -7,34 +7,116 @@ namespace zv::Grelm2
 namespace
 {
     constexpr int maximumDryDelay = 2048;
-    constexpr int compressorDelaySamples = 2;
     const juce::String webHost = "https://www.zelvar.com";
 
     bool isOn (const juce::AudioParameterBool* p) noexcept { return p->get(); }
+    float percent (const juce::AudioParameterFloat* p) noexcept { return p->get() * 0.01f; }
+    int indexOf (const juce::AudioParameterChoice* p) noexcept { return p->getIndex(); }
 } // namespace
+
+NoteValue syncedPeriodToNoteValue (int choiceIndex) noexcept
+{
+    static constexpr NoteValue table[] = {
+        { 24, 1 }, { 16, 1 }, { 32, 3 }, { 12, 1 }, { 8, 1 }, { 16, 3 }, { 6, 1 }, { 4, 1 }, { 8, 3 },
+        { 3, 1 }, { 2, 1 }, { 4, 3 }, { 3, 2 }, { 1, 1 }, { 2, 3 }, { 3, 4 }, { 1, 2 }, { 1, 3 },
+        { 3, 8 }, { 1, 4 }, { 2, 12 }, { 3, 16 }, { 1, 8 }, { 2, 24 }, { 3, 32 }, { 1, 16 }, { 2, 48 },
+        { 3, 64 }, { 1, 32 }, { 1, 48 }, { 3, 128 }, { 1, 64 }, { 1, 96 },
+    };
+    return juce::isPositiveAndBelow (choiceIndex, static_cast<int> (std::size (table))) ? table[choiceIndex] : NoteValue { 1, 4 };
+}
+
+int waveformChoiceToIndex (int choiceIndex) noexcept
+{
+    // "ramp down" names how the modulated value moves: the oscillator itself rises.
+    static constexpr int table[] = { 0, 1, 2, 5, 3, 4 };
+    return juce::isPositiveAndBelow (choiceIndex, 6) ? table[choiceIndex] : 4;
+}
 
 /** Non-owning pointers to the parameters, for fast reads on the audio thread. */
 struct PluginAudioProcessor::Params
 {
-    explicit Params (const PluginAudioProcessor& p)
-        : dry (p.findParameterAs<juce::AudioParameterFloat> (Grelm2Params::dry)),
-          wet (p.findParameterAs<juce::AudioParameterFloat> (Grelm2Params::wet)),
-          dryEnabled (p.findParameterAs<juce::AudioParameterBool> (Grelm2Params::dryEnabled)),
-          wetEnabled (p.findParameterAs<juce::AudioParameterBool> (Grelm2Params::wetEnabled)),
-          oversampling (p.findParameterAs<juce::AudioParameterChoice> (Grelm2Params::oversampling)),
-          lfoASync (p.findParameterAs<juce::AudioParameterBool> (Grelm2Params::lfoA.syncOrFree)),
-          lfoBSync (p.findParameterAs<juce::AudioParameterBool> (Grelm2Params::lfoB.syncOrFree))
+    template <typename T>
+    static T* find (const PluginAudioProcessor& p, const juce::ParameterID& id)
     {
-        jassert (dry && wet && dryEnabled && wetEnabled && oversampling && lfoASync && lfoBSync);
+        auto* parameter = p.findParameterAs<T> (id);
+        jassert (parameter != nullptr);
+        return parameter;
     }
 
-    juce::AudioParameterFloat* dry;
-    juce::AudioParameterFloat* wet;
-    juce::AudioParameterBool* dryEnabled;
-    juce::AudioParameterBool* wetEnabled;
-    juce::AudioParameterChoice* oversampling;
-    juce::AudioParameterBool* lfoASync;
-    juce::AudioParameterBool* lfoBSync;
+    using F = juce::AudioParameterFloat;
+    using B = juce::AudioParameterBool;
+    using C = juce::AudioParameterChoice;
+    using P = Grelm2Params;
+
+    struct Lfo
+    {
+        Lfo (const PluginAudioProcessor& p, const P::LfoParams& ids)
+            : depth (find<F> (p, ids.depth)), sync (find<B> (p, ids.syncOrFree)), freeRate (find<F> (p, ids.freeRate)),
+              syncedPeriod (find<C> (p, ids.syncedPeriod)), phaseDiff (find<F> (p, ids.phaseDiff)),
+              waveform (find<C> (p, ids.waveform))
+        {
+        }
+
+        F* depth;
+        B* sync;
+        F* freeRate;
+        C* syncedPeriod;
+        F* phaseDiff;
+        C* waveform;
+    };
+
+    explicit Params (const PluginAudioProcessor& p)
+        : drive (find<F> (p, P::drive)), driveCharacter (find<F> (p, P::driveCharacter)),
+          driveModDepth (find<F> (p, P::driveModDepth)), crushDitherAmount (find<F> (p, P::crushDitherAmount)),
+          crushDitherDualMode (find<B> (p, P::crushDitherDualMode)), crush (find<F> (p, P::crush)),
+          crushModDepth (find<F> (p, P::crushModDepth)), downsamp (find<F> (p, P::downsamp)),
+          downsampModDepth (find<F> (p, P::downsampModDepth)), downsampJitter (find<F> (p, P::downsampJitter)),
+          downsampJitterDualMode (find<B> (p, P::downsampJitterDualMode)), filterType (find<C> (p, P::filterType)),
+          filterFreq (find<F> (p, P::filterFreq)), filterRes (find<F> (p, P::filterRes)),
+          filterFreqModDepth (find<F> (p, P::filterFreqModDepth)), filterResModDepth (find<F> (p, P::filterResModDepth)),
+          filterEnabled (find<B> (p, P::filterEnabled)), filterPosition (find<C> (p, P::filterPosition)),
+          lfoA (p, P::lfoA), lfoB (p, P::lfoB),
+          driveModSource (find<B> (p, P::driveModSource)), crushModSource (find<B> (p, P::crushModSource)),
+          downsampModSource (find<B> (p, P::downsampModSource)), filterFreqModSource (find<B> (p, P::filterFreqModSource)),
+          filterResModSource (find<B> (p, P::filterResModSource)),
+          compEnabled (find<B> (p, P::compEnabled)), compAmount (find<F> (p, P::compAmount)), compPhat (find<B> (p, P::compPhat)),
+          dry (find<F> (p, P::dry)), dryEnabled (find<B> (p, P::dryEnabled)), wet (find<F> (p, P::wet)),
+          wetEnabled (find<B> (p, P::wetEnabled)), oversampling (find<C> (p, P::oversampling))
+    {
+    }
+
+    F* drive;
+    F* driveCharacter;
+    F* driveModDepth;
+    F* crushDitherAmount;
+    B* crushDitherDualMode;
+    F* crush;
+    F* crushModDepth;
+    F* downsamp;
+    F* downsampModDepth;
+    F* downsampJitter;
+    B* downsampJitterDualMode;
+    C* filterType;
+    F* filterFreq;
+    F* filterRes;
+    F* filterFreqModDepth;
+    F* filterResModDepth;
+    B* filterEnabled;
+    C* filterPosition;
+    Lfo lfoA, lfoB;
+    B* driveModSource;
+    B* crushModSource;
+    B* downsampModSource;
+    B* filterFreqModSource;
+    B* filterResModSource;
+    B* compEnabled;
+    F* compAmount;
+    B* compPhat;
+    F* dry;
+    B* dryEnabled;
+    F* wet;
+    B* wetEnabled;
+    C* oversampling;
 };
 
 PluginAudioProcessor::PluginAudioProcessor()
@@ -107,9 +189,9 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
         && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 
-bool PluginAudioProcessor::isLfoSynced (bool lfoB) const noexcept
+bool PluginAudioProcessor::isLfoSynced (bool secondLfo) const noexcept
 {
-    return isOn (lfoB ? params->lfoBSync : params->lfoASync);
+    return isOn (secondLfo ? params->lfoB.sync : params->lfoA.sync);
 }
 
 //==============================================================================
@@ -127,7 +209,7 @@ float PluginAudioProcessor::getWetGain() const noexcept
 
 void PluginAudioProcessor::updateLatency()
 {
-    const float latency = static_cast<float> (compressorDelaySamples);
+    const float latency = distortion.getLatencyInSamples() + static_cast<float> (Compressor::latencyInSamples);
     SampleDelay::setDelay (dryDelay, juce::roundToInt (latency));
     setLatencySamples (static_cast<int> (std::ceil (latency)));
 }
@@ -138,25 +220,100 @@ void PluginAudioProcessor::prepareWorkBuffers (int numSamples)
         buffer->setSize (2, numSamples, false, false, true);
 }
 
+void PluginAudioProcessor::updateFilterStageSettings() noexcept
+{
+    const bool enabled = isOn (params->filterEnabled);
+    const bool atInput = indexOf (params->filterPosition) == 0;
+    inputFilter.setActive (enabled && atInput);
+    outputFilter.setActive (enabled && ! atInput);
+
+    for (auto* stage : { &inputFilter, &outputFilter })
+    {
+        stage->setCutoff (params->filterFreq->get());
+        stage->setResonance (percent (params->filterRes));
+        stage->setType (indexOf (params->filterType));
+    }
+}
+
+void PluginAudioProcessor::updateDistortionSettings() noexcept
+{
+    distortion.setDrive (percent (params->drive));
+    distortion.setDriveModDepth (percent (params->driveModDepth));
+    distortion.setCharacter (juce::jlimit (0.0f, 1.0f, percent (params->driveCharacter)));
+    distortion.setDitherAmount (juce::jlimit (0.0f, 1.0f, percent (params->crushDitherAmount)));
+    distortion.setSharedDither (! isOn (params->crushDitherDualMode));
+    distortion.setCrush (percent (params->crush));
+    distortion.setCrushModDepth (percent (params->crushModDepth));
+    distortion.setDownsample (percent (params->downsamp));
+    distortion.setDownsampleModDepth (percent (params->downsampModDepth));
+    distortion.setJitter (percent (params->downsampJitter));
+    distortion.setSharedJitter (! isOn (params->downsampJitterDualMode));
+}
+
+const juce::AudioBuffer<float>& PluginAudioProcessor::modulationBuffer (const juce::AudioParameterBool* source) const noexcept
+{
+    return isOn (source) ? lfoBBuffer : lfoABuffer;
+}
+
 void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samplesPerBlock)
 {
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            for (auto* sync : { &lfoATempoSync, &lfoBTempoSync })
+                sync->updateFromPosition (*position);
+
     const double fs = juce::jmax (sampleRate, 1.0);
     prepareWorkBuffers (samplesPerBlock);
 
+    const bool rateChanged = ! pluginCore::approximatelyEqual (fs, lastSampleRate);
+    const int oldBlockSize = lastBlockSize;
     lastSampleRate = fs;
     lastBlockSize = samplesPerBlock;
 
-    resetProcessingState();
+    if (rateChanged)
+    {
+        // One-pole 1 kHz low-pass (bilinear transform) that smooths the LFO steps.
+        const float k = std::tan (3141.5928f / static_cast<float> (fs));
+        const auto coefficients = new juce::dsp::IIR::Coefficients<float> (k, k, k + 1.0f, k - 1.0f);
+        for (auto* pair : { &lfoASmoothing, &lfoBSmoothing })
+            for (auto& filter : *pair)
+                filter.coefficients = coefficients;
+    }
+
+    if (rateChanged || samplesPerBlock != oldBlockSize)
+    {
+        updateFilterStageSettings();
+        inputFilter.prepare (fs, samplesPerBlock);
+        outputFilter.prepare (fs, samplesPerBlock);
+
+        compressor.prepare (fs, samplesPerBlock, getTotalNumOutputChannels());
+        compressor.setPhatEnabled (isOn (params->compPhat));
+        compressor.setAmount (percent (params->compAmount), true);
+        compressor.setEnabled (isOn (params->compEnabled));
+    }
+
+    for (auto* pair : { &lfoASmoothing, &lfoBSmoothing })
+        for (auto& filter : *pair)
+            filter.reset();
+
+    distortion.prepare (fs, samplesPerBlock);
+    lfoA.prepare (static_cast<float> (fs));
+    lfoB.prepare (static_cast<float> (fs));
 
     const int rampLength = static_cast<int> (std::floor (fs * 0.01));
+    lfoADepth.reset (rampLength);
+    lfoBDepth.reset (rampLength);
+    lfoADepth.setCurrentAndTargetValue (percent (params->lfoA.depth));
+    lfoBDepth.setCurrentAndTargetValue (percent (params->lfoB.depth));
+
+    resetProcessingState();
+
     dryGain.reset (rampLength);
     wetGain.reset (rampLength);
     dryGain.setCurrentAndTargetValue (getDryGain());
     wetGain.setCurrentAndTargetValue (getWetGain());
 
     SampleDelay::setMaximumDelay (dryDelay, maximumDryDelay);
-    SampleDelay::setMaximumDelay (wetDelay, compressorDelaySamples + 1);
-    SampleDelay::setDelay (wetDelay, compressorDelaySamples);
     updateLatency();
 }
 
@@ -167,14 +324,68 @@ void PluginAudioProcessor::reset()
 
 void PluginAudioProcessor::resetProcessingState()
 {
-    SampleDelay::setMaximumDelay (dryDelay, maximumDryDelay);
-    SampleDelay::setMaximumDelay (wetDelay, compressorDelaySamples + 1);
+    distortion.reset();
+    for (auto* pair : { &lfoASmoothing, &lfoBSmoothing })
+        for (auto& filter : *pair)
+            filter.reset();
+    inputFilter.reset();
+    outputFilter.reset();
+    compressor.reset();
+    for (auto& delay : dryDelay)
+        delay.clear();
     cachedPosition = {};
     lastSamplePosition = 0;
 }
 
+void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
+                                      SmoothingPair& smoothing, bool synced, int noteIndex, float freeRate,
+                                      int waveformChoice, float phaseDifference, int numSamples) noexcept
+{
+    if (tempoSync.setSync (synced))
+        tempoSync.recomputePeriod();
+
+    if (synced)
+    {
+        const auto note = syncedPeriodToNoteValue (noteIndex);
+        if (tempoSync.setNoteValue (note.numerator, note.denominator))
+            tempoSync.update (true, cachedPosition);
+    }
+    else
+    {
+        const float freePeriod = freeRate > 0.0f ? 1.0f / freeRate : 0.0f;
+        if (! pluginCore::approximatelyEqual (tempoSync.period, freePeriod))
+            tempoSync.period = freePeriod;
+    }
+
+    if (hostGivesPosition)
+        tempoSync.update (false, cachedPosition);
+
+    const float rate = tempoSync.period > 0.0f ? 1.0f / tempoSync.period : 0.0f;
+    lfo.setWaveform (waveformChoiceToIndex (waveformChoice));
+    lfo.setRate (rate);
+    lfo.setPhaseDifference (phaseDifference);
+
+    if (synced)
+        if (const auto phase = tempoSync.getPhaseAtPosition (cachedPosition))
+            lfo.setPhase (*phase);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* out = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = lfo.getNextSample (ch);
+
+        auto& filter = smoothing[static_cast<size_t> (ch)];
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = juce::jlimit (0.0f, 1.0f, filter.processSample (out[i]));
+    }
+}
+
 void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Select the oversampler before the latency is worked out, so that the host and the dry delay
+    // hear of a new choice on the block that uses it.
+    distortion.setOversamplingChoice (indexOf (params->oversampling));
     updateLatency();
 
     const int n = buffer.getNumSamples();
@@ -188,8 +399,13 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
         for (int ch = getTotalNumInputChannels(); ch < juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()); ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
 
+    hostGivesPosition = false;
     if (auto* host = getPlayHead())
-        cachedPosition = host->getPosition().orFallback (juce::AudioPlayHead::PositionInfo {});
+    {
+        const auto position = host->getPosition();
+        hostGivesPosition = position.hasValue();
+        cachedPosition = position.orFallback (juce::AudioPlayHead::PositionInfo {});
+    }
 
     if ((isLfoSynced (false) || isLfoSynced (true)) && cachedPosition.getIsPlaying())
     {
@@ -204,7 +420,35 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
 
     dryBuffer.makeCopyOf (buffer, true);
 
-    SampleDelay::process (wetDelay, buffer);
+    const auto& a = params->lfoA;
+    renderLfo (lfoA, lfoATempoSync, lfoABuffer, lfoASmoothing, isOn (a.sync), indexOf (a.syncedPeriod),
+               a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff), n);
+    lfoADepth.setTargetValue (percent (a.depth));
+    lfoADepth.applyGain (lfoABuffer, n);
+
+    const auto& b = params->lfoB;
+    renderLfo (lfoB, lfoBTempoSync, lfoBBuffer, lfoBSmoothing, isOn (b.sync), indexOf (b.syncedPeriod),
+               b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff), n);
+    lfoBDepth.setTargetValue (percent (b.depth));
+    lfoBDepth.applyGain (lfoBBuffer, n);
+
+    updateFilterStageSettings();
+    const auto& freqModulation = modulationBuffer (params->filterFreqModSource);
+    const auto& resModulation = modulationBuffer (params->filterResModSource);
+    const float freqModDepth = percent (params->filterFreqModDepth);
+    const float resModDepth = percent (params->filterResModDepth);
+    inputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
+
+    updateDistortionSettings();
+    distortion.process (buffer, modulationBuffer (params->driveModSource), modulationBuffer (params->crushModSource),
+                        modulationBuffer (params->downsampModSource));
+
+    outputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
+
+    compressor.setEnabled (isOn (params->compEnabled));
+    compressor.setPhatEnabled (isOn (params->compPhat));
+    compressor.setAmount (percent (params->compAmount), false);
+    compressor.process (buffer);
 
     dryGain.setTargetValue (getDryGain());
     wetGain.setTargetValue (getWetGain());

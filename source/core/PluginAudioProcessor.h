@@ -3,13 +3,30 @@
 #include "core/Grelm2Params.h"
 #include "core/PluginProcessor.h"
 #include "core/UIView.h"
+#include "engine/Compressor.h"
+#include "engine/DistortionEngine.h"
+#include "engine/FilterStage.h"
 #include "engine/SampleDelay.h"
+#include "engine/StereoComplexLFO.h"
 
 #include <array>
 #include <atomic>
 
 namespace zv::Grelm2
 {
+/** A note value as a fraction of a whole note, kept as listed (2/12, not 1/6). */
+struct NoteValue
+{
+    int numerator = 1;
+    int denominator = 4;
+};
+
+/** The note value of a synced-period choice; 1/4 for anything outside the list. */
+NoteValue syncedPeriodToNoteValue (int choiceIndex) noexcept;
+
+/** The oscillator of a waveform choice (0 sine, 1 square, 2 triangle, 3 rising ramp, 4 falling ramp, 5 random). */
+int waveformChoiceToIndex (int choiceIndex) noexcept;
+
 /** The product's processor: parameters, the block chain around the engine, and the product's hooks. */
 class PluginAudioProcessor : public pluginCore::PluginProcessor
 {
@@ -44,8 +61,10 @@ public:
     }
 
     int getTransportJumpCount() const noexcept { return transportJumpCount.load (std::memory_order_relaxed); }
-    bool isLfoSynced (bool lfoB) const noexcept;
+    bool isLfoSynced (bool secondLfo) const noexcept;
     data::UIView& getUIView() noexcept { return uiView; }
+    const StereoComplexLFO& getLfoA() const noexcept { return lfoA; }
+    const StereoComplexLFO& getLfoB() const noexcept { return lfoB; }
 
     /** Every channel of every sample: non-finite becomes 0, the rest is clamped to +-4. */
     static void sanitizeOutput (juce::AudioBuffer<float>& buffer) noexcept;
@@ -55,15 +74,24 @@ public:
 private:
     struct Params;
 
+    using SmoothingPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+
     void setUpParameterRandomizer();
     void prepareWorkBuffers (int numSamples);
     void updateLatency();
     float getDryGain() const noexcept;
     float getWetGain() const noexcept;
+    void updateFilterStageSettings() noexcept;
+    void updateDistortionSettings() noexcept;
+    void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
+                    SmoothingPair& smoothing, bool synced, int noteIndex, float freeRate, int waveformChoice,
+                    float phaseDifference, int numSamples) noexcept;
+    const juce::AudioBuffer<float>& modulationBuffer (const juce::AudioParameterBool* source) const noexcept;
 
     static void addSettingsTreeDefaults (juce::ValueTree& settings);
 
     juce::AudioPlayHead::PositionInfo cachedPosition;
+    bool hostGivesPosition = false;
     juce::int64 lastSamplePosition = 0;
     std::atomic<int> transportJumpCount { 0 };
 
@@ -74,12 +102,17 @@ private:
     juce::SmoothedValue<float> dryGain { 0.0f }, wetGain { 0.0f };
 
     std::unique_ptr<Params> params;
+    juce::SmoothedValue<float> lfoADepth { 1.0f }, lfoBDepth { 1.0f };
+
+    FilterStage inputFilter, outputFilter;
+    DistortionEngine distortion;
+    StereoComplexLFO lfoA { 0.0f, 0.0f, 1.0f }, lfoB { 0.0f, 0.0f, 1.0f };
+    SmoothingPair lfoASmoothing, lfoBSmoothing;
 
     data::UIView uiView;
-
-    // The wet path's constant 2 samples (the compressor's look-ahead) and the dry path's latency.
-    std::array<SampleDelay, 2> wetDelay;
-    std::array<SampleDelay, 2> dryDelay;
+    LfoTempoSync lfoATempoSync, lfoBTempoSync;
+    Compressor compressor;
+    SampleDelay::Pair dryDelay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

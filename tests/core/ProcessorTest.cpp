@@ -105,7 +105,9 @@ TEST_F (Processor, DryAndWetStayAlignedSoEqualLevelsAddUp)
 {
     set ("dry", 0.0f);
     set ("wet", 0.0f);
+    makeWetPathTransparent();
     prepare (48000.0, 256);
+    settle (256);
     const auto input = ramp (1024);
     const auto out = render (input, 256);
     for (int i = 2; i < 1024; ++i)
@@ -134,7 +136,9 @@ TEST_F (Processor, DryWetGainsFollowTheirLevelsAndSwitches)
         f.set ("wet", c.wet);
         f.set ("dryEnabled", c.dryOn ? 1.0f : 0.0f);
         f.set ("wetEnabled", c.wetOn ? 1.0f : 0.0f);
+        f.makeWetPathTransparent();
         f.prepare (44100.0, 512);
+        f.settle (512);
 
         juce::AudioBuffer<float> dc (2, 2048);
         for (int ch = 0; ch < 2; ++ch)

@@ -18,6 +18,17 @@ struct ProcessorFixture
         p->setValueNotifyingHost (p->convertTo0to1 (realValue));
     }
 
+    /** At defaults only the output filter colours the wet path; without it the path is a pure delay. */
+    void makeWetPathTransparent() { set ("filterEnabled", 0.0f); }
+
+    /** The drive stage fades its wet part out over its first blocks after construction. */
+    void settle (int blockSize)
+    {
+        juce::AudioBuffer<float> silence (2, 4096);
+        silence.clear();
+        render (silence, blockSize);
+    }
+
     void prepare (double sampleRate, int blockSize, bool monoInput = false)
     {
         juce::AudioProcessor::BusesLayout layout;

@@ -219,3 +219,19 @@ TEST_F (HostedPlugin, ParameterChangesFromAnotherThreadWhileProcessing)
     running = false;
     audio.join();
 }
+
+TEST_F (HostedPlugin, HostHearsTheOversamplingLatency)
+{
+    zv::Grelm2::DistortionEngine engine;
+    engine.prepare (48000.0, 512);
+
+    for (const auto& [text, choice] : { std::pair { "x2", 1 }, std::pair { "x4", 2 }, std::pair { "x8", 3 }, std::pair { "off", 0 } })
+    {
+        ASSERT_TRUE (OfflineHost::setParameterFromText (*plugin, "oversampling", text));
+        OfflineHost::render (*plugin, zv::test::noise (512), 512);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        engine.setOversamplingChoice (choice);
+        EXPECT_EQ (plugin->getLatencySamples(), 2 + static_cast<int> (std::ceil (engine.getLatencyInSamples()))) << text;
+    }
+}

@@ -3,58 +3,110 @@
 #include <cstdlib>
 #include <new>
 
+// JUCE's buffers allocate with malloc, not new, so the C allocator is counted too (glibc only).
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
+
 namespace
 {
 thread_local std::size_t allocationsOnThisThread = 0;
+thread_local int trapDepth = 0; // GRELM2_ALLOCATION_TRAP=1 stops in the debugger at a counted allocation
+
+inline void countAllocation()
+{
+    ++allocationsOnThisThread;
+    if (trapDepth > 0)
+        __builtin_trap();
+}
 
 void* countedAllocate (std::size_t size)
 {
-    ++allocationsOnThisThread;
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+    countAllocation();
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 
 void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    ++allocationsOnThisThread;
+    countAllocation();
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-    if (auto* p = std::aligned_alloc (align, rounded))
+    if (auto* p = __libc_memalign (align, rounded))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    countAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    countAllocation();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    countAllocation();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p) { __libc_free (p); }
+}
+
 void* operator new (std::size_t size) { return countedAllocate (size); }
 void* operator new[] (std::size_t size) { return countedAllocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    ++allocationsOnThisThread;
-    return std::malloc (size == 0 ? 1 : size);
+    countAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    ++allocationsOnThisThread;
-    return std::malloc (size == 0 ? 1 : size);
+    countAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
 }
 void* operator new (std::size_t size, std::align_val_t alignment) { return countedAllocateAligned (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return countedAllocateAligned (size, alignment); }
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept { __libc_free (p); }
+void operator delete[] (void* p) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { __libc_free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 
 namespace zv::test
 {
-ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocationsOnThisThread) {}
-ScopedAllocationCount::~ScopedAllocationCount() = default;
+ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocationsOnThisThread)
+{
+    static const bool trap = std::getenv ("GRELM2_ALLOCATION_TRAP") != nullptr;
+    trapping = trap;
+    if (trapping)
+        ++trapDepth;
+}
+
+ScopedAllocationCount::~ScopedAllocationCount()
+{
+    if (trapping)
+        --trapDepth;
+}
 std::size_t ScopedAllocationCount::count() const noexcept { return allocationsOnThisThread - start; }
 } // namespace zv::test

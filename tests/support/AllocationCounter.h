@@ -5,7 +5,8 @@
 namespace zv::test
 {
 /** Heap allocations made on the calling thread since construction.
-    The test binary replaces the global operator new to count them. */
+    The test binary replaces the global operator new and the C allocator to count them.
+    With GRELM2_ALLOCATION_TRAP set, the first one stops in the debugger. */
 class ScopedAllocationCount
 {
 public:
@@ -16,5 +17,6 @@ public:
 
 private:
     std::size_t start;
+    bool trapping = false;
 };
 } // namespace zv::test

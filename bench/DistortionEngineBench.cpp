@@ -1,0 +1,64 @@
+#include "engine/DistortionEngine.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using zv::Grelm2::DistortionEngine;
+
+// Whole engine chain at 48 kHz, 512-sample stereo blocks, every stage active and the drive modulated
+// by an LFO. Argument: oversampling choice (0 off, 1 2x, 2 4x, 3 8x). Counter: ns per sample per channel.
+void runEngine (benchmark::State& state, bool modulateEverything)
+{
+    constexpr int blockSize = 512;
+    DistortionEngine engine;
+    engine.prepare (48000.0, blockSize);
+    engine.setOversamplingChoice ((int) state.range (0));
+    engine.setDrive (0.8f);
+    engine.setDriveModDepth (0.6f);
+    engine.setCharacter (0.5f);
+    engine.setCrush (0.4f);
+    engine.setDitherAmount (0.5f);
+    engine.setSharedDither (false);
+    engine.setDownsample (0.3f);
+    engine.setJitter (0.5f);
+    engine.setSharedJitter (false);
+
+    if (modulateEverything)
+    {
+        engine.setCrushModDepth (0.5f);
+        engine.setDownsampleModDepth (0.5f);
+    }
+
+    juce::AudioBuffer<float> lfo (2, blockSize), buffer (2, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            lfo.setSample (ch, i, 0.5f + 0.5f * std::sin (0.003f * (float) i + 0.5f * (float) ch));
+
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.0577f * (float) (block * blockSize + i) + (float) ch));
+        ++block;
+        state.ResumeTiming();
+
+        engine.process (buffer, lfo, lfo, lfo);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["ns_per_sample_per_channel"] = benchmark::Counter ((double) state.iterations() * blockSize * 2,
+                                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void DistortionEngineProcess (benchmark::State& state)               { runEngine (state, false); }
+void DistortionEngineProcessAllModulated (benchmark::State& state)   { runEngine (state, true); }
+
+} // namespace
+
+BENCHMARK (DistortionEngineProcess)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (DistortionEngineProcessAllModulated)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);

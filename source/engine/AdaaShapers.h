@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace zv::Grelm2
+{
+/** First-order antiderivative antialiasing (ADAA1) around a static curve f with antiderivative F.
+    y[n] = (F(x[n]) - F(x[n-1])) / (x[n] - x[n-1]), or f at the midpoint when the step is tiny.
+    One object per channel; state carries over between blocks until reset. Latency: half a sample
+    (inherent to ADAA1), reported as 0. Owners hold the concrete type (no virtual destructor here). */
+class AdaaBase
+{
+public:
+    virtual void nonlinearityBlock (double* out, const double* in, int numSamples) const noexcept = 0;
+    virtual double nonlinearity (double x) const noexcept = 0;
+    virtual void antiderivativeBlock (double* out, const double* in, int numSamples) const noexcept = 0;
+    virtual double antiderivative (double x) const noexcept = 0;
+    virtual void prepare (int maxBlockSize) noexcept;
+    virtual void reset() noexcept;
+
+    /** In place over one channel. Non-finite inputs are taken as 0 so they cannot latch in the state. */
+    void process (float* data, int numSamples) noexcept;
+
+protected:
+    AdaaBase() = default;
+    ~AdaaBase() = default;
+    AdaaBase (const AdaaBase&) = default;
+    AdaaBase& operator= (const AdaaBase&) = default;
+
+private:
+    double x1 = 0.0;
+    double F1 = 0.0;
+};
+
+/** Exact tanh with log cosh as its antiderivative (double precision, C library). */
+class TanhADAA final : public AdaaBase
+{
+public:
+    void nonlinearityBlock (double* out, const double* in, int numSamples) const noexcept override;
+    double nonlinearity (double x) const noexcept override;
+    void antiderivativeBlock (double* out, const double* in, int numSamples) const noexcept override;
+    double antiderivative (double x) const noexcept override;
+};
+
+/** Table-driven tanh ADAA1: tanh over [-16, 16] in N points, log cosh over [-32, 32] in 2N points.
+    Lookups clamp to +-16 and interpolate linearly; beyond +-16 the antiderivative continues as a
+    straight line of slope tanh(16), so steps between large inputs still give +-1 rather than 0.
+    The tables (about 6 MB for N = 262144) are filled in the constructor, never on the audio thread. */
+template <int N>
+class TanhADAA1LUT final : public AdaaBase
+{
+public:
+    TanhADAA1LUT()
+    {
+        tanhTable.initialise ([this] (double x) { return exact.nonlinearity (x); }, -tableLimit, tableLimit, (size_t) N);
+        logCoshTable.initialise ([this] (double x) { return exact.antiderivative (x); }, -2.0 * tableLimit, 2.0 * tableLimit, (size_t) (2 * N));
+        edgeValue = logCoshTable.processSampleUnchecked (tableLimit);
+        edgeSlope = exact.nonlinearity (tableLimit);
+    }
+
+    void nonlinearityBlock (double* out, const double* in, int numSamples) const noexcept override
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = nonlinearity (in[i]);
+    }
+
+    double nonlinearity (double x) const noexcept override
+    {
+        return tanhTable.processSampleUnchecked (clampToTable (x));
+    }
+
+    void antiderivativeBlock (double* out, const double* in, int numSamples) const noexcept override
+    {
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = antiderivative (in[i]);
+    }
+
+    double antiderivative (double x) const noexcept override
+    {
+        const double magnitude = std::abs (x);
+
+        if (magnitude > tableLimit)  // log cosh is even and straight out here
+            return edgeValue + edgeSlope * (magnitude - tableLimit);
+
+        return logCoshTable.processSampleUnchecked (clampToTable (x));
+    }
+
+private:
+    static constexpr double tableLimit = 16.0;
+
+    // NaN lands on the lower edge, so the table index is always defined.
+    static double clampToTable (double x) noexcept
+    {
+        return x > -tableLimit ? (x < tableLimit ? x : tableLimit) : -tableLimit;
+    }
+
+    TanhADAA exact;
+    juce::dsp::LookupTableTransform<double> tanhTable;
+    juce::dsp::LookupTableTransform<double> logCoshTable;
+    double edgeValue = 0.0;
+    double edgeSlope = 1.0;
+};
+
+} // namespace zv::Grelm2

@@ -1,0 +1,412 @@
+#include "engine/Compressor.h"
+
+#include "core/MathUtils.h"
+
+#include <cmath>
+
+namespace zv::Grelm2
+{
+namespace
+{
+constexpr float lowShelfFrequency = 150.0f;
+constexpr float highShelfFrequency = 6000.0f;
+constexpr float shelfQ = 0.707f;
+constexpr float transientRatio = 4.0f;
+constexpr float transientTriggerDb = 5.0f;
+constexpr float transientRearmDb = 2.5f;
+
+inline float phatDriveFor (float amount) noexcept
+{
+    return 8.0f * amount * amount + 1.0f;
+}
+
+inline float decibelsToGain (float db) noexcept
+{
+    return std::pow (10.0f, db * 0.05f);
+}
+} // namespace
+
+Compressor::Compressor()
+{
+    // Built here so that prepare only overwrites them in place.
+    lowShelfCoefficients = new ShelfCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (44100.0, lowShelfFrequency, shelfQ, 1.0f));
+    highShelfCoefficients = new ShelfCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (44100.0, highShelfFrequency, shelfQ, 1.0f));
+
+    for (auto& f : lowShelves)
+        f.coefficients = lowShelfCoefficients;
+
+    for (auto& f : highShelves)
+        f.coefficients = highShelfCoefficients;
+
+    // Sizes the filters' state for the shelves' order now rather than on first use.
+    for (int ch = 0; ch < maximumChannels; ++ch)
+    {
+        lowShelves[(size_t) ch].reset();
+        highShelves[(size_t) ch].reset();
+    }
+}
+
+float Compressor::coefficientFor (float seconds) const noexcept
+{
+    return std::exp (-1.0f / ((float) currentSampleRate * seconds));
+}
+
+bool Compressor::isPhatActive() const noexcept
+{
+    return phatCrossfader.isOn() || ! phatCrossfader.isSettled();
+}
+
+void Compressor::setAmount (float newAmount, bool force) noexcept
+{
+    if (! force && pluginCore::approximatelyEqual (newAmount, amount))
+        return;
+
+    amount = newAmount;
+    const float a = juce::jlimit (0.0f, 1.0f, newAmount);
+    const float threshold = -7.0f - 22.0f * std::pow (a, 1.3f);
+    const float s = juce::jlimit (0.0f, 1.0f, (newAmount - 0.86f) / 0.14f);
+    const float ratio = 1.8f + 9.2f * std::pow (a, 1.4f) + 3.5f * s * s;
+    const float r = juce::jmax (ratio, 1.0f);
+
+    float makeUp = (r - 1.0f) / r * (-threshold) * 0.42f + 0.8f * newAmount * newAmount;
+
+    if (isPhatActive())
+        makeUp += 0.5f;
+
+    makeUp = juce::jlimit (0.0f, 9.5f, makeUp);
+
+    thresholdTargetDb = threshold;
+    thresholdSmoother.setTargetValue (threshold);
+    ratioSmoother.setTargetValue (ratio);
+    makeUpSmoother.setTargetValue (decibelsToGain (makeUp));
+}
+
+void Compressor::updateTimeConstants (float forAmount) noexcept
+{
+    const float b = juce::jlimit (0.0f, 1.0f, forAmount);
+    const float q = b * b * (3.0f - 2.0f * b);
+    attackTime = (22.0f - 19.0f * q) * 0.001f;
+    releaseTime = (230.0f - 165.0f * q) * 0.001f;
+    attackCoefficient = coefficientFor (attackTime);
+    releaseCoefficient = coefficientFor (releaseTime);
+}
+
+void Compressor::setEnabled (bool on) noexcept
+{
+    enableCrossfader.setOn (on);
+}
+
+void Compressor::setPhatEnabled (bool on) noexcept
+{
+    phatCrossfader.setOn (on);
+    // The Phat make-up follows the switch (and leaves once its fade has ended).
+    setAmount (amount, true);
+}
+
+void Compressor::prepare (double sampleRate, int blockSize, int numChannels)
+{
+    if (! (sampleRate > 0.0))
+        return;
+
+    currentSampleRate = sampleRate;
+    const int channels = juce::jlimit (1, maximumChannels, numChannels);
+    const int size = juce::jmax (1, blockSize);
+    dryBuffer.setSize (channels, size, false, false, true);
+    workBuffer.setSize (channels, size, false, false, true);
+
+    const int tenMs = (int) std::floor (sampleRate * (double) 0.01f);
+    const int fiftyMs = (int) std::floor (sampleRate * (double) 0.05f);
+
+    amountSmoother.reset (tenMs);
+    amountSmoother.setCurrentAndTargetValue (amount);
+    updateTimeConstants (amount);
+
+    thresholdSmoother.reset (tenMs);
+    thresholdSmoother.setCurrentAndTargetValue (thresholdTargetDb);
+    setAmount (amount, true);
+    ratioSmoother.reset (tenMs);
+    phatAmountSmoother.reset (tenMs);
+    phatAmountSmoother.setCurrentAndTargetValue (amount);
+
+    phatDriveSmoother.reset (fiftyMs);
+    phatDriveSmoother.setCurrentAndTargetValue (phatDriveFor (amount));
+    parallelSmoother.reset (fiftyMs);
+    parallelSmoother.setCurrentAndTargetValue (0.05f * amount);
+    makeUpSmoother.reset (fiftyMs);
+
+    detectorCoefficient = coefficientFor (0.004f);
+    ratioRiseCoefficient = coefficientFor (0.003f);
+    ratioFallCoefficient = coefficientFor (0.5f);
+    armed = true;
+    holdCounter = 0;
+    holdLength = juce::jmax (1, (int) std::lrint (0.02 * sampleRate));
+
+    enableCrossfader.prepare (sampleRate, size, channels);
+    phatCrossfader.prepare (sampleRate, size, channels);
+
+    shelfAmount = -1.0f;
+    updatePhatShelves (phatAmountSmoother.getCurrentValue());
+
+    for (int ch = 0; ch < maximumChannels; ++ch)
+    {
+        lowShelves[(size_t) ch].reset();
+        highShelves[(size_t) ch].reset();
+        shapers[(size_t) ch].prepare (size);
+
+        auto& delay = alignmentDelays[(size_t) ch];
+        delay.prepare ({ sampleRate, (juce::uint32) size, 1 });
+        delay.reset();
+        delay.setDelay (1.5f);
+    }
+
+    SampleDelay::setMaximumDelay (dryDelays, 256);
+    SampleDelay::setDelay (dryDelays, latencyInSamples);
+
+    prepared = true;
+    reset();
+}
+
+void Compressor::reset()
+{
+    envelope = 0.0f;
+    smoothedOvershoot = 0.0f;
+    currentRatio = ratioSmoother.getTargetValue();
+    armed = true;
+    holdCounter = 0;
+
+    for (int ch = 0; ch < maximumChannels; ++ch)
+    {
+        lowShelves[(size_t) ch].reset();
+        highShelves[(size_t) ch].reset();
+        shapers[(size_t) ch].reset();
+        alignmentDelays[(size_t) ch].reset();
+        dryDelays[(size_t) ch].clear();
+    }
+}
+
+void Compressor::updatePhatShelves (float phatAmount) noexcept
+{
+    if (pluginCore::approximatelyEqual (phatAmount, shelfAmount))
+        return;
+
+    shelfAmount = phatAmount;
+
+    // Written into the existing coefficient objects: JUCE's Ptr-returning factories allocate.
+    *lowShelfCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
+        currentSampleRate, lowShelfFrequency, shelfQ, decibelsToGain (0.7f * phatAmount));
+    *highShelfCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (
+        currentSampleRate, highShelfFrequency, shelfQ, decibelsToGain (0.4f * phatAmount));
+}
+
+void Compressor::applyGainAtSample (int index, int numChannels, float thresholdDb, float ratio) noexcept
+{
+    float peakPower = 0.0f;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float x = workBuffer.getSample (ch, index);
+        peakPower = juce::jmax (peakPower, x * x);
+    }
+
+    envelope = peakPower + (envelope - peakPower) * detectorCoefficient;
+
+    float over = 3.0103f * std::log2 (juce::jmax (envelope, 1.0e-16f)) - thresholdDb;
+    if (over < 0.0f)
+        over = 0.0f;
+
+    if (holdCounter > 0)
+        --holdCounter;
+
+    float e = smoothedOvershoot;
+
+    if (armed && holdCounter == 0 && over - e > transientTriggerDb)
+    {
+        holdCounter = holdLength;
+        currentRatio = transientRatio;
+        armed = false;
+    }
+    else if (! armed && over - e < transientRearmDb)
+    {
+        armed = true;
+    }
+
+    if (over > e)
+    {
+        e = over + (e - over) * attackCoefficient;
+        currentRatio = ratio + (currentRatio - ratio) * ratioRiseCoefficient;
+    }
+    else
+    {
+        e = over + (e - over) * releaseCoefficient;
+        currentRatio = ratio + (currentRatio - ratio) * ratioFallCoefficient;
+    }
+
+    smoothedOvershoot = e;
+
+    const float r = juce::jmax (currentRatio, 1.0f);
+    const float gainDb = -e * (r - 1.0f) / r;
+    const float gain = gainDb <= -100.0f ? 0.0f : decibelsToGain (gainDb);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        workBuffer.getWritePointer (ch)[index] *= gain;
+}
+
+void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = juce::jmin (buffer.getNumChannels(), maximumChannels);
+
+    if (! phatCrossfader.isOn() && phatCrossfader.isSettled())
+    {
+        SampleDelay::process (dryDelays, dry);
+        phatAmountSmoother.setCurrentAndTargetValue (amount);
+
+        // Channel by channel: the host's buffer must never be resized.
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.copyFrom (ch, 0, dry, ch, 0, numSamples);
+
+        return;
+    }
+
+    phatDriveSmoother.setTargetValue (phatDriveFor (amount));
+    phatDriveSmoother.applyGain (buffer, numSamples);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        shapers[(size_t) ch].process (data, numSamples);
+
+        auto& delay = alignmentDelays[(size_t) ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            delay.pushSample (0, data[i]);
+            data[i] = delay.popSample (0);
+        }
+    }
+
+    SampleDelay::process (dryDelays, dry);
+
+    phatAmountSmoother.setTargetValue (amount);
+
+    if (! phatAmountSmoother.isSmoothing())
+    {
+        const float c = phatAmountSmoother.getCurrentValue();
+        updatePhatShelves (c);
+
+        const float wet = 0.3f * c;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            juce::FloatVectorOperations::multiply (data, wet, numSamples);
+            juce::FloatVectorOperations::addWithMultiply (data, dry.getReadPointer (ch), 1.0f - wet, numSamples);
+        }
+    }
+    else
+    {
+        float c = phatAmountSmoother.getCurrentValue();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            c = phatAmountSmoother.getNextValue();
+            const float wet = 0.3f * c;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.getWritePointer (ch)[i] = wet * buffer.getSample (ch, i) + (1.0f - wet) * dry.getSample (ch, i);
+        }
+
+        // Only the last sample's coefficients would take effect: compute them once.
+        updatePhatShelves (c);
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        auto& low = lowShelves[(size_t) ch];
+        auto& high = highShelves[(size_t) ch];
+
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = high.processSample (low.processSample (data[i]));
+
+        low.snapToZero();
+        high.snapToZero();
+    }
+
+    phatCrossfader.process (dry, buffer, buffer);
+}
+
+void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = juce::jmin (buffer.getNumChannels(), maximumChannels);
+
+    if (! prepared || numSamples <= 0 || numChannels <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! enableCrossfader.isOn() && enableCrossfader.isSettled())
+    {
+        SampleDelay::process (dryDelays, buffer);
+        return;
+    }
+
+    // Both follow the block (memory only grows).
+    dryBuffer.setSize (numChannels, numSamples, false, false, true);
+    workBuffer.setSize (numChannels, numSamples, false, false, true);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    processPhat (dryBuffer, buffer);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        workBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    amountSmoother.setTargetValue (amount);
+
+    if (amountSmoother.isSmoothing() || thresholdSmoother.isSmoothing() || ratioSmoother.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            updateTimeConstants (amountSmoother.getNextValue());
+            const float threshold = thresholdSmoother.getNextValue();
+            applyGainAtSample (i, numChannels, threshold, ratioSmoother.getNextValue());
+        }
+    }
+    else
+    {
+        updateTimeConstants (amount);
+        const float threshold = thresholdSmoother.getCurrentValue();
+        const float ratio = ratioSmoother.getCurrentValue();
+
+        for (int i = 0; i < numSamples; ++i)
+            applyGainAtSample (i, numChannels, threshold, ratio);
+    }
+
+    makeUpSmoother.applyGain (workBuffer, numSamples);
+
+    parallelSmoother.setTargetValue (0.05f * amount);
+
+    if (parallelSmoother.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float p = parallelSmoother.getNextValue();
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                workBuffer.getWritePointer (ch)[i] += p * dryBuffer.getSample (ch, i);
+        }
+    }
+    else
+    {
+        const float p = parallelSmoother.getCurrentValue();
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            workBuffer.addFrom (ch, 0, dryBuffer, ch, 0, numSamples, p);
+    }
+
+    enableCrossfader.process (dryBuffer, workBuffer, buffer);
+}
+} // namespace zv::Grelm2

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/AdaaShapers.h"
+#include "engine/SampleDelay.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace zv::Grelm2
+{
+/** One-knob compressor with an optional "Phat" stage in front: a parallel antialiased tanh
+    saturation (aligned by a 1.5-sample Thiran delay) plus two gentle shelves. The amount (0..1)
+    sets threshold, ratio, make-up, attack and release together. A peak detector on both channels
+    briefly sets the ratio to 4 on fast rises. Enable and Phat switch with 10 ms crossfades.
+
+    Latency: always exactly 2 samples, on or off. Allocates in the constructor (two 6 MB tables)
+    and in prepare; process allocates nothing while blocks are no longer than the prepared size.
+    Audio thread only. Until prepared, process leaves the buffer untouched. */
+class Compressor
+{
+public:
+    static constexpr int latencyInSamples = 2;
+    static constexpr int maximumChannels = 2;
+
+    Compressor();
+
+    void prepare (double sampleRate, int blockSize, int numChannels);
+    void reset();
+
+    void setEnabled (bool on) noexcept;
+    void setPhatEnabled (bool on) noexcept;
+    void setAmount (float newAmount, bool force) noexcept;
+
+    /** In place, at most two channels. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    int getLatencyInSamples() const noexcept { return latencyInSamples; }
+    float getAmount() const noexcept { return amount; }
+    float getThresholdTargetDb() const noexcept { return thresholdTargetDb; }
+    float getRatioTarget() const noexcept { return ratioSmoother.getTargetValue(); }
+    float getMakeUpTargetDb() const noexcept { return juce::Decibels::gainToDecibels (makeUpSmoother.getTargetValue(), -200.0f); }
+    float getAttackSeconds() const noexcept { return attackTime; }
+    float getReleaseSeconds() const noexcept { return releaseTime; }
+    float getCurrentRatio() const noexcept { return currentRatio; }
+
+private:
+    void updateTimeConstants (float forAmount) noexcept;
+    void applyGainAtSample (int index, int numChannels, float thresholdDb, float ratio) noexcept;
+    void processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer) noexcept;
+    void updatePhatShelves (float phatAmount) noexcept;
+    float coefficientFor (float seconds) const noexcept;
+    bool isPhatActive() const noexcept;
+
+    using ThiranDelay = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran>;
+    using ShelfFilter = juce::dsp::IIR::Filter<float>;
+    using ShelfCoefficients = juce::dsp::IIR::Coefficients<float>;
+
+    double currentSampleRate = 44100.0;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> workBuffer;
+    SwitchCrossfader enableCrossfader;
+    SwitchCrossfader phatCrossfader;
+    float amount = 0.0f;
+
+    juce::SmoothedValue<float> amountSmoother { 0.0f };
+    juce::SmoothedValue<float> phatAmountSmoother { 0.0f };
+    juce::SmoothedValue<float> phatDriveSmoother { 1.0f };
+    juce::SmoothedValue<float> parallelSmoother { 0.0f };
+    juce::SmoothedValue<float> thresholdSmoother { -7.0f };
+    juce::SmoothedValue<float> ratioSmoother { 1.8f };
+    juce::SmoothedValue<float> makeUpSmoother { 1.0f };
+
+    float thresholdTargetDb = -7.0f;
+    float attackTime = 0.022f;
+    float releaseTime = 0.23f;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float detectorCoefficient = 0.0f;
+    float ratioRiseCoefficient = 0.0f;
+    float ratioFallCoefficient = 0.0f;
+
+    float envelope = 0.0f;
+    float smoothedOvershoot = 0.0f;
+    float currentRatio = 1.8f;
+    bool armed = true;
+    int holdCounter = 0;
+    int holdLength = 1;
+
+    std::array<ShelfFilter, maximumChannels> lowShelves;
+    std::array<ShelfFilter, maximumChannels> highShelves;
+    // Shared by both channels and rewritten in place, so new coefficients never allocate.
+    ShelfCoefficients::Ptr lowShelfCoefficients;
+    ShelfCoefficients::Ptr highShelfCoefficients;
+    float shelfAmount = -1.0f;  // the Phat amount the shelf coefficients were computed for
+
+    std::array<TanhADAA1LUT<262144>, maximumChannels> shapers;
+    std::array<ThiranDelay, maximumChannels> alignmentDelays { ThiranDelay { 16 }, ThiranDelay { 16 } };
+    SampleDelay::Pair dryDelays;
+    bool prepared = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Compressor)
+};
+} // namespace zv::Grelm2

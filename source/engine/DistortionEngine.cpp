@@ -1,0 +1,301 @@
+#include "engine/DistortionEngine.h"
+
+#include "core/MathUtils.h"
+#include "engine/VectorMath.h"
+
+namespace zv::Grelm2
+{
+using pluginCore::approximatelyEqual;
+
+namespace
+{
+    constexpr int maxOversamplingFactor = 8;
+
+    const float* lfoChannel (const juce::AudioBuffer<float>& lfo, int channel) noexcept
+    {
+        return lfo.getReadPointer (std::min (channel, lfo.getNumChannels() - 1));
+    }
+}
+
+DistortionEngine::DistortionEngine()
+{
+    using OS = juce::dsp::Oversampling<float>;
+
+    for (size_t i = 0; i < oversamplers.size(); ++i)
+    {
+        oversamplers[i] = std::make_unique<OS> ((size_t) numChannels, i + 1, OS::filterHalfBandPolyphaseIIR, false);
+        oversamplers[i]->setUsingIntegerLatency (true);
+    }
+}
+
+void DistortionEngine::prepare (double newSampleRate, int newBlockSize)
+{
+    blockSize = std::max (newBlockSize, 1);
+    channelCount = numChannels;
+    sampleRate = static_cast<float> (std::max (newSampleRate, 1.0));
+
+    capacity = std::max (capacity, blockSize);
+    driveGains.setSize (numChannels, capacity, false, false, true);
+    crushGains.setSize (numChannels, capacity, false, false, true);
+    downsampleGains.setSize (numChannels, capacity, false, false, true);
+
+    for (auto& channel : driveChannels)
+    {
+        channel.prepare (newSampleRate, blockSize);
+        channel.reserve (maxOversamplingFactor * capacity);
+    }
+
+    downsampler.prepare (numChannels);
+
+    // Every oversampler gets its buffers here, so a later change of selection only resets one.
+    for (int i = 0; i < numOversamplers; ++i)
+        initialiseOversampler (i);
+}
+
+void DistortionEngine::initialiseOversampler (int index)
+{
+    oversamplers[(size_t) index]->initProcessing ((size_t) capacity);   // also resets it
+    oversamplerCapacity[(size_t) index] = capacity;
+}
+
+void DistortionEngine::reset() noexcept
+{
+    for (auto& channel : driveChannels)
+        channel.reset();
+
+    for (auto& os : oversamplers)
+        os->reset();
+
+    downsampler.reset();
+}
+
+juce::dsp::Oversampling<float>* DistortionEngine::oversamplerFor (int choice) const noexcept
+{
+    return (choice >= 1 && choice <= numOversamplers) ? oversamplers[(size_t) choice - 1].get() : nullptr;
+}
+
+void DistortionEngine::setOversamplingChoice (int choice)
+{
+    auto* next = oversamplerFor (choice);
+
+    if (next == selected)
+        return;
+
+    selected = next;
+
+    if (selected == nullptr)
+        return;
+
+    const int index = choice - 1;
+
+    if (oversamplerCapacity[(size_t) index] < std::max (capacity, 1))
+    {
+        capacity = std::max (capacity, 1);
+        initialiseOversampler (index);
+    }
+    else
+    {
+        selected->reset();
+    }
+}
+
+float DistortionEngine::getLatencyInSamples() const noexcept
+{
+    return selected != nullptr ? selected->getLatencyInSamples() : 0.0f;
+}
+
+int DistortionEngine::getOversamplingFactor() const noexcept
+{
+    return selected != nullptr ? static_cast<int> (selected->getOversamplingFactor()) : 1;
+}
+
+void DistortionEngine::ensureBufferSizes (int numSamples)
+{
+    if (numSamples <= capacity)
+        return;
+
+    // A block longer than any before (rare: hosts mostly keep to the prepared size). Everything grows
+    // here in one go, so later blocks and changes of selection allocate nothing; only the running
+    // oversampler's restart is audible, the others are reset when selected anyway.
+    capacity = numSamples;
+
+    driveGains.setSize (numChannels, capacity, false, false, true);
+    crushGains.setSize (numChannels, capacity, false, false, true);
+    downsampleGains.setSize (numChannels, capacity, false, false, true);
+
+    for (auto& channel : driveChannels)
+        channel.reserve (maxOversamplingFactor * capacity);
+
+    for (int i = 0; i < numOversamplers; ++i)
+        initialiseOversampler (i);
+}
+
+bool DistortionEngine::makeModulationGains (juce::AudioBuffer<float>& gains, const juce::AudioBuffer<float>& lfo,
+                                            float depth, int numSamples) noexcept
+{
+    if (approximatelyEqual (depth, 0.0f) || lfo.getNumChannels() == 0)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            gains.setSample (ch, 0, 1.0f);
+
+        return true;
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* in = lfoChannel (lfo, ch);
+        float* out = gains.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = 1.0f - depth * in[i];
+    }
+
+    return false;
+}
+
+//==============================================================================
+void DistortionEngine::process (juce::AudioBuffer<float>& buffer,
+                                const juce::AudioBuffer<float>& driveLfo,
+                                const juce::AudioBuffer<float>& crushLfo,
+                                const juce::AudioBuffer<float>& downsampleLfo) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    const int channels = std::min (buffer.getNumChannels(), numChannels);
+
+    if (numSamples <= 0 || channels <= 0)
+        return;
+
+    // A NaN or infinity would otherwise stay in the oversampler, DC blocker and hold state for good.
+    for (int ch = 0; ch < channels; ++ch)
+        vmath::zeroNonFinite (buffer.getWritePointer (ch), numSamples);
+
+    ensureBufferSizes (numSamples);
+
+    if (selected != nullptr)
+    {
+        auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels);
+        auto up = selected->processSamplesUp (block);
+
+        float* upChannels[numChannels] = {};
+
+        for (int ch = 0; ch < channels; ++ch)
+            upChannels[ch] = up.getChannelPointer ((size_t) ch);
+
+        juce::AudioBuffer<float> upBuffer (upChannels, channels, static_cast<int> (up.getNumSamples()));
+        processDrive (upBuffer, driveLfo, static_cast<int> (selected->getOversamplingFactor()));
+
+        selected->processSamplesDown (block);
+    }
+    else
+    {
+        processDrive (buffer, driveLfo, 1);
+    }
+
+    processCrush (buffer, crushLfo);
+    processDownsample (buffer, downsampleLfo);
+}
+
+void DistortionEngine::processDrive (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& driveLfo, int oversamplingFactor) noexcept
+{
+    const int factor = std::max (oversamplingFactor, 1);
+    const int hostSamples = std::min (buffer.getNumSamples() / factor, capacity);
+    const int channels = std::min (buffer.getNumChannels(), numChannels);
+
+    const bool constantDepth = makeModulationGains (driveGains, driveLfo, driveModDepth, hostSamples);
+    const bool modulated = ! constantDepth && ! approximatelyEqual (drive, 0.0f);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto& channel = driveChannels[(size_t) ch];
+        float* gains = driveGains.getWritePointer (ch);
+        channel.setCharacter (character);
+
+        if (modulated)
+        {
+            for (int j = 0; j < hostSamples; ++j)
+                gains[j] *= drive;
+
+            channel.processModulated (buffer.getWritePointer (ch), gains, hostSamples, factor);
+        }
+        else
+        {
+            channel.setDrive (juce::jlimit (0.0f, 1.0f, gains[0] * drive), false);
+            channel.processBlock (buffer.getWritePointer (ch), hostSamples * factor);
+        }
+    }
+}
+
+void DistortionEngine::processCrush (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& crushLfo) noexcept
+{
+    const int numSamples = std::min (buffer.getNumSamples(), capacity);
+    const bool constantDepth = makeModulationGains (crushGains, crushLfo, crushModDepth, numSamples);
+    const bool constant = constantDepth || approximatelyEqual (crush, 0.0f);
+
+    crusher.setDitherLevel (std::sqrt (std::max (crush, 0.0f)) * ditherAmount * ditherAmount);
+
+    if (constant)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float v = juce::jlimit (0.0f, 1.0f, crush * crushGains.getSample (ch, 0));
+            crusher.setBits (ch, 24.0f - 23.0f * std::pow (v, 0.25f));
+        }
+
+        crusher.process (buffer);
+        return;
+    }
+
+    // Bits per sample, in place over the gains: 24 - (crush x gain)^(1/4) x 22.999.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* b = crushGains.getWritePointer (ch);
+        int i = 0;
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            using namespace vmath;
+            const auto v = vmax (Vec4::broadcast (crush) * Vec4::load (b + i), Vec4::broadcast (0.0f));
+            (Vec4::broadcast (24.0f) - squareRoot (squareRoot (v)) * Vec4::broadcast (22.999f)).store (b + i);
+        }
+
+        for (; i < numSamples; ++i)
+            b[i] = 24.0f - std::sqrt (std::sqrt (std::max (crush * b[i], 0.0f))) * 22.999f;
+    }
+
+    crusher.processWithBitBuffers (buffer, crushGains.getArrayOfReadPointers(), numChannels);
+}
+
+void DistortionEngine::processDownsample (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& downsampleLfo) noexcept
+{
+    const int numSamples = std::min (buffer.getNumSamples(), capacity);
+    const bool constantDepth = makeModulationGains (downsampleGains, downsampleLfo, downsampleModDepth, numSamples);
+    const bool constant = constantDepth || approximatelyEqual (downsampleAmount, 0.0f);
+    const float longest = sampleRate / 100.0f - 1.0f;
+
+    downsampler.setSharedJitter (sharedJitter);
+
+    if (constant)
+    {
+        const float v = juce::jlimit (0.0f, 1.0f, downsampleAmount * downsampleGains.getSample (0, 0));
+        downsampler.setConstantFactor (1.0f / (v * v * v * longest + 1.0f));
+    }
+    else
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* f = downsampleGains.getWritePointer (ch);
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float v = downsampleAmount * f[i];
+                f[i] = 1.0f / (v * v * v * longest + 1.0f);
+            }
+        }
+    }
+
+    downsampler.setJitter (juce::jlimit (0.0f, 1.0f, jitter));
+    downsampler.setAmount (downsampleAmount);
+    downsampler.process (buffer, constant ? nullptr : downsampleGains.getArrayOfReadPointers(), numChannels);
+}
+
+} // namespace zv::Grelm2

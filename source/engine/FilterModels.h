@@ -1,0 +1,310 @@
+#pragma once
+
+#include "engine/SoftClipper.h"
+
+#include "core/MathUtils.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace zv::Grelm2
+{
+/** Common base of the mono filter models. The level is the crossfade gain that the filter stage
+    sets and reads; the model itself never touches it. */
+class FilterBase
+{
+public:
+    virtual ~FilterBase() = default;
+    virtual void reset() = 0;
+    /** The block size is not used by any model. */
+    virtual void prepare (float sampleRate, int maxBlockSize) = 0;
+    virtual void processBlock (float* data, int numSamples) = 0;
+    virtual float processSample (float x) = 0;
+
+    juce::SmoothedValue<float> level { 0.0f };
+};
+
+/** Cutoff in Hz and resonance 0..1, set per sample by the filter stage. */
+class FreqResControlledFilter
+{
+public:
+    virtual ~FreqResControlledFilter() = default;
+    virtual void setCutoff (float hz, bool force) = 0;
+    virtual void setResonance (float amount) = 0;
+};
+
+/** Highest working cutoff of the models, as a fraction of the sample rate. At half the rate the
+    single-precision tangent of the ladders turns negative (poles leave the unit circle) and JUCE's
+    state-variable filter asserts; just below it everything stays stable. */
+inline constexpr float maximumCutoffRatio = 0.49f;
+
+namespace detail
+{
+    constexpr float ladderFeedbackScale = 3.99999f;  // just below self-oscillation at 4
+    constexpr float floatPi = 3.1415927f;
+
+    // Working cutoff: never negative (NaN counts as 0), never above the stable limit.
+    inline float limitCutoff (float hz, float maximumCutoff) noexcept
+    {
+        return hz > 0.0f ? (hz < maximumCutoff ? hz : maximumCutoff) : 0.0f;
+    }
+
+    struct OnePoleCoefficients
+    {
+        float G, B;
+    };
+
+    inline float cutoffTangent (float usedCutoff, float inverseSampleRate) noexcept
+    {
+        return std::tan (floatPi * usedCutoff * inverseSampleRate);
+    }
+
+    // Bilinear one-pole from t = tan (pi fc / fs): G = t / (1 + t) and B = (t - 1) / (t + 1).
+    inline OnePoleCoefficients makeOnePole (float t) noexcept
+    {
+        const float d = 2.0f * t;
+        const float scale = 1.0f / (d + 2.0f);  // one division for both: this runs per sample under modulation
+        return { d * scale, (d - 2.0f) * scale };
+    }
+} // namespace detail
+
+/** Saturating 4-pole low-pass ladder: four bilinear one-poles with feedback k = 3.99999 x resonance,
+    soft clipping in the states of stages 1 and 3. DC gain 1 at any resonance.
+    Latency: none. No allocation. Coefficients (one tangent) are recomputed only when the cutoff changes. */
+class GrelmProLowPassFilter final : public FilterBase, public FreqResControlledFilter
+{
+public:
+    GrelmProLowPassFilter();
+
+    void reset() override;
+    void prepare (float sampleRate, int maxBlockSize) override;
+    void processBlock (float* data, int numSamples) override;
+    float processSample (float x) override;
+    void setCutoff (float hz, bool force) override;
+    void setResonance (float amount) override;
+
+    /** setCutoff in two halves, so that a caller with many cutoffs can compute the tangents (the
+        costly, state-free part) ahead of the recursion: true when setCutoff would recompute,
+        the tangent it would compute, and the rest of setCutoff given that tangent. */
+    bool needsNewCutoff (float hz) const noexcept { return ! pluginCore::approximatelyEqual (hz, requestedCutoff); }
+    float tangentFor (float hz) const noexcept;
+    void setCutoffWithTangent (float hz, float tangent) noexcept;
+    float getRequestedCutoff() const noexcept { return requestedCutoff; }
+
+    float getUsedCutoff() const noexcept { return usedCutoff; }
+    float getFeedback() const noexcept { return k; }
+    float getInputGain() const noexcept { return inputGain; }
+    float getOutputGain() const noexcept { return outputGain; }
+
+private:
+    float requestedCutoff = -1.0f;
+    float usedCutoff = -1.0f;
+    float resonance = -1.0f;
+    float k = 0.0f;
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+    float G = 0.0f;
+    float B = -1.0f;
+    float G4 = 0.0f;
+    float F = 1.0f;
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    float currentSampleRate = 0.0f;
+    float maximumCutoff = 0.0f;
+    float inverseSampleRate = 0.0f;
+    SoftClipper clipper;
+};
+
+/** The high-pass counterpart of the ladder: each stage's high-pass output feeds the next.
+    Latency: none. No allocation. The block form does nothing until prepared. */
+class GrelmProHiPassFilter final : public FilterBase, public FreqResControlledFilter
+{
+public:
+    GrelmProHiPassFilter();
+
+    void reset() override;
+    void prepare (float sampleRate, int maxBlockSize) override;
+    void processBlock (float* data, int numSamples) override;
+    float processSample (float x) override;
+    void setCutoff (float hz, bool force) override;
+    void setResonance (float amount) override;
+
+    /** The two halves of setCutoff, as for the low-pass. */
+    bool needsNewCutoff (float hz) const noexcept { return ! pluginCore::approximatelyEqual (hz, requestedCutoff); }
+    float tangentFor (float hz) const noexcept;
+    void setCutoffWithTangent (float hz, float tangent) noexcept;
+    float getRequestedCutoff() const noexcept { return requestedCutoff; }
+
+    float getUsedCutoff() const noexcept { return usedCutoff; }
+    float getFeedback() const noexcept { return k; }
+
+private:
+    float requestedCutoff = -1.0f;
+    float usedCutoff = -1.0f;
+    float resonance = -1.0f;
+    float k = 0.0f;
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+    float G = 0.0f;
+    float B = -1.0f;
+    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
+    float currentSampleRate = 0.0f;
+    float maximumCutoff = 0.0f;
+    float inverseSampleRate = 1.0f;
+    bool prepared = false;
+    SoftClipper clipper;
+    float normaliser = 1.0f;  // 1 / ((1 - G)^4 k + 1), cached with the coefficients
+
+    void updateNormaliser() noexcept;
+};
+
+/** Band-pass on JUCE's TPT state-variable filter with Q = 0.4 + 24.6 x resonance, soft clipper on
+    the input. Parameter changes take effect at the next processed sample.
+    Latency: none. Allocates only in prepare (JUCE's per-channel state). */
+class GrelmProBandPassFilter final : public FilterBase, public FreqResControlledFilter
+{
+public:
+    GrelmProBandPassFilter();
+
+    void reset() override;
+    void prepare (float sampleRate, int maxBlockSize) override;
+    void processBlock (float* data, int numSamples) override;
+    float processSample (float x) override;
+    void setCutoff (float hz, bool force) override;
+    void setResonance (float amount) override;
+
+    float getPendingCutoff() const noexcept { return pendingCutoff; }
+    float getPendingQ() const noexcept { return pendingQ; }
+
+private:
+    void applyPendingParameters() noexcept;
+
+    float currentSampleRate = 0.0f;
+    float pendingCutoff = 1.0f;
+    float pendingQ = 1.0f;
+    bool dirty = false;
+    // Until the first change is applied the filter runs on JUCE's defaults; then both are set.
+    bool cutoffChanged = true;
+    bool qChanged = true;
+    juce::dsp::StateVariableTPTFilter<float> svf;
+    SoftClipper clipper;
+};
+
+//==============================================================================
+// Per-sample paths, inline so that the filter stage's loops can inline them.
+
+inline void GrelmProLowPassFilter::setCutoff (float hz, bool force)
+{
+    // Compared with the requested value, so a cutoff held above the limit costs no tangent per call.
+    if (force || needsNewCutoff (hz))
+        setCutoffWithTangent (hz, tangentFor (hz));
+}
+
+inline float GrelmProLowPassFilter::tangentFor (float hz) const noexcept
+{
+    return detail::cutoffTangent (detail::limitCutoff (hz, maximumCutoff), inverseSampleRate);
+}
+
+inline void GrelmProLowPassFilter::setCutoffWithTangent (float hz, float tangent) noexcept
+{
+    requestedCutoff = hz;
+    usedCutoff = detail::limitCutoff (hz, maximumCutoff);
+
+    const auto c = detail::makeOnePole (tangent);
+    G = c.G;
+    B = c.B;
+    G4 = G * G * G * G;
+    F = 1.0f / (G4 * k + 1.0f);
+}
+
+inline void GrelmProLowPassFilter::setResonance (float amount)
+{
+    if (pluginCore::approximatelyEqual (amount, resonance))
+        return;
+
+    resonance = amount;
+    k = detail::ladderFeedbackScale * amount;
+    inputGain = 1.0f / (1.0f + k);
+    outputGain = (1.0f + k) * (1.0f + k);
+    F = 1.0f / (k * G4 + 1.0f);
+}
+
+inline float GrelmProLowPassFilter::processSample (float x)
+{
+    const float xin = x * inputGain;
+    const float e = ((((s1 + xin) * G + s2) * G + s3) * G + s4) * F;
+    const float u = xin - k * e;
+
+    const float lp1 = G * u + s1;
+    s1 = clipper.processSample (G * u - B * lp1);
+    const float lp2 = G * lp1 + s2;
+    s2 = G * lp1 - B * lp2;
+    const float lp3 = G * lp2 + s3;
+    s3 = clipper.processSample (G * lp2 - B * lp3);
+    s4 = G * lp3 - B * e;
+
+    return e * outputGain;
+}
+
+inline void GrelmProHiPassFilter::setCutoff (float hz, bool force)
+{
+    if (force || needsNewCutoff (hz))
+        setCutoffWithTangent (hz, tangentFor (hz));
+}
+
+inline float GrelmProHiPassFilter::tangentFor (float hz) const noexcept
+{
+    return detail::cutoffTangent (detail::limitCutoff (hz, maximumCutoff), inverseSampleRate);
+}
+
+inline void GrelmProHiPassFilter::setCutoffWithTangent (float hz, float tangent) noexcept
+{
+    requestedCutoff = hz;
+    usedCutoff = detail::limitCutoff (hz, maximumCutoff);
+
+    const auto c = detail::makeOnePole (tangent);
+    G = c.G;
+    B = c.B;
+    updateNormaliser();
+}
+
+inline void GrelmProHiPassFilter::setResonance (float amount)
+{
+    if (pluginCore::approximatelyEqual (amount, resonance))
+        return;
+
+    resonance = amount;
+    k = detail::ladderFeedbackScale * amount;
+    inputGain = 1.0f / (1.0f + k);
+    outputGain = (1.0f + k) * (1.0f + k);
+    updateNormaliser();
+}
+
+inline float GrelmProHiPassFilter::processSample (float x)
+{
+    const float a = 1.0f - G;
+    const float xin = x * inputGain;
+    const float e = ((((xin * a - s1) * a - s2) * a - s3) * a - s4) * normaliser;
+    const float u = xin - k * e;
+
+    const float lp1 = G * u + s1;
+    s1 = clipper.processSample (G * u - B * lp1);
+    const float hp1 = u - lp1;
+    const float lp2 = G * hp1 + s2;
+    s2 = G * hp1 - B * lp2;
+    const float hp2 = hp1 - lp2;
+    const float lp3 = G * hp2 + s3;
+    s3 = clipper.processSample (G * hp2 - B * lp3);
+    const float hp3 = hp2 - lp3;
+    s4 = G * hp3 - B * (G * hp3 + s4);
+
+    return e * outputGain;
+}
+
+inline void GrelmProHiPassFilter::updateNormaliser() noexcept
+{
+    const float a = 1.0f - G;
+    const float a2 = a * a;
+    normaliser = 1.0f / (a2 * a2 * k + 1.0f);
+}
+} // namespace zv::Grelm2

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/CombFilter.h"
+#include "engine/FilterModels.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+
+namespace zv::Grelm2
+{
+/** The stereo filter section: every model for both channels, per-sample cutoff and resonance
+    (10 ms smoothing plus LFO modulation) and crossfades through each model's level (about 10 ms)
+    when the type changes or the stage is switched on or off. Idle once no model is selected and
+    every fade has ended: the block passes untouched at no cost.
+
+    Latency: none. Allocates in prepare; process allocates only when a block is longer than any
+    seen before. The four settings are atomics written before each block; everything else belongs
+    to the audio thread. Until prepared with a positive rate, process leaves the block untouched. */
+class FilterStage
+{
+public:
+    enum Type
+    {
+        lowPass = 0,
+        bandPass = 1,
+        highPass = 2,
+        comb = 3
+    };
+
+    static constexpr float minimumCutoff = 20.0f;
+
+    FilterStage();
+
+    void prepare (double sampleRate, int blockSize);
+    void prepareFilters (double sampleRate, int blockSize);
+
+    /** In place on at most two channels. freqLfo and resLfo: two channels, 0..1, at least as long
+        as the block; the depths are 0..1. */
+    void process (juce::AudioBuffer<float>& buffer,
+                  const juce::AudioBuffer<float>& freqLfo,
+                  const juce::AudioBuffer<float>& resLfo,
+                  float freqModDepth,
+                  float resModDepth);
+
+    /** Clears all eight models; smoothers and levels keep their values. */
+    void reset();
+
+    // Settings (atomic exchanges), cutoff in Hz, resonance 0..1, type as above (anything else: none).
+    void setActive (bool shouldBeActive) noexcept { active.exchange (shouldBeActive); }
+    void setType (int newType) noexcept { type.exchange (newType); }
+    void setCutoff (float hz) noexcept { cutoff.exchange (hz); }
+    void setResonance (float amount) noexcept { resonance.exchange (amount); }
+
+    bool isActive() const noexcept { return active.load(); }
+    int getType() const noexcept { return type.load(); }
+    float getCutoff() const noexcept { return cutoff.load(); }
+    float getResonance() const noexcept { return resonance.load(); }
+
+    /** True while any model of channel 0 is selected or still fading. */
+    bool isProcessing() const noexcept;
+
+    // Inspection for tests and the benchmark.
+    const juce::AudioBuffer<float>& getCutoffBuffer() const noexcept { return cutoffBuffer; }
+    const juce::AudioBuffer<float>& getResonanceBuffer() const noexcept { return resonanceBuffer; }
+    float getModelLevel (int modelType, int channel) const noexcept;
+
+private:
+    template <typename Model>
+    void processFilterPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples);
+
+    template <typename Function>
+    void forEachModel (Function&& function);
+
+    void fillControlBuffer (juce::AudioBuffer<float>& target, juce::SmoothedValue<float>& smoother, int numSamples);
+
+    double currentSampleRate = 0.0;
+    std::atomic<float> resonance { 0.0f };
+    std::atomic<float> cutoff { 0.0f };
+    juce::AudioBuffer<float> cutoffBuffer;
+    juce::AudioBuffer<float> resonanceBuffer;
+    juce::SmoothedValue<float> cutoffSmoother { 0.0f };
+    juce::SmoothedValue<float> resonanceSmoother { 0.0f };
+    std::atomic<bool> active { true };
+    std::atomic<int> type { highPass };
+    std::array<GrelmProLowPassFilter, 2> lowPassFilters;
+    std::array<GrelmProBandPassFilter, 2> bandPassFilters;
+    std::array<GrelmProHiPassFilter, 2> highPassFilters;
+    std::array<GrelmProCombFilter, 2> combFilters;
+    bool constantControls = false;  // this block's cutoff and resonance are the same for every sample
+
+    JUCE_DECLARE_NON_COPYABLE (FilterStage)
+};
+} // namespace zv::Grelm2

@@ -1,0 +1,346 @@
+#include "engine/LfoOscillators.h"
+
+#include "core/MathUtils.h"
+
+#include <cmath>
+
+namespace zv::Grelm2
+{
+namespace
+{
+constexpr double fullTable = (double) WavetableOscillator::tableSize;
+
+// One add or subtract is enough for steps of at most a table; anything else falls back to floor.
+inline double wrapTablePosition (double position) noexcept
+{
+    if (position >= fullTable)
+        position -= fullTable;
+    else if (position < 0.0)
+        position += fullTable;
+
+    if (position >= 0.0 && position <= fullTable)
+        return position;
+
+    const auto wrapped = position - fullTable * std::floor (position / fullTable);
+    return (wrapped >= 0.0 && wrapped <= fullTable) ? wrapped : 0.0;
+}
+
+inline double fractionalCycles (double cycles) noexcept
+{
+    return cycles - std::floor (cycles);
+}
+} // namespace
+
+//==============================================================================
+WavetableOscillator::WavetableOscillator (float startPhaseInCycles, float minimumOutput, float maximumOutput)
+    : minimum (minimumOutput),
+      maximum (maximumOutput),
+      startPhase (std::isfinite (startPhaseInCycles) ? (double) startPhaseInCycles : 0.0)
+{
+    buildTables();
+    setWaveform (0);
+    phase = fractionalCycles (startPhase) * fullTable;
+}
+
+void WavetableOscillator::buildTables()
+{
+    const float range = maximum - minimum;
+
+    for (int t = 0; t < numTables; ++t)
+    {
+        auto* values = tables[(size_t) t].data();
+
+        for (int i = 0; i < tableSize; ++i)
+        {
+            float shape = 0.0f;
+
+            switch (t)
+            {
+                case 0:
+                    shape = std::sin ((float) i / (float) tableSize * 6.2831855f) * 0.5f + 0.5f;
+                    break;
+                case 1:
+                    values[i] = i < tableSize / 2 ? maximum : minimum;
+                    continue;
+                case 2:
+                {
+                    const float step = 0.5f / 1024.0f;
+
+                    if (i < 1024)
+                        shape = 0.5f + (float) i * step;
+                    else if (i < 2048)
+                        shape = 1.0f - (float) (i - 1024) * step;
+                    else if (i < 3072)
+                        shape = 0.5f - (float) (i - 2048) * step;
+                    else
+                        shape = (float) (i - 3072) * step;
+                    break;
+                }
+                case 3:
+                    values[i] = (float) i * range / 4095.0f + minimum;
+                    continue;
+                default:
+                    values[i] = (1.0f - (float) i / 4095.0f) * range + minimum;
+                    continue;
+            }
+
+            values[i] = shape * range + minimum;
+        }
+
+        values[tableSize] = values[0];
+
+        auto* slopes = values + tableLength;
+
+        for (int i = 0; i < tableSize; ++i)
+            slopes[i] = values[i + 1] - values[i];
+
+        slopes[tableSize] = slopes[0];
+    }
+}
+
+void WavetableOscillator::setWaveform (int index) noexcept
+{
+    switch (index)
+    {
+        case 1: case 2: case 3: case 4: waveformIndex = index; break;
+        default: waveformIndex = 0; break;
+    }
+
+    table = tables[(size_t) waveformIndex].data();
+    slope = table + tableLength;
+}
+
+void WavetableOscillator::setFrequency (float hz) noexcept
+{
+    if (pluginCore::approximatelyEqual (hz, frequency))
+        return;
+
+    frequency = hz;
+    updateIncrement();
+}
+
+void WavetableOscillator::setPhaseOffset (float cycles) noexcept
+{
+    // Whole cycles make no difference to the read position; dropping them keeps one wrap enough.
+    phaseOffset = std::isfinite (cycles) ? fractionalCycles ((double) cycles) * fullTable : 0.0;
+}
+
+void WavetableOscillator::setPhase (float cycles) noexcept
+{
+    if (! std::isfinite (cycles))
+        return;
+
+    phase = wrapTablePosition (fractionalCycles ((double) cycles) * fullTable);
+}
+
+void WavetableOscillator::setSampleRate (float fs) noexcept
+{
+    if (! (fs > 0.0f))
+        return;
+
+    sampleRate = fs;
+    tableSizeOverSampleRate = (float) tableSize / fs;
+    updateIncrement();
+    phase = fractionalCycles (startPhase) * fullTable;
+}
+
+void WavetableOscillator::updateIncrement() noexcept
+{
+    // More than half a table per sample is no longer an LFO; the limit keeps the phase and the
+    // table index in range whatever rate arrives.
+    constexpr double limit = fullTable * 0.5;
+    const double wanted = (double) frequency * (double) tableSizeOverSampleRate;
+    increment = std::isnan (wanted) ? 0.0 : juce::jlimit (-limit, limit, wanted);
+}
+
+float WavetableOscillator::getNextSample() noexcept
+{
+    if (! (sampleRate > 0.0f))
+        return 0.0f;
+
+    double position = phase;
+    phase = wrapTablePosition (phase + increment);
+
+    if (phaseOffset > 0.0)
+        position = wrapTablePosition (position + phaseOffset);
+
+    const auto k = (int) position;
+    return (float) (position - (double) k) * slope[k] + table[k];
+}
+
+const float* WavetableOscillator::getTable (int index) const noexcept
+{
+    return tables[(size_t) juce::jlimit (0, numTables - 1, index)].data();
+}
+
+//==============================================================================
+RandomOscillator::RandomOscillator()
+{
+    sharedValue = generatorA.nextFloat();
+}
+
+void RandomOscillator::setFrequency (float hz) noexcept
+{
+    if (pluginCore::approximatelyEqual (hz, frequency))
+        return;
+
+    frequency = hz;
+    period = (std::isfinite (hz) && hz > 0.0f) ? 1.0f / hz : 0.0f;
+    updatePhaseStep();
+}
+
+void RandomOscillator::setSampleRate (float fs) noexcept
+{
+    if (! (fs > 0.0f))
+        return;
+
+    sampleRate = fs;
+    inverseSampleRate = 1.0f / fs;
+    updatePhaseStep();
+}
+
+void RandomOscillator::updatePhaseStep() noexcept
+{
+    const float wanted = frequency * inverseSampleRate;
+    phaseStep = wanted > 0.0f ? juce::jmin (wanted, 0.5f) : 0.0f;
+}
+
+void RandomOscillator::setPhase (float cycles) noexcept
+{
+    if (std::isfinite (cycles))
+        phase = cycles - std::floor (cycles);
+}
+
+void RandomOscillator::setPhaseOffset (float cycles) noexcept
+{
+    if (std::isfinite (cycles))
+        phaseOffset = cycles - std::floor (cycles);
+}
+
+void RandomOscillator::setDecorrelation (float x) noexcept
+{
+    if (pluginCore::approximatelyEqual (x, decorrelation))
+        return;
+
+    decorrelation = x;
+    sharedWeight = 1.0f - x;
+    ownWeight = std::sqrt (juce::jmax (0.0f, 1.0f - (1.0f - x) * (1.0f - x)));
+}
+
+void RandomOscillator::setSharedSeed (juce::int64 seed) noexcept
+{
+    generatorA.setSeed (seed);
+}
+
+float RandomOscillator::getNextSample() noexcept
+{
+    if (! (sampleRate > 0.0f))
+        return 0.0f;
+
+    if (frequency > 0.0f)
+    {
+        const float p0 = phase;
+        const float advanced = p0 + phaseStep;
+        phase = advanced - std::floor (advanced);
+
+        const bool wrapped = p0 > phase;
+
+        if (wrapped)
+            sharedValue = 2.0f * generatorA.nextFloat() - 1.0f;
+
+        const bool crossed = wrapped ? (p0 < phaseOffset || phase >= phaseOffset)
+                                     : (p0 < phaseOffset && phaseOffset <= phase);
+
+        if (crossed)
+            outputValue = (2.0f * generatorB.nextFloat() - 1.0f) * ownWeight + sharedWeight * sharedValue;
+    }
+
+    return juce::jlimit (0.0f, 1.0f, (outputValue + 1.0f) * 0.5f);
+}
+
+//==============================================================================
+ChannelLfo::ChannelLfo (bool shouldReturnToZero, int initialWaveform, float startPhase, float minimum, float maximum)
+    : wavetable (startPhase, minimum, maximum),
+      returnToZero (shouldReturnToZero),
+      randomMinimum (minimum),
+      randomMaximum (maximum),
+      waveform (initialWaveform)
+{
+    wavetable.setWaveform (initialWaveform);
+    random.setDecorrelation (0.0f);
+    random.setFrequency (0.0f);
+}
+
+float ChannelLfo::getNextSample() noexcept
+{
+    if (! pluginCore::approximatelyEqual (appliedRate, 0.0f))
+    {
+        if (ramping)
+        {
+            const float value = resetRamp.getNextValue();
+
+            if (pluginCore::approximatelyEqual (value, lastOutput))
+                ramping = false;
+
+            return value;
+        }
+
+        lastOutput = wavetable.getNextSample();
+        return lastOutput;
+    }
+
+    return resetRamp.isSmoothing() ? resetRamp.getNextValue() : resetRamp.getTargetValue();
+}
+
+void ChannelLfo::setWaveform (int index) noexcept
+{
+    if (index == waveform)
+        return;
+
+    waveform = index;
+
+    if (index >= 0 && index < WavetableOscillator::numTables)
+        wavetable.setWaveform (index);
+}
+
+void ChannelLfo::setRate (float hz) noexcept
+{
+    if (! std::isfinite (hz) || pluginCore::approximatelyEqual (hz, rate.load (std::memory_order_relaxed)))
+        return;
+
+    rate.store (hz, std::memory_order_relaxed);
+    random.setFrequency (hz);
+
+    if (pluginCore::approximatelyEqual (hz, appliedRate))
+        return;
+
+    appliedRate = hz;
+    wavetable.setFrequency (hz);
+
+    if (! pluginCore::approximatelyEqual (hz, 0.0f))
+    {
+        if (stopped)
+        {
+            // Glide from the held value back to where the oscillator stopped.
+            ramping = true;
+            resetRamp.setTargetValue (lastOutput);
+        }
+
+        stopped = false;
+    }
+    else if (returnToZero)
+    {
+        // Glide to 0 from where the output is now, not from wherever the ramp last rested.
+        if (! ramping)
+            resetRamp.setCurrentAndTargetValue (lastOutput);
+
+        resetRamp.setTargetValue (0.0f);
+        stopped = true;
+    }
+    else
+    {
+        resetRamp.setCurrentAndTargetValue (lastOutput);
+        stopped = true;
+    }
+}
+} // namespace zv::Grelm2

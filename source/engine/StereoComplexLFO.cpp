@@ -1,0 +1,194 @@
+#include "engine/StereoComplexLFO.h"
+
+#include "core/MathUtils.h"
+
+#include <cmath>
+
+namespace zv::Grelm2
+{
+StereoComplexLFO::StereoComplexLFO (float startPhase, float minimum, float maximum)
+    : left (std::make_unique<ChannelLfo> (false, 0, startPhase, minimum, maximum)),
+      right (std::make_unique<ChannelLfo> (false, 0, startPhase, minimum, maximum))
+{
+    // Same seed for the shared generator: both channels draw the same shared sequence.
+    left->getRandom().setSharedSeed (0);
+    right->getRandom().setSharedSeed (0);
+}
+
+void StereoComplexLFO::prepare (float sampleRate)
+{
+    const auto steps = (int) std::floor ((double) sampleRate * (double) 0.005f);
+
+    for (auto* channel : { left.get(), right.get() })
+    {
+        if (sampleRate > 0.0f)
+        {
+            channel->getRandom().setSampleRate (sampleRate);
+            channel->getWavetable().setSampleRate (sampleRate);
+        }
+
+        auto& ramp = channel->getResetRamp();
+
+        if (channel->returnsToZero())
+            ramp.setTargetValue (0.0f);
+
+        ramp.reset (juce::jmax (0, steps));
+    }
+}
+
+void StereoComplexLFO::setWaveform (int index) noexcept
+{
+    waveformIndex.store (index, std::memory_order_relaxed);
+
+    for (auto* channel : { left.get(), right.get() })
+        if (channel->getWaveform() != index)
+            channel->setWaveform (index);
+}
+
+void StereoComplexLFO::setRate (float hz) noexcept
+{
+    for (auto* channel : { left.get(), right.get() })
+        if (! pluginCore::approximatelyEqual (channel->getRate(), hz))
+            channel->setRate (hz);
+}
+
+void StereoComplexLFO::setPhaseDifference (float cycles) noexcept
+{
+    if (! std::isfinite (cycles))
+        return;
+
+    right->getWavetable().setPhaseOffset (cycles);
+    right->getRandom().setPhaseOffset (cycles - std::floor (cycles));
+    right->getRandom().setDecorrelation (cycles);
+}
+
+void StereoComplexLFO::setPhase (double cycles) noexcept
+{
+    if (! std::isfinite (cycles))
+        return;
+
+    const auto phase = (float) (cycles - std::floor (cycles));
+
+    for (auto* channel : { left.get(), right.get() })
+    {
+        channel->getWavetable().setPhase (phase);
+        channel->getRandom().setPhase (phase);
+    }
+}
+
+float StereoComplexLFO::getNextSample (int channel) noexcept
+{
+    auto& lfo = getChannel (channel);
+
+    const float value = lfo.getWaveform() == ChannelLfo::randomWaveform
+                          ? lfo.getRandom().getNextSample() * (lfo.getMaximum() - lfo.getMinimum()) + lfo.getMinimum()
+                          : lfo.getNextSample();
+
+    (channel != 0 ? lastOutputRight : lastOutputLeft).store (value, std::memory_order_relaxed);
+    return value;
+}
+
+float StereoComplexLFO::getLastOutput (int channel) const noexcept
+{
+    return (channel != 0 ? lastOutputRight : lastOutputLeft).load (std::memory_order_relaxed);
+}
+
+float StereoComplexLFO::getRate() const noexcept
+{
+    return left->getRate();
+}
+
+//==============================================================================
+void LfoTempoSync::updateFromPosition (const juce::AudioPlayHead::PositionInfo& position) noexcept
+{
+    if (const auto signature = position.getTimeSignature())
+    {
+        timeSigNumerator = juce::jmax (signature->numerator, 1);
+        timeSigDenominator = juce::jmax (signature->denominator, 1);
+    }
+
+    if (const auto bpm = position.getBpm(); bpm && std::isfinite (*bpm))
+        tempo = juce::jmax (*bpm, minimumTempo);
+}
+
+void LfoTempoSync::update (bool force, const juce::AudioPlayHead::PositionInfo& position) noexcept
+{
+    if (! sync)
+        return;
+
+    bool changed = false;
+
+    if (const auto signature = position.getTimeSignature())
+    {
+        const auto numerator = juce::jmax (signature->numerator, 1);
+        const auto denominator = juce::jmax (signature->denominator, 1);
+
+        if (numerator != timeSigNumerator || denominator != timeSigDenominator)
+        {
+            timeSigNumerator = numerator;
+            timeSigDenominator = denominator;
+            changed = true;
+        }
+    }
+
+    if (const auto bpm = position.getBpm(); bpm && std::isfinite (*bpm))
+    {
+        const auto newTempo = juce::jmax (*bpm, minimumTempo);
+
+        if (! pluginCore::approximatelyEqual (newTempo, tempo))
+        {
+            tempo = newTempo;
+            changed = true;
+        }
+    }
+
+    if (force || changed)
+        recomputePeriod();
+}
+
+bool LfoTempoSync::setSync (bool shouldSync) noexcept
+{
+    const bool turnedOn = shouldSync && ! sync;
+    sync = shouldSync;
+    return turnedOn;
+}
+
+bool LfoTempoSync::setNoteValue (int numerator, int denominator) noexcept
+{
+    if (numerator == noteNumerator && denominator == noteDenominator)
+        return false;
+
+    noteNumerator = numerator;
+    noteDenominator = denominator;
+    return true;
+}
+
+void LfoTempoSync::recomputePeriod() noexcept
+{
+    period = getBeatsPerCycle() * 60.0f / (float) juce::jmax (tempo, 1.0);
+}
+
+float LfoTempoSync::getBeatsPerCycle() const noexcept
+{
+    return (float) timeSigDenominator * (float) noteNumerator / (float) juce::jmax (noteDenominator, 1);
+}
+
+std::optional<double> LfoTempoSync::getPhaseAtPosition (const juce::AudioPlayHead::PositionInfo& position) const noexcept
+{
+    if (! sync || ! position.getIsPlaying())
+        return std::nullopt;
+
+    const auto ppq = position.getPpqPosition();
+    const auto beatsPerCycle = (double) getBeatsPerCycle();
+
+    if (! ppq || ! std::isfinite (*ppq) || ! (beatsPerCycle > 0.0))
+        return std::nullopt;
+
+    const double cycles = *ppq / beatsPerCycle;
+
+    if (! std::isfinite (cycles))
+        return std::nullopt;
+
+    return cycles - std::floor (cycles);
+}
+} // namespace zv::Grelm2

@@ -1,0 +1,275 @@
+#pragma once
+
+// Four-lane float helpers for the hot loops of the drive stage and the crusher.
+// exp2 and log2 are accurate to a few ulp (well below the 24-bit grid the engine ends on), branch-free,
+// and cost a handful of instructions per four values, where the library calls cost several ns each.
+// SSE2 is part of every x86-64 target; other targets get a plain array that the compiler can still
+// vectorise.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define ZV_GRELM2_HAS_SSE2 1
+#else
+ #define ZV_GRELM2_HAS_SSE2 0
+#endif
+
+namespace zv::Grelm2::vmath
+{
+#if ZV_GRELM2_HAS_SSE2
+
+struct Vec4
+{
+    __m128 v;
+
+    static Vec4 load (const float* p) noexcept              { return { _mm_loadu_ps (p) }; }
+    static Vec4 broadcast (float x) noexcept                { return { _mm_set1_ps (x) }; }
+    void store (float* p) const noexcept                    { _mm_storeu_ps (p, v); }
+};
+
+inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept             { return { _mm_add_ps (a.v, b.v) }; }
+inline Vec4 operator- (Vec4 a, Vec4 b) noexcept             { return { _mm_sub_ps (a.v, b.v) }; }
+inline Vec4 operator* (Vec4 a, Vec4 b) noexcept             { return { _mm_mul_ps (a.v, b.v) }; }
+inline Vec4 operator/ (Vec4 a, Vec4 b) noexcept             { return { _mm_div_ps (a.v, b.v) }; }
+inline Vec4 vmin (Vec4 a, Vec4 b) noexcept                  { return { _mm_min_ps (a.v, b.v) }; }
+inline Vec4 vmax (Vec4 a, Vec4 b) noexcept                  { return { _mm_max_ps (a.v, b.v) }; }
+inline Vec4 lessThan (Vec4 a, Vec4 b) noexcept              { return { _mm_cmplt_ps (a.v, b.v) }; }
+inline Vec4 greaterThan (Vec4 a, Vec4 b) noexcept           { return { _mm_cmpgt_ps (a.v, b.v) }; }
+inline Vec4 lessOrEqual (Vec4 a, Vec4 b) noexcept           { return { _mm_cmple_ps (a.v, b.v) }; }
+/** mask ? a : b, lane by lane (mask lanes all ones or all zeros). */
+inline Vec4 select (Vec4 mask, Vec4 a, Vec4 b) noexcept     { return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) }; }
+inline Vec4 signBits (Vec4 a) noexcept                      { return { _mm_and_ps (a.v, _mm_castsi128_ps (_mm_set1_epi32 (INT32_MIN))) }; }
+inline Vec4 absolute (Vec4 a) noexcept                      { return { _mm_andnot_ps (_mm_castsi128_ps (_mm_set1_epi32 (INT32_MIN)), a.v) }; }
+inline Vec4 orBits (Vec4 a, Vec4 b) noexcept                { return { _mm_or_ps (a.v, b.v) }; }
+inline Vec4 xorBits (Vec4 a, Vec4 b) noexcept               { return { _mm_xor_ps (a.v, b.v) }; }
+inline Vec4 squareRoot (Vec4 a) noexcept                    { return { _mm_sqrt_ps (a.v) }; }
+
+/** Negative lanes (sign bit set, -0 included) as an all-ones mask. */
+inline Vec4 signMask (Vec4 a) noexcept                      { return { _mm_castsi128_ps (_mm_srai_epi32 (_mm_castps_si128 (a.v), 31)) }; }
+
+/** 2^n for whole n already held as floats in [-126, 127]. */
+inline Vec4 powerOfTwo (Vec4 n) noexcept
+{
+    const auto bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvtps_epi32 (n.v), _mm_set1_epi32 (127)), 23);
+    return { _mm_castsi128_ps (bits) };
+}
+
+/** Nearest whole number (ties to even, the default rounding mode). */
+inline Vec4 roundNearest (Vec4 a) noexcept                  { return { _mm_cvtepi32_ps (_mm_cvtps_epi32 (a.v)) }; }
+
+/** Splits x (within the int range) into its nearest whole number n and 2^n (n in [-126, 127]). */
+inline void splitPowerOfTwo (Vec4 x, Vec4& n, Vec4& scale) noexcept
+{
+    const auto i = _mm_cvtps_epi32 (x.v);
+    n = { _mm_cvtepi32_ps (i) };
+    scale = { _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (i, _mm_set1_epi32 (127)), 23)) };
+}
+
+inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return { _mm_and_ps (a.v, b.v) }; }
+inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+/** True when any lane of a mask is set. */
+inline bool anyLane (Vec4 mask) noexcept                    { return _mm_movemask_ps (mask.v) != 0; }
+inline bool allLanes (Vec4 mask) noexcept                   { return _mm_movemask_ps (mask.v) == 15; }
+inline float lastLane (Vec4 a) noexcept                     { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (3, 3, 3, 3))); }
+
+/** { p[0], p[0], p[1], p[1] }. */
+inline Vec4 loadPairsDuplicated (const float* p) noexcept
+{
+    const auto two = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p)));
+    return { _mm_unpacklo_ps (two, two) };
+}
+
+/** Lane 3 of a in every lane. */
+inline Vec4 broadcastLast (Vec4 a) noexcept                 { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (3, 3, 3, 3)) }; }
+
+/** { previous[3], a[0], a[1], a[2] }: the stream one sample later. */
+inline Vec4 delayedByOne (Vec4 a, Vec4 previous) noexcept
+{
+    const auto t = _mm_shuffle_ps (previous.v, a.v, _MM_SHUFFLE (0, 0, 3, 3));   // p3 p3 a0 a0
+    return { _mm_shuffle_ps (t, a.v, _MM_SHUFFLE (2, 1, 2, 0)) };                // p3 a0 a1 a2
+}
+
+/** { 0, a[0], a[1], a[2] } and { 0, 0, a[0], a[1] }. */
+inline Vec4 shiftUpOne (Vec4 a) noexcept                    { return { _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a.v), 4)) }; }
+inline Vec4 shiftUpTwo (Vec4 a) noexcept                    { return { _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (a.v), 8)) }; }
+
+/** Exponent field (unbiased) and mantissa in [1, 2) of positive normal floats. */
+inline void frexp2 (Vec4 a, Vec4& exponent, Vec4& mantissa) noexcept
+{
+    const auto bits = _mm_castps_si128 (a.v);
+    exponent = { _mm_cvtepi32_ps (_mm_sub_epi32 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (127))) };
+    mantissa = { _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)),
+                                                 _mm_set1_epi32 (0x3f800000))) };
+}
+
+#else
+
+struct Vec4
+{
+    float v[4];
+
+    static Vec4 load (const float* p) noexcept              { Vec4 r; for (int i = 0; i < 4; ++i) r.v[i] = p[i]; return r; }
+    static Vec4 broadcast (float x) noexcept                { return { { x, x, x, x } }; }
+    void store (float* p) const noexcept                    { for (int i = 0; i < 4; ++i) p[i] = v[i]; }
+};
+
+template <typename Fn>
+inline Vec4 lanes (Fn&& fn) noexcept                        { Vec4 r; for (int i = 0; i < 4; ++i) r.v[i] = fn (i); return r; }
+
+inline float maskValue (bool b) noexcept                    { std::uint32_t u = b ? 0xffffffffu : 0u; float f; std::memcpy (&f, &u, 4); return f; }
+inline std::uint32_t bitsOf (float f) noexcept              { std::uint32_t u; std::memcpy (&u, &f, 4); return u; }
+inline float floatOf (std::uint32_t u) noexcept             { float f; std::memcpy (&f, &u, 4); return f; }
+
+inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] + b.v[i]; }); }
+inline Vec4 operator- (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] - b.v[i]; }); }
+inline Vec4 operator* (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] * b.v[i]; }); }
+inline Vec4 operator/ (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] / b.v[i]; }); }
+inline Vec4 vmin (Vec4 a, Vec4 b) noexcept                  { return lanes ([&] (int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
+inline Vec4 vmax (Vec4 a, Vec4 b) noexcept                  { return lanes ([&] (int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
+inline Vec4 lessThan (Vec4 a, Vec4 b) noexcept              { return lanes ([&] (int i) { return maskValue (a.v[i] < b.v[i]); }); }
+inline Vec4 greaterThan (Vec4 a, Vec4 b) noexcept           { return lanes ([&] (int i) { return maskValue (a.v[i] > b.v[i]); }); }
+inline Vec4 lessOrEqual (Vec4 a, Vec4 b) noexcept           { return lanes ([&] (int i) { return maskValue (a.v[i] <= b.v[i]); }); }
+inline Vec4 select (Vec4 m, Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) { return bitsOf (m.v[i]) != 0 ? a.v[i] : b.v[i]; }); }
+inline Vec4 signBits (Vec4 a) noexcept                      { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & 0x80000000u); }); }
+inline Vec4 absolute (Vec4 a) noexcept                      { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & 0x7fffffffu); }); }
+inline Vec4 orBits (Vec4 a, Vec4 b) noexcept                { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) | bitsOf (b.v[i])); }); }
+inline Vec4 xorBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) ^ bitsOf (b.v[i])); }); }
+inline Vec4 squareRoot (Vec4 a) noexcept                    { return lanes ([&] (int i) { return std::sqrt (a.v[i]); }); }
+inline Vec4 signMask (Vec4 a) noexcept                      { return lanes ([&] (int i) { return maskValue ((bitsOf (a.v[i]) & 0x80000000u) != 0); }); }
+inline Vec4 powerOfTwo (Vec4 n) noexcept                    { return lanes ([&] (int i) { return floatOf (static_cast<std::uint32_t> (static_cast<int> (n.v[i]) + 127) << 23); }); }
+inline Vec4 roundNearest (Vec4 a) noexcept                  { return lanes ([&] (int i) { return std::nearbyint (a.v[i]); }); }
+
+inline void splitPowerOfTwo (Vec4 x, Vec4& n, Vec4& scale) noexcept
+{
+    n = roundNearest (x);
+    scale = powerOfTwo (n);
+}
+
+inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & bitsOf (b.v[i])); }); }
+inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) { return maskValue (a.v[i] >= b.v[i]); }); }
+inline Vec4 loadPairsDuplicated (const float* p) noexcept   { return { { p[0], p[0], p[1], p[1] } }; }
+inline bool anyLane (Vec4 mask) noexcept                    { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1]) | bitsOf (mask.v[2]) | bitsOf (mask.v[3])) != 0; }
+inline bool allLanes (Vec4 mask) noexcept                   { return (bitsOf (mask.v[0]) & bitsOf (mask.v[1]) & bitsOf (mask.v[2]) & bitsOf (mask.v[3])) != 0; }
+inline float lastLane (Vec4 a) noexcept                     { return a.v[3]; }
+inline Vec4 broadcastLast (Vec4 a) noexcept                 { return Vec4::broadcast (a.v[3]); }
+inline Vec4 delayedByOne (Vec4 a, Vec4 previous) noexcept   { return { { previous.v[3], a.v[0], a.v[1], a.v[2] } }; }
+inline Vec4 shiftUpOne (Vec4 a) noexcept                    { return { { 0.0f, a.v[0], a.v[1], a.v[2] } }; }
+inline Vec4 shiftUpTwo (Vec4 a) noexcept                    { return { { 0.0f, 0.0f, a.v[0], a.v[1] } }; }
+
+inline void frexp2 (Vec4 a, Vec4& exponent, Vec4& mantissa) noexcept
+{
+    exponent = lanes ([&] (int i) { return static_cast<float> (static_cast<int> (bitsOf (a.v[i]) >> 23) - 127); });
+    mantissa = lanes ([&] (int i) { return floatOf ((bitsOf (a.v[i]) & 0x007fffffu) | 0x3f800000u); });
+}
+
+#endif
+
+//==============================================================================
+/** 2^f for |f| <= 1/2: 1 + f q(f), q a near-minimax quintic. Relative error below 1e-7 in single
+    precision, and exactly 1 at f = 0, so whole powers of two come out exact. */
+inline Vec4 exp2Fraction (Vec4 f) noexcept
+{
+    // Evaluated in pairs (Estrin) rather than by Horner's rule: a third of the dependent steps.
+    const auto f2 = f * f;
+    const auto a = Vec4::broadcast (2.4022651e-1f) * f + Vec4::broadcast (6.9314718e-1f);
+    const auto b = Vec4::broadcast (9.6180830e-3f) * f + Vec4::broadcast (5.5503570e-2f);
+    const auto c = Vec4::broadcast (1.5453163e-4f) * f + Vec4::broadcast (1.3390863e-3f);
+    const auto q = a + f2 * (b + f2 * c);
+    return q * f + Vec4::broadcast (1.0f);
+}
+
+/** 2^x. Inputs below -126 give 2^-126, above 127 give 2^127 (the callers stay far inside). */
+inline Vec4 exp2 (Vec4 x) noexcept
+{
+    x = vmin (vmax (x, Vec4::broadcast (-126.0f)), Vec4::broadcast (127.0f));
+    Vec4 n, scale;
+    splitPowerOfTwo (x, n, scale);
+    return exp2Fraction (x - n) * scale;
+}
+
+/** 2^x for x <= 0 (below -126 gives 2^-126): the decaying exponentials of the saturation curves. */
+inline Vec4 exp2NonPositive (Vec4 x) noexcept
+{
+    x = vmax (x, Vec4::broadcast (-126.0f));
+    Vec4 n, scale;
+    splitPowerOfTwo (x, n, scale);
+    return exp2Fraction (x - n) * scale;
+}
+
+/** log2 of positive normal x (callers select their own result for 0). */
+inline Vec4 log2 (Vec4 x) noexcept
+{
+    Vec4 e, m;
+    frexp2 (x, e, m);
+
+    // Centre the mantissa on 1: [sqrt(1/2), sqrt(2)).
+    const auto high = greaterThan (m, Vec4::broadcast (1.41421356f));
+    m = select (high, m * Vec4::broadcast (0.5f), m);
+    e = select (high, e + Vec4::broadcast (1.0f), e);
+
+    // ln m = 2 atanh t with t = (m - 1) / (m + 1), |t| <= 0.172: five odd terms reach 1e-9.
+    const auto t = (m - Vec4::broadcast (1.0f)) / (m + Vec4::broadcast (1.0f));
+    const auto t2 = t * t;
+    const auto t4 = t2 * t2;
+    const auto low = t2 * Vec4::broadcast (1.0f / 3.0f) + Vec4::broadcast (1.0f);
+    const auto upper = t2 * Vec4::broadcast (1.0f / 7.0f) + Vec4::broadcast (1.0f / 5.0f);
+    const auto s = low + t4 * (upper + t4 * Vec4::broadcast (1.0f / 9.0f));
+    const auto lnM = Vec4::broadcast (2.0f) * t * s;
+    return e + lnM * Vec4::broadcast (1.44269504088896f);
+}
+
+/** x^y for x >= 0 (0 gives 0), y a positive constant. */
+inline Vec4 powPositive (Vec4 x, float y) noexcept
+{
+    const auto tiny = lessThan (x, Vec4::broadcast (1.17549435e-38f));
+    const auto safeX = select (tiny, Vec4::broadcast (1.0f), x);
+    return select (tiny, Vec4::broadcast (0.0f), exp2 (log2 (safeX) * Vec4::broadcast (y)));
+}
+
+inline Vec4 exp (Vec4 x) noexcept { return exp2 (x * Vec4::broadcast (1.44269504088896f)); }
+
+/** Scalar forms through the same arithmetic, for the rare per-sample paths. */
+inline float exp2 (float x) noexcept
+{
+    float out[4];
+    exp2 (Vec4::broadcast (x)).store (out);
+    return out[0];
+}
+
+inline float exp (float x) noexcept
+{
+    float out[4];
+    exp (Vec4::broadcast (x)).store (out);
+    return out[0];
+}
+
+inline float powPositive (float x, float y) noexcept
+{
+    float out[4];
+    powPositive (Vec4::broadcast (x), y).store (out);
+    return out[0];
+}
+
+//==============================================================================
+/** Replaces NaN and infinities with 0 in place; true when any were found. */
+inline bool zeroNonFinite (float* data, int numSamples) noexcept
+{
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        const auto bad = (bits & 0x7f800000u) == 0x7f800000u;
+        found |= bad ? 1u : 0u;
+        data[i] = bad ? 0.0f : data[i];
+    }
+
+    return found != 0;
+}
+
+} // namespace zv::Grelm2::vmath

@@ -1,0 +1,50 @@
+#include "engine/VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace zv::Grelm2
+{
+TEST (VectorMath, ExpAndPowStayWithinAFewUlpOfTheLibrary)
+{
+    for (float x = -60.0f; x < 60.0f; x += 0.01237f)
+    {
+        const float expected = std::exp2 (x);
+        ASSERT_NEAR (vmath::exp2 (x), expected, expected * 4.0e-7f) << x;
+    }
+
+    for (float x = -40.0f; x < 40.0f; x += 0.0173f)
+    {
+        const float expected = std::exp (x);
+        // x is scaled by log2 e in single precision first: the error grows with |x|.
+        ASSERT_NEAR (vmath::exp (x), expected, expected * (4.0e-7f + 1.2e-7f * std::abs (x))) << x;
+    }
+
+    for (float x = 1.0e-30f; x <= 1.0f; x *= 1.01f)
+        for (float y : { 0.8f, 0.85f, 0.25f })
+        {
+            const float expected = std::pow (x, y);
+            // Through a single-precision log2: the error grows with |log2 x|.
+            ASSERT_NEAR (vmath::powPositive (x, y), expected, expected * (1.0e-6f + 6.0e-8f * std::abs (std::log2 (x)))) << x << "^" << y;
+        }
+
+    EXPECT_EQ (vmath::powPositive (0.0f, 0.8f), 0.0f);
+    EXPECT_EQ (vmath::exp2 (0.0f), 1.0f);
+    EXPECT_EQ (vmath::exp2 (4.0f), 16.0f);
+}
+
+TEST (VectorMath, ZeroNonFiniteReplacesOnlyNanAndInfinity)
+{
+    float data[6] = { 1.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -0.0f };
+    EXPECT_TRUE (vmath::zeroNonFinite (data, 6));
+    EXPECT_EQ (data[0], 1.0f);
+    EXPECT_EQ (data[1], 0.0f);
+    EXPECT_EQ (data[2], 0.0f);
+    EXPECT_EQ (data[3], std::numeric_limits<float>::max());
+    EXPECT_EQ (data[4], std::numeric_limits<float>::denorm_min());
+    EXPECT_FALSE (vmath::zeroNonFinite (data, 6));
+}
+
+} // namespace zv::Grelm2
