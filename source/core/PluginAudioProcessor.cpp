@@ -369,15 +369,17 @@ void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempo
         if (const auto phase = tempoSync.getPhaseAtPosition (cachedPosition))
             lfo.setPhase (*phase);
 
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, static_cast<size_t> (numSamples));
+
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);
         for (int i = 0; i < numSamples; ++i)
             out[i] = lfo.getNextSample (ch);
 
-        auto& filter = smoothing[static_cast<size_t> (ch)];
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = juce::jlimit (0.0f, 1.0f, filter.processSample (out[i]));
+        auto channel = block.getSingleChannelBlock (static_cast<size_t> (ch));
+        smoothing[static_cast<size_t> (ch)].process (juce::dsp::ProcessContextReplacing<float> (channel));
+        juce::FloatVectorOperations::clip (out, out, 0.0f, 1.0f, numSamples);
     }
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+namespace zv::pluginCore
+{
+/** Bounds for XML that comes from outside the process. Our own documents (state, presets, settings,
+    themes) are a few kilobytes, a handful of levels deep and carry about a hundred attributes.
+
+    Besides size and depth (JUCE's parser recurses once per level), two counts are bounded because
+    JUCE's parser slows down with the square of them: attributes (each name goes into JUCE's global
+    string pool) and escapes inside one attribute value (each is a separate append). */
+struct SafeXmlLimits
+{
+    std::size_t maxBytes = 4 * 1024 * 1024;
+    int maxDepth = 32;
+    int maxElements = 100000;
+    int maxAttributes = 10000;
+    int maxEscapesPerAttribute = 10000;
+};
+
+/** The one way to read XML from outside: settings and preset files, the clipboard, host state blobs,
+    theme files.
+
+    - The text is parsed from memory, never through a file source, so JUCE's parser has nothing to
+      resolve an external DTD or entity against; documents with a DOCTYPE or any other "<!" declaration
+      are refused outright.
+    - Only the five predefined entities and numeric character references are accepted.
+    - Size is capped, and nesting deeper than maxDepth is refused before JUCE's recursive parser runs.
+    - Files are read only when they are regular files (no pipes or devices), and never past the cap.
+
+    Everything refused or unparsable gives nullptr; nothing throws. */
+class SafeXml
+{
+public:
+    SafeXml() = delete;
+
+    /** requiredTag, when not empty, must match the root's tag (ignoring case, as XmlElement::hasTagName). */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::String& text,
+                                                    const juce::String& requiredTag = {},
+                                                    const SafeXmlLimits& limits = {});
+
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file,
+                                                        const juce::String& requiredTag = {},
+                                                        const SafeXmlLimits& limits = {});
+
+    /** A host state blob in JUCE's binary wrapping (AudioProcessor::copyXmlToBinary: magic number
+        0x21324356, 32-bit byte count, UTF-8 text), read as getXmlFromBinary does but with the checks above. */
+    static std::unique_ptr<juce::XmlElement> parseBinary (const void* data,
+                                                          std::size_t sizeInBytes,
+                                                          const juce::String& requiredTag = {},
+                                                          const SafeXmlLimits& limits = {});
+
+    /** A regular file's text (UTF-8 or UTF-16 with byte-order mark), or nothing when it is not a
+        regular file, cannot be read or is larger than maxBytes. */
+    static std::optional<juce::String> readTextFile (const juce::File& file, std::size_t maxBytes);
+
+    /** The structural check done before parsing: true when the text is one well-formed-looking root
+        element within the limits, without declarations or unknown entities. */
+    static bool isAcceptable (const juce::String& text, const SafeXmlLimits& limits = {});
+};
+} // namespace zv::pluginCore

@@ -1,0 +1,151 @@
+#include "presets/FolderScan.h"
+
+#include "platform/Platform.h"
+
+#include <set>
+#include <vector>
+
+namespace zv::pluginCore
+{
+namespace
+{
+    /** Remembers the real folders already walked. */
+    class VisitedFolders
+    {
+    public:
+        /** False when the folder was seen before (or cannot be resolved). */
+        bool add (const juce::File& folder)
+        {
+            const auto canonical = platform::Platform::getCanonicalFile (folder);
+
+            if (canonical == juce::File())
+                return false;
+
+            return visited.insert (canonical.getFullPathName()).second;
+        }
+
+    private:
+        std::set<juce::String> visited;
+    };
+
+    juce::Array<juce::File> listChildren (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+    }
+
+    bool containsFileWithExtension (const juce::File& start, const juce::String& extension, bool recursive)
+    {
+        VisitedFolders visited;
+        std::vector<juce::File> pending { start };
+
+        while (! pending.empty())
+        {
+            const auto folder = pending.back();
+            pending.pop_back();
+
+            if (! visited.add (folder))
+                continue;
+
+            for (const auto& child : listChildren (folder))
+            {
+                const auto resolved = resolveShortcut (child);
+
+                if (resolved.hasFileExtension (extension))
+                    return true;
+
+                if (recursive && resolved.isDirectory())
+                    pending.push_back (resolved);
+            }
+        }
+
+        return false;
+    }
+
+    bool containsFolder (const juce::File& folder)
+    {
+        for (const auto& child : listChildren (folder))
+            if (resolveShortcut (child).isDirectory())
+                return true;
+
+        return false;
+    }
+
+    bool matchesAnyPattern (const juce::String& name, const juce::StringArray& patterns)
+    {
+        for (const auto& pattern : patterns)
+            if (name.matchesWildcard (pattern, ! juce::File::areFileNamesCaseSensitive()))
+                return true;
+
+        return false;
+    }
+
+    bool walkFindsMatch (const juce::File& start, int whatToLookFor, bool recursive, const juce::String& wildcard)
+    {
+        const bool wantFiles = (whatToLookFor & juce::File::findFiles) != 0;
+        const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
+        const bool skipHidden = (whatToLookFor & juce::File::ignoreHiddenFiles) != 0;
+        const auto patterns = juce::StringArray::fromTokens (wildcard, ";", "");
+
+        VisitedFolders visited;
+        std::vector<juce::File> pending { start };
+
+        while (! pending.empty())
+        {
+            const auto folder = pending.back();
+            pending.pop_back();
+
+            if (! visited.add (folder))
+                continue;
+
+            for (const auto& child : listChildren (folder))
+            {
+                if ((skipHidden && child.isHidden()) || ! child.exists()) // a link that leads nowhere is nothing
+                    continue;
+
+                const bool isFolder = child.isDirectory();
+
+                if ((isFolder ? wantFolders : wantFiles) && matchesAnyPattern (child.getFileName(), patterns))
+                    return true;
+
+                if (recursive && isFolder)
+                    pending.push_back (child);
+            }
+        }
+
+        return false;
+    }
+} // namespace
+
+bool isShortcut (const juce::File& file)
+{
+    return file.hasFileExtension (".lnk");
+}
+
+juce::File resolveShortcut (const juce::File& file)
+{
+    if (! file.isSymbolicLink())
+        return file;
+
+    const auto target = platform::Platform::getCanonicalFile (file);
+    return target != juce::File() ? target : file;
+}
+
+bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool recursive, const juce::String& wildcard)
+{
+    const auto start = resolveShortcut (folder);
+
+    if (! start.isDirectory())
+        return false;
+
+    const bool wantFiles = (whatToLookFor & juce::File::findFiles) != 0;
+    const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
+
+    if (wildcard != "*" && wantFiles)
+        return containsFileWithExtension (start, wildcard.removeCharacters ("*"), recursive);
+
+    if (wantFolders && ! wantFiles)
+        return containsFolder (start);
+
+    return walkFindsMatch (start, whatToLookFor, recursive, wildcard);
+}
+} // namespace zv::pluginCore

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zv::pluginCore
+{
+/** True when the folder holds at least one entry of the kind asked for (juce::File::findDirectories,
+    findFiles, optionally with ignoreHiddenFiles), stopping at the first one.
+
+    - Files with a wildcard other than "*": the wildcard is reduced to an extension ("*.zvpreset" ->
+      ".zvpreset"); links are followed and hidden entries count.
+    - Folders only: a direct child that is (or links to) a folder; no recursion.
+    - Otherwise: a walk matching names against the wildcard.
+    Links to folders are followed, and each real folder is visited once, so a link that points back up
+    the tree cannot make the walk loop. */
+bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool recursive, const juce::String& wildcard);
+
+/** Windows shell shortcuts have the extension ".lnk". */
+bool isShortcut (const juce::File& file);
+
+/** What a link points to. On Linux a symbolic link resolves to its final target; a ".lnk" file cannot
+    be followed here and is returned as it is, as is every other file and a link that leads nowhere. */
+juce::File resolveShortcut (const juce::File& file);
+} // namespace zv::pluginCore

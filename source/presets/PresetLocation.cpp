@@ -1,0 +1,112 @@
+#include "presets/PresetLocation.h"
+
+namespace zv::pluginCore
+{
+namespace
+{
+    constexpr std::array<PresetRoot, 3> allRoots { PresetRoot::factory, PresetRoot::user, PresetRoot::designer };
+
+    /** The path with empty and "." parts dropped; nothing when it is absolute or has a ".." part.
+        (JUCE's getChildFile folds only leading "../" and "./", so an inner ".." would otherwise reach
+        the file system and climb out of the root.) */
+    std::optional<juce::String> normalisedRelativePath (const juce::String& relativePath)
+    {
+        if (relativePath.startsWithChar ('/'))
+            return std::nullopt;
+
+        juce::StringArray kept;
+
+        for (const auto& part : juce::StringArray::fromTokens (relativePath, "/", ""))
+        {
+            if (part == "..")
+                return std::nullopt;
+
+            if (part.isNotEmpty() && part != ".")
+                kept.add (part);
+        }
+
+        return kept.joinIntoString ("/");
+    }
+} // namespace
+
+PresetLocation::PresetLocation (const PresetPaths& paths)
+    : roots { paths.factoryPresetsFolder, paths.userPresetsFolder, paths.designerPresetsFolder }
+{
+}
+
+PresetLocation::PresetLocation (const PresetPaths& paths, const juce::File& file) : PresetLocation (paths)
+{
+    for (auto r : allRoots)
+    {
+        const auto& folder = getRootFolder (r);
+
+        if (folder != juce::File() && file.isAChildOf (folder))
+        {
+            root = r;
+            path = file.getRelativePathFrom (folder).replaceCharacter (juce::File::getSeparatorChar(), '/');
+            return;
+        }
+    }
+}
+
+juce::String PresetLocation::getRootName (PresetRoot r)
+{
+    switch (r)
+    {
+        case PresetRoot::factory:  return "FACTORY";
+        case PresetRoot::user:     return "USER";
+        case PresetRoot::designer: return "DESIGNER";
+    }
+
+    return {};
+}
+
+std::optional<PresetRoot> PresetLocation::getRootFromName (const juce::String& name)
+{
+    for (auto r : allRoots)
+        if (name == getRootName (r))
+            return r;
+
+    return std::nullopt;
+}
+
+void PresetLocation::writeTo (juce::XmlElement& element) const
+{
+    if (root.has_value())
+        element.setAttribute ("root", getRootName (*root));
+
+    element.setAttribute ("path", path);
+}
+
+void PresetLocation::readFrom (const juce::XmlElement& element)
+{
+    if (auto r = getRootFromName (element.getStringAttribute ("root")))
+        root = r;
+
+    if (element.hasAttribute ("path"))
+        path = element.getStringAttribute ("path");
+}
+
+juce::File PresetLocation::resolve() const
+{
+    if (! root.has_value())
+        return {};
+
+    const auto& folder = getRootFolder (*root);
+
+    if (folder == juce::File())
+        return {};
+
+    if (path.isEmpty())
+        return folder;
+
+    const auto relative = normalisedRelativePath (path);
+
+    if (! relative.has_value() || relative->isEmpty())
+        return {};
+
+    // Joined by hand: getChildFile would treat a leading "~" as the home folder.
+    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + *relative);
+    return file.isAChildOf (folder) ? file : juce::File();
+}
+} // namespace zv::pluginCore
