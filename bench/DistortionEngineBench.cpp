@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace
 {
 using zv::Grelm2::DistortionEngine;
@@ -36,16 +38,28 @@ void runEngine (benchmark::State& state, bool modulateEverything)
         for (int i = 0; i < blockSize; ++i)
             lfo.setSample (ch, i, 0.5f + 0.5f * std::sin (0.003f * (float) i + 0.5f * (float) ch));
 
+    // The input blocks are made beforehand and copied in, so the timed loop holds only the engine
+    // (pausing the timer every block costs more than the copy, and its cost would be counted).
+    constexpr int numInputBlocks = 16;
+    std::vector<juce::AudioBuffer<float>> inputs;
+
+    for (int b = 0; b < numInputBlocks; ++b)
+    {
+        inputs.emplace_back (2, blockSize);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                inputs.back().setSample (ch, i, 0.5f * std::sin (0.0577f * (float) (b * blockSize + i) + (float) ch));
+    }
+
     int block = 0;
 
     for (auto _ : state)
     {
-        state.PauseTiming();
+        const auto& input = inputs[(size_t) (block++ % numInputBlocks)];
+
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, 0.5f * std::sin (0.0577f * (float) (block * blockSize + i) + (float) ch));
-        ++block;
-        state.ResumeTiming();
+            std::copy (input.getReadPointer (ch), input.getReadPointer (ch) + blockSize, buffer.getWritePointer (ch));
 
         engine.process (buffer, lfo, lfo, lfo);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));

@@ -175,3 +175,34 @@ void BM_StereoLfo (benchmark::State& state)
 
 BENCHMARK (BM_StereoLfo)->ArgName ("waveform")->Arg (0)->Arg (5);
 } // namespace
+
+namespace
+{
+// As BM_StereoLfo, through the block renderer. Argument: oscillator index, rate in Hz (0 holds).
+void BM_StereoLfoRender (benchmark::State& state)
+{
+    const auto waveform = (int) state.range (0);
+    const auto rate = (float) state.range (1);
+    StereoComplexLFO lfo (0.0f, 0.0f, 1.0f);
+    lfo.prepare ((float) sampleRate);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+    // Running first, so that rate 0 holds a value (a never-started LFO keeps reading its table).
+    lfo.setRate (2.0f);
+    lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+
+    for (auto _ : state)
+    {
+        lfo.setWaveform (waveform);
+        lfo.setRate (rate);
+        lfo.setPhaseDifference (0.25f);
+        lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    setPerSampleCounter (state);
+}
+
+BENCHMARK (BM_StereoLfoRender)->ArgNames ({ "waveform", "rate" })->Args ({ 0, 2 })->Args ({ 5, 2 })->Args ({ 0, 0 });
+} // namespace

@@ -1,4 +1,5 @@
 #include "core/PluginAudioProcessor.h"
+#include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -18,7 +19,13 @@ void set (zv::Grelm2::PluginAudioProcessor& processor, const char* id, float val
 void runProcessor (benchmark::State& state, bool fullChain)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    zv::Grelm2::PluginAudioProcessor processor;
+
+    // Keep the user's and the shared data folders out of it.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("grelm2_bench", "");
+    zv::platform::ScopedPlatformOverride folders (scratch.getChildFile ("user"), scratch.getChildFile ("common"), "en");
+
+    auto owned = std::make_unique<zv::Grelm2::PluginAudioProcessor>();
+    auto& processor = *owned;
     processor.initialise();
 
     if (fullChain)
@@ -51,6 +58,8 @@ void runProcessor (benchmark::State& state, bool fullChain)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
+    owned.reset();
+    scratch.deleteRecursively();
     state.counters["ns_per_sample_channel"] = benchmark::Counter (
         static_cast<double> (state.iterations()) * blockSize * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -1,6 +1,7 @@
 #include "core/PluginAudioProcessor.h"
 
 #include "core/MathUtils.h"
+#include "presets/ProductPresetPaths.h"
 
 namespace zv::Grelm2
 {
@@ -120,7 +121,7 @@ struct PluginAudioProcessor::Params
 };
 
 PluginAudioProcessor::PluginAudioProcessor()
-    : pluginCore::PluginProcessor (createParameterLayout(), {}, addSettingsTreeDefaults),
+    : pluginCore::PluginProcessor (createParameterLayout(), createPresetPaths(), {}, addSettingsTreeDefaults),
       uiView (settingsTree.getOrCreateChildWithName (data::UIVIEW, nullptr))
 {
     params = std::make_unique<Params> (*this);

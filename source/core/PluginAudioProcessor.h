@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Grelm2LocalisedStringsManager.h"
 #include "core/Grelm2Params.h"
 #include "core/PluginProcessor.h"
 #include "core/UIView.h"
@@ -94,6 +95,7 @@ private:
     bool hostGivesPosition = false;
     juce::int64 lastSamplePosition = 0;
     std::atomic<int> transportJumpCount { 0 };
+    pluginCore::PluginGlobalSettings productSettings;
 
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;
@@ -113,6 +115,7 @@ private:
     LfoTempoSync lfoATempoSync, lfoBTempoSync;
     Compressor compressor;
     SampleDelay::Pair dryDelay;
+    LocalisedStringsManager productLocalisation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

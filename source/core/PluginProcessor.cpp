@@ -1,6 +1,8 @@
 #include "core/PluginProcessor.h"
 
 #include "core/MathUtils.h"
+#include "core/SafeXml.h"
+#include "presets/PresetLocation.h"
 
 namespace zv::pluginCore
 {
@@ -12,10 +14,12 @@ juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
 }
 
 PluginProcessor::PluginProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  PresetPaths presetPaths,
                                   TreeInitialiser dataTreeInitialiser,
                                   TreeInitialiser settingsTreeInitialiser)
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, &undoManager, "PARAMS", std::move (layout))
+      parameters (*this, &undoManager, "PARAMS", std::move (layout)),
+      presetsManager (*this, std::move (presetPaths))
 {
     if (dataTreeInitialiser)
         dataTreeInitialiser (dataTree);
@@ -34,6 +38,8 @@ PluginProcessor::~PluginProcessor()
 
 void PluginProcessor::initialise()
 {
+    loadDefaultPreset();
+
     // The default preset loads before we listen, so loading it never marks the preset modified.
     for (auto* parameter : getParameters())
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
@@ -185,6 +191,14 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
             root->addChildElement (settings.release());
 
         root->setAttribute ("lockedParams", lockedParameters.joinIntoString (";"));
+
+        const auto& presetFile = presetsManager.getCurrentPresetFile();
+        if (presetFile.getFullPathName().isNotEmpty())
+        {
+            auto* lastPreset = root->createNewChildElement ("lastPreset");
+            PresetLocation (presetsManager.getPaths(), presetFile).writeTo (*lastPreset);
+            lastPreset->setAttribute ("dirty", presetsManager.isDirty() ? 1 : 0);
+        }
     }
 
     if (dataTree.getNumProperties() > 0 || dataTree.getNumChildren() > 0)
@@ -287,9 +301,22 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     try
     {
-        if (auto state = getXmlFromBinary (data, sizeInBytes))
+        // Outside input: size and depth are capped, and nothing outside the blob is ever read.
+        if (auto state = SafeXml::parseBinary (data, sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0u))
         {
+            auto* lastPreset = state->getChildByName ("lastPreset");
+            if (lastPreset != nullptr)
+            {
+                // Only a file inside one of the preset roots is ever taken.
+                PresetLocation location (presetsManager.getPaths());
+                location.readFrom (*lastPreset);
+                presetsManager.setCurrentPresetFile (location.resolve());
+            }
+
             loadStateFromXml (*state, true);
+
+            if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
+                presetsManager.setDirty (lastPreset->getBoolAttribute ("dirty"));
 
             lockedParameters.clear();
             lockedParameters.addTokens (state->getStringAttribute ("lockedParams"), ";", {});
@@ -303,6 +330,33 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     stateLoading.exchange (false);
+}
+
+//==============================================================================
+void PluginProcessor::loadDefaultPreset()
+{
+    const auto text = globalSettings.getTree().getProperty (SettingsKeys::defaultPreset).toString();
+    if (text.isEmpty())
+        return;
+
+    auto element = SafeXml::parse (text);
+    if (element == nullptr)
+        return;
+
+    PresetLocation location (presetsManager.getPaths());
+    location.readFrom (*element);
+
+    const auto file = location.resolve();
+    if (presetsManager.isPresetFile (file))
+        presetsManager.loadPresetFile (file, nullptr);
+}
+
+bool PluginProcessor::storeDefaultPreset (const juce::File& presetFile)
+{
+    juce::XmlElement element ("defaultPreset");
+    PresetLocation (presetsManager.getPaths(), presetFile).writeTo (element);
+    globalSettings.getTree().setProperty (SettingsKeys::defaultPreset, element.toString(), nullptr);
+    return true;
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/LocalisedStringsManager.h"
 #include "core/ParameterRandomizer.h"
+#include "core/PluginGlobalSettings.h"
 #include "presets/PresetsManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,6 +23,7 @@ public:
     using TreeInitialiser = std::function<void (juce::ValueTree&)>;
 
     PluginProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                     PresetPaths presetPaths,
                      TreeInitialiser dataTreeInitialiser,
                      TreeInitialiser settingsTreeInitialiser);
     ~PluginProcessor() override;
@@ -72,6 +75,11 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
+    // Default preset: the "defaultPreset" setting names it as a location inside a preset root.
+    void loadDefaultPreset();
+    bool storeDefaultPreset (const juce::File& presetFile);
+
+    //==============================================================================
     // A/B slots
     void switchStateSlot (bool slotA);
     void copyStateToOtherSlot();
@@ -85,6 +93,7 @@ public:
     juce::ValueTree& getSettingsTree() noexcept { return settingsTree; }
     PresetsManager& getPresetsManager() noexcept { return presetsManager; }
     ParameterRandomizer* getParameterRandomizer() const noexcept { return randomizer.get(); }
+    PluginGlobalSettings& getGlobalSettings() noexcept { return globalSettings; }
 
     int getEditorWidth() const noexcept { return editorWidth; }
     int getEditorHeight() const noexcept { return editorHeight; }
@@ -105,6 +114,8 @@ protected:
     juce::ValueTree dataTree { "Data" };
     juce::ValueTree settingsTree { "Settings" };
     std::unique_ptr<ParameterRandomizer> randomizer;
+    LocalisedStringsManager localisation;
+    PluginGlobalSettings globalSettings;
 
 private:
     void setParameterValuesFromTree (const juce::ValueTree& parameterStates);
@@ -113,7 +124,7 @@ private:
 
     static BusesProperties makeBuses();
 
-    PresetsManager presetsManager { *this };
+    PresetsManager presetsManager;
     int editorWidth = -1;
     int editorHeight = -1;
     juce::StringArray lockedParameters;

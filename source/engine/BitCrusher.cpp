@@ -57,6 +57,61 @@ namespace
                 rng.setSeed (seedsAfter[used - 1]);
         }
     };
+
+    /** quantiseWithOffset over a run: draws (null for none) are the dither differences, steps either
+        one per sample or steps[0] for all. Below the silence threshold the draw is ignored. The same
+        operations as the scalar form, four samples at a time (the rounding in double, two by two). */
+    template <bool stepPerSample>
+    void quantiseRun (float* data, const float* draws, const float* steps, float level, int n) noexcept
+    {
+        int i = 0;
+
+       #if ZV_GRELM2_HAS_SSE2
+        const auto magic = _mm_set1_pd (4503599627370496.0);
+        const auto signMask = _mm_set1_pd (-0.0);
+        const auto threshold = _mm_set1_ps (BitCrusher::silenceThreshold);
+        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const auto levelV = _mm_set1_ps (level);
+        const auto constantStep = _mm_set1_ps (steps[0]);
+        const auto constantLevelOverStep = _mm_set1_ps (level / steps[0]);
+
+        const auto roundPair = [&] (__m128d v) noexcept
+        {
+            const auto m = _mm_or_pd (magic, _mm_and_pd (v, signMask));
+            const auto r = _mm_sub_pd (_mm_add_pd (v, m), m);
+            const auto inRange = _mm_cmplt_pd (_mm_andnot_pd (signMask, v), magic);
+            return _mm_or_pd (_mm_and_pd (inRange, r), _mm_andnot_pd (inRange, v));
+        };
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            const auto step = stepPerSample ? _mm_loadu_ps (steps + i) : constantStep;
+            auto dithered = x;
+
+            if (draws != nullptr)
+            {
+                const auto levelOverStep = stepPerSample ? _mm_div_ps (levelV, step) : constantLevelOverStep;
+                const auto loud = _mm_cmpge_ps (_mm_and_ps (x, absMask), threshold);
+                const auto offset = _mm_add_ps (_mm_mul_ps (levelOverStep, _mm_loadu_ps (draws + i)), x);
+                dithered = _mm_or_ps (_mm_and_ps (loud, offset), _mm_andnot_ps (loud, x));
+            }
+
+            const auto low = roundPair (_mm_mul_pd (_mm_cvtps_pd (dithered), _mm_cvtps_pd (step)));
+            const auto high = roundPair (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (dithered, dithered)),
+                                                     _mm_cvtps_pd (_mm_movehl_ps (step, step))));
+            const auto rounded = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
+            _mm_storeu_ps (data + i, _mm_div_ps (rounded, step));
+        }
+       #endif
+
+        for (; i < n; ++i)
+        {
+            const float step = stepPerSample ? steps[i] : steps[0];
+            data[i] = draws != nullptr ? quantiseWithOffset (data[i], step, level, draws[i])
+                                       : BitCrusher::quantise (data[i], step);
+        }
+    }
 }
 
 BitCrusher::BitCrusher (int channels)
@@ -104,14 +159,13 @@ void BitCrusher::processChannel (float* data, int numSamples, int channel) noexc
 
     if (ditherLevel <= 0.0f)
     {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = quantise (data[i], step);
-
+        quantiseRun<false> (data, nullptr, &step, 0.0f, numSamples);
         return;
     }
 
     InlineRandom rng (random);
     DrawBatch batch;
+    alignas (16) float draws[chunk];
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -119,15 +173,12 @@ void BitCrusher::processChannel (float* data, int numSamples, int channel) noexc
         float* x = data + start;
         batch.fill (rng, 2 * count);
 
+        // Samples below the threshold draw nothing.
         for (int i = 0; i < count; ++i)
-        {
-            if (std::abs (x[i]) < silenceThreshold)
-                x[i] = quantise (x[i], step);
-            else
-                x[i] = quantiseWithOffset (x[i], step, ditherLevel, batch.nextDifference());
-        }
+            draws[i] = std::abs (x[i]) < silenceThreshold ? 0.0f : batch.nextDifference();
 
         batch.handBack (rng);
+        quantiseRun<false> (x, draws, &step, ditherLevel, count);
     }
 }
 
@@ -142,20 +193,21 @@ void BitCrusher::process (juce::AudioBuffer<float>& buffer) noexcept
         DrawBatch batch;
         float* const* data = buffer.getArrayOfWritePointers();
 
+        alignas (16) float draws[chunk];
+
         for (int start = 0; start < numSamples; start += chunk)
         {
             const int count = std::min (chunk, numSamples - start);
             batch.fill (rng, 2 * count);
 
-            for (int i = start; i < start + count; ++i)
-            {
-                const float draw = batch.nextDifference();
-
-                for (int ch = 0; ch < channels; ++ch)
-                    data[ch][i] = quantiseWithOffset (data[ch][i], steps[(size_t) ch], ditherLevel, draw);
-            }
+            // One draw per sample index, whether or not any channel uses it.
+            for (int i = 0; i < count; ++i)
+                draws[i] = batch.nextDifference();
 
             batch.handBack (rng);
+
+            for (int ch = 0; ch < channels; ++ch)
+                quantiseRun<false> (data[ch] + start, draws, &steps[(size_t) ch], ditherLevel, count);
         }
 
         return;
@@ -212,30 +264,45 @@ void BitCrusher::processWithBitBuffers (juce::AudioBuffer<float>& buffer, const 
             }
         }
 
-        for (int i = 0; i < count; ++i)
+        if (channels <= 2)
         {
-            const int index = start + i;
-            float draw = 0.0f;
+            // The draws in the order the samples use them (sample by sample, channel by channel),
+            // then each channel quantised as a run.
+            alignas (16) float draws[2][chunk];
 
-            if (shared)
-                draw = batch.nextDifference();
+            if (ditherLevel > 0.0f)
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const float sharedDraw = shared ? batch.nextDifference() : 0.0f;
+
+                    for (int ch = 0; ch < channels; ++ch)
+                        draws[ch][i] = shared ? sharedDraw
+                                              : (std::abs (data[ch][start + i]) < silenceThreshold ? 0.0f : batch.nextDifference());
+                }
+            }
 
             for (int ch = 0; ch < channels; ++ch)
+                quantiseRun<true> (data[ch] + start, ditherLevel > 0.0f ? draws[ch] : nullptr, stepChunk[ch], ditherLevel, count);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
             {
-                const float step = ch < 2 ? stepChunk[ch][i] : steps[(size_t) ch];
-                float& x = data[ch][index];
+                const int index = start + i;
+                const float draw = shared ? batch.nextDifference() : 0.0f;
 
-                if (shared)
+                for (int ch = 0; ch < channels; ++ch)
                 {
-                    x = quantiseWithOffset (x, step, ditherLevel, draw);
-                }
-                else if (ditherLevel <= 0.0f || std::abs (x) < silenceThreshold)
-                {
-                    x = quantise (x, step);
-                }
-                else
-                {
-                    x = quantiseWithOffset (x, step, ditherLevel, batch.nextDifference());
+                    const float step = ch < 2 ? stepChunk[ch][i] : steps[(size_t) ch];
+                    float& x = data[ch][index];
+
+                    if (shared)
+                        x = quantiseWithOffset (x, step, ditherLevel, draw);
+                    else if (ditherLevel <= 0.0f || std::abs (x) < silenceThreshold)
+                        x = quantise (x, step);
+                    else
+                        x = quantiseWithOffset (x, step, ditherLevel, batch.nextDifference());
                 }
             }
         }

@@ -104,26 +104,42 @@ void Downsampler::process (juce::AudioBuffer<float>& buffer, const float* const*
                           && factorsPerSample == nullptr
                           && (channels < 2 || approximatelyEqual (factor[0], factor[1]));
 
+    // A countdown c > 0 that drops by 1 per sample first reaches 0 or less at the ceil (c)-th sample:
+    // the samples before it repeat the held one, that one is captured. Jumping from capture to
+    // capture gives exactly the sample-by-sample result (c - k is exact for whole k below c, c < 2^24).
+    const auto samplesToCapture = [] (float count) noexcept
+    {
+        return std::max (1, static_cast<int> (std::ceil (count)));
+    };
+
     if (lockstep)
     {
         float count = countdown[0];
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        while (i < numSamples)
         {
-            count -= 1.0f;
+            const int toCapture = samplesToCapture (count);
 
-            if (count <= 0.0f)
-            {
-                count = nextHoldLength (factor[0], 0);
-
-                for (int ch = 0; ch < channels; ++ch)
-                    held[(size_t) ch] = data[ch][i];
-            }
-            else
+            if (i + toCapture > numSamples)
             {
                 for (int ch = 0; ch < channels; ++ch)
-                    data[ch][i] = held[(size_t) ch];
+                    std::fill (data[ch] + i, data[ch] + numSamples, held[(size_t) ch]);
+
+                count -= static_cast<float> (numSamples - i);
+                break;
             }
+
+            const int capture = i + toCapture - 1;
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                std::fill (data[ch] + i, data[ch] + capture, held[(size_t) ch]);
+                held[(size_t) ch] = data[ch][capture];
+            }
+
+            count = nextHoldLength (factor[0], 0);
+            i = capture + 1;
         }
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -132,6 +148,43 @@ void Downsampler::process (juce::AudioBuffer<float>& buffer, const float* const*
         return;
     }
 
+    if (! shared || ! (jitter > 0.0f))
+    {
+        // Each channel draws from its own generator (or not at all): the channels are independent.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const auto c = (size_t) ch;
+            float* x = data[ch];
+            float count = countdown[c];
+            int i = 0;
+
+            while (i < numSamples)
+            {
+                const int toCapture = samplesToCapture (count);
+
+                if (i + toCapture > numSamples)
+                {
+                    std::fill (x + i, x + numSamples, held[c]);
+                    count -= static_cast<float> (numSamples - i);
+                    break;
+                }
+
+                const int capture = i + toCapture - 1;
+                std::fill (x + i, x + capture, held[c]);
+                held[c] = x[capture];
+
+                const float f = ch < numFactorChannels ? factorsPerSample[ch][capture] : factor[c];
+                count = nextHoldLength (f, ch);
+                i = capture + 1;
+            }
+
+            countdown[c] = count;
+        }
+
+        return;
+    }
+
+    // Shared jitter with differing factors: one generator serves both channels in sample order.
     for (int i = 0; i < numSamples; ++i)
     {
         for (int ch = 0; ch < channels; ++ch)

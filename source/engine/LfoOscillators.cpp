@@ -2,6 +2,7 @@
 
 #include "core/MathUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv::Grelm2
@@ -168,6 +169,64 @@ float WavetableOscillator::getNextSample() noexcept
     return (float) (position - (double) k) * slope[k] + table[k];
 }
 
+void WavetableOscillator::render (float* out, int numSamples) noexcept
+{
+    if (! (sampleRate > 0.0f))
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        return;
+    }
+
+    // The phase stays in 0..4096 and the increment within half a table, so one add or subtract
+    // wraps it; these branches are taken once per cycle and predict well.
+    double p = phase;
+    const double inc = increment;
+    const double offset = phaseOffset;
+    const float* const values = table;
+    const float* const slopes = slope;
+
+    auto read = [values, slopes] (double position) noexcept
+    {
+        const auto k = (int) position;
+        return (float) (position - (double) k) * slopes[k] + values[k];
+    };
+
+    if (offset > 0.0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double position = p + offset;
+            if (position >= fullTable)
+                position -= fullTable;
+
+            p += inc;
+            if (p >= fullTable)
+                p -= fullTable;
+            else if (p < 0.0)
+                p += fullTable;
+
+            out[i] = read (position);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double position = p;
+
+            p += inc;
+            if (p >= fullTable)
+                p -= fullTable;
+            else if (p < 0.0)
+                p += fullTable;
+
+            out[i] = read (position);
+        }
+    }
+
+    phase = p;
+}
+
 const float* WavetableOscillator::getTable (int index) const noexcept
 {
     return tables[(size_t) juce::jlimit (0, numTables - 1, index)].data();
@@ -258,6 +317,56 @@ float RandomOscillator::getNextSample() noexcept
     return juce::jlimit (0.0f, 1.0f, (outputValue + 1.0f) * 0.5f);
 }
 
+void RandomOscillator::render (float* out, int numSamples) noexcept
+{
+    if (! (sampleRate > 0.0f))
+    {
+        std::fill (out, out + numSamples, 0.0f);
+        return;
+    }
+
+    auto outputFor = [] (float value) noexcept { return juce::jlimit (0.0f, 1.0f, (value + 1.0f) * 0.5f); };
+    float current = outputFor (outputValue);
+
+    if (! (frequency > 0.0f))
+    {
+        std::fill (out, out + numSamples, current);
+        return;
+    }
+
+    // phase < 1 and phaseStep <= 0.5, so the fractional part is one conditional subtraction.
+    float p = phase;
+    const float step = phaseStep;
+    const float offset = phaseOffset;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float p0 = p;
+        const float advanced = p0 + step;
+        p = advanced >= 1.0f ? advanced - 1.0f : advanced;
+
+        const bool wrapped = p0 > p;
+        const bool crossed = wrapped ? (p0 < offset || p >= offset)
+                                     : (p0 < offset && offset <= p);
+
+        if (wrapped | crossed)
+        {
+            if (wrapped)
+                sharedValue = 2.0f * generatorA.nextFloat() - 1.0f;
+
+            if (crossed)
+            {
+                outputValue = (2.0f * generatorB.nextFloat() - 1.0f) * ownWeight + sharedWeight * sharedValue;
+                current = outputFor (outputValue);
+            }
+        }
+
+        out[i] = current;
+    }
+
+    phase = p;
+}
+
 //==============================================================================
 ChannelLfo::ChannelLfo (bool shouldReturnToZero, int initialWaveform, float startPhase, float minimum, float maximum)
     : wavetable (startPhase, minimum, maximum),
@@ -290,6 +399,29 @@ float ChannelLfo::getNextSample() noexcept
     }
 
     return resetRamp.isSmoothing() ? resetRamp.getNextValue() : resetRamp.getTargetValue();
+}
+
+void ChannelLfo::render (float* out, int numSamples) noexcept
+{
+    int i = 0;
+
+    if (pluginCore::approximatelyEqual (appliedRate, 0.0f))
+    {
+        for (; i < numSamples && resetRamp.isSmoothing(); ++i)
+            out[i] = resetRamp.getNextValue();
+
+        std::fill (out + i, out + numSamples, resetRamp.getTargetValue());
+        return;
+    }
+
+    for (; i < numSamples && ramping; ++i)
+        out[i] = getNextSample();
+
+    if (i < numSamples)
+    {
+        wavetable.render (out + i, numSamples - i);
+        lastOutput = out[numSamples - 1];
+    }
 }
 
 void ChannelLfo::setWaveform (int index) noexcept

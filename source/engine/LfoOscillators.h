@@ -33,6 +33,8 @@ public:
 
     /** One step: returns the value at the phase before the increment. */
     float getNextSample() noexcept;
+    /** numSamples steps into out, the same values getNextSample would give one by one. */
+    void render (float* out, int numSamples) noexcept;
 
     int getWaveform() const noexcept { return waveformIndex; }
     float getFrequency() const noexcept { return frequency; }
@@ -80,8 +82,12 @@ public:
     void setDecorrelation (float x) noexcept;
     /** Seeds the generator of the shared sequence (the same seed in both channels keeps them equal). */
     void setSharedSeed (juce::int64 seed) noexcept;
+    /** Seeds this channel's own generator (randomly seeded otherwise); for repeatable output. */
+    void setOwnSeed (juce::int64 seed) noexcept { generatorB.setSeed (seed); }
 
     float getNextSample() noexcept;
+    /** numSamples values into out, the same getNextSample would give one by one. */
+    void render (float* out, int numSamples) noexcept;
 
     float getFrequency() const noexcept { return frequency; }
     float getPhase() const noexcept { return phase; }
@@ -121,6 +127,8 @@ public:
 
     /** The table waveforms (index 0..4). For index 5 the stereo LFO reads the random oscillator. */
     float getNextSample() noexcept;
+    /** numSamples table-waveform values into out, the same getNextSample would give one by one. */
+    void render (float* out, int numSamples) noexcept;
 
     /** 0..4 select a table, 5 the random oscillator (the table selection then stays as it is). */
     void setWaveform (int index) noexcept;

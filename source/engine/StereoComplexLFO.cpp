@@ -88,6 +88,34 @@ float StereoComplexLFO::getNextSample (int channel) noexcept
     return value;
 }
 
+void StereoComplexLFO::render (float* leftOut, float* rightOut, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto& lfo = getChannel (channel);
+        float* out = channel != 0 ? rightOut : leftOut;
+
+        if (lfo.getWaveform() == ChannelLfo::randomWaveform)
+        {
+            lfo.getRandom().render (out, numSamples);
+            const float minimum = lfo.getMinimum();
+            const float range = lfo.getMaximum() - minimum;
+
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = out[i] * range + minimum;
+        }
+        else
+        {
+            lfo.render (out, numSamples);
+        }
+
+        (channel != 0 ? lastOutputRight : lastOutputLeft).store (out[numSamples - 1], std::memory_order_relaxed);
+    }
+}
+
 float StereoComplexLFO::getLastOutput (int channel) const noexcept
 {
     return (channel != 0 ? lastOutputRight : lastOutputLeft).load (std::memory_order_relaxed);

@@ -35,6 +35,10 @@ public:
     /** Next value of channel 0 (left) or 1 (right); also published as that channel's last output. */
     float getNextSample (int channel) noexcept;
 
+    /** numSamples values of both channels, the same as calling getNextSample (0) and (1) for every
+        sample; the last values of the block are published as the last outputs. */
+    void render (float* leftOut, float* rightOut, int numSamples) noexcept;
+
     // Editor reads, any thread.
     float getLastOutput (int channel) const noexcept;
     float getRate() const noexcept;

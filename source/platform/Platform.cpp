@@ -39,12 +39,23 @@ namespace
         const auto* value = std::getenv (name);
         return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
     }
+
+    // Tests that load the built plug-in in-process cannot reach its copy of this layer: they point
+    // both data folders into a scratch folder through the environment instead.
+    juce::File testDataRoot()
+    {
+        const auto root = environmentVariable ("GRELM2_TEST_DATA_ROOT");
+        return juce::File::isAbsolutePath (root) ? juce::File (root) : juce::File();
+    }
 } // namespace
 
 juce::File Platform::getUserApplicationDataFolder()
 {
     if (auto values = currentOverride())
         return values->userApplicationDataFolder;
+
+    if (const auto root = testDataRoot(); root != juce::File())
+        return root.getChildFile ("user");
 
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
 }
@@ -53,6 +64,9 @@ juce::File Platform::getCommonApplicationDataFolder()
 {
     if (auto values = currentOverride())
         return values->commonApplicationDataFolder;
+
+    if (const auto root = testDataRoot(); root != juce::File())
+        return root.getChildFile ("common");
 
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
 }

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "presets/PresetPaths.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 namespace zv::pluginCore
 {
 class PluginProcessor;
 
-/** Keeper of the current preset and its modified ("dirty") flag.
+/** Keeper of the current preset, its modified ("dirty") flag and every operation on preset files.
 
-    The flag may be raised on the audio thread (host automation). That path only touches atomics;
-    listeners are always called on the message thread, from dispatchPendingNotices(). */
-class PresetsManager
+    Message thread, except markDirtyFromAnyThread(), which host automation may call on the audio
+    thread: it only touches atomics, and the listeners hear of it on the message thread. */
+class PresetsManager : private juce::Timer
 {
 public:
     struct Listener
@@ -22,32 +25,89 @@ public:
         virtual void presetDirtyStateChanged (bool /*dirty*/) {}
     };
 
-    explicit PresetsManager (PluginProcessor& owner);
+    using OverwriteConfirmation = std::function<void (const juce::String& presetName, std::function<void()> confirm)>;
+
+    PresetsManager (PluginProcessor& owner, PresetPaths presetPaths);
+    ~PresetsManager() override;
+
+    const PresetPaths& getPaths() const noexcept { return paths; }
+
+    const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
+    void setCurrentPresetFile (const juce::File& file) { currentPresetFile = file; }
+
+    bool isPresetFile (const juce::File& file) const;
+    bool folderContainsPresets (const juce::File& folder) const;
+    bool isCurrentPresetAUserPreset() const;
+    bool canOverwriteCurrentPreset() const;
 
     bool isDirty() const noexcept { return dirty.load(); }
     bool isLoadingPreset() const noexcept { return loadingPreset.load(); }
 
-    /** Message thread: stores the flag and tells the listeners when it changed. */
+    /** Stores the flag and tells the listeners when it changed. */
     void setDirty (bool shouldBeDirty);
 
-    /** Any thread, lock- and allocation-free: marks the preset modified when it was not.
-        The listeners hear of it at the next dispatchPendingNotices(). */
+    /** Any thread, lock- and allocation-free: marks the preset modified when it was not. */
     void markDirtyFromAnyThread() noexcept;
 
-    /** Message thread: turns a pending notice from markDirtyFromAnyThread() into listener calls. */
-    void dispatchPendingNotices();
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+    void setOverwriteConfirmationCallback (OverwriteConfirmation callback) { overwriteConfirmationCallback = std::move (callback); }
 
-    const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
+    //==============================================================================
+    /** Applies a preset file; one undo step when an undo manager is given. */
+    void loadPresetFile (const juce::File& file, juce::UndoManager* undoManager);
+    void loadInitPreset();
 
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    /** Writes the current state to the file. Returns false, and changes nothing, when it cannot be written. */
+    bool savePresetToFile (const juce::File& file, bool loadAfterSaving);
+    void savePresetAs();
+    void resaveCurrentPreset();
+
+    void copyPresetToClipboard();
+    void pastePresetFromClipboard();
+
+    bool setAsDefaultPreset (const juce::File& file);
+
+    /** The preset text: the state without host-only parts, in JUCE's default XML text form. */
+    juce::String createPresetText() const;
 
 private:
-    PluginProcessor& processor;
+    friend class LoadPresetFileAction;
+
+    void loadWithoutUndo (const juce::File& file);
+    void timerCallback() override;
+    void deliverPendingNotice();
+    bool isInside (const juce::File& file, const juce::File& folder) const;
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
     juce::ListenerList<Listener> listeners;
+    PluginProcessor& processor;
+    PresetPaths paths;
     juce::File currentPresetFile;
     std::atomic<bool> dirty { false };
     std::atomic<bool> dirtyNoticePending { false };
+    juce::File lastSaveFolder;
     std::atomic<bool> loadingPreset { false };
+    OverwriteConfirmation overwriteConfirmationCallback;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetsManager)
+};
+
+/** The undo record of one preset load: the file before it and the whole state before it. */
+class LoadPresetFileAction : public juce::UndoableAction
+{
+public:
+    LoadPresetFileAction (PluginProcessor& processor, PresetsManager& manager, const juce::File& fileToLoad);
+
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 10; }
+
+private:
+    PluginProcessor& processor;
+    PresetsManager& manager;
+    juce::File fileToLoad;
+    juce::File previousPresetFile;
+    std::unique_ptr<juce::XmlElement> previousState;
 };
 } // namespace zv::pluginCore

@@ -36,11 +36,18 @@ TEST (Chain, LatencyFollowsTheOversamplingChoiceWithinOneBlock)
         f.processor.processBlock (block, midi);
         const int latency = f.processor.getLatencySamples();
         if (choice == 0 || choice > 3)
+        {
             EXPECT_EQ (latency, 2) << choice;
+        }
         else
+        {
             EXPECT_GE (latency, 2) << choice;
+        }
+
         if (choice == 1 || (choice == 2 && previous == 2))
+        {
             EXPECT_GT (latency, previous) << choice;
+        }
         previous = latency;
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/BitCrusher.h"
 #include "engine/DistortionEngine.h"
 #include "engine/InlineRandom.h"
+#include "engine/VectorMath.h"
 
 #include <gtest/gtest.h>
 
@@ -265,5 +266,151 @@ TEST (BitCrusher, BatchGeneratorGivesTheSameSequenceAndSeeds)
         EXPECT_EQ (owner.getSeed(), resumed.getSeed()) << n;
     }
 }
+
+namespace
+{
+    /** The crusher one sample at a time, drawing from its own generator: what the batched and
+        vectorised crusher must reproduce bit for bit. */
+    struct ReferenceCrusher
+    {
+        juce::Random random;
+        float level = 0.0f;
+        bool shared = false;
+
+        static double roundEven (double v)
+        {
+            const double r = std::nearbyint (v);   // default mode: nearest, ties to even
+            return std::abs (v) < 4503599627370496.0 ? r : v;
+        }
+
+        static float quantise (float x, float step)
+        {
+            return (float) roundEven ((double) x * (double) step) / step;
+        }
+
+        float dithered (float x, float step, float draw) const
+        {
+            if (std::abs (x) < BitCrusher::silenceThreshold)
+                return quantise (x, step);
+
+            return (float) roundEven ((double) (level / step * draw + x) * (double) step) / step;
+        }
+
+        float nextDraw()
+        {
+            const float u1 = random.nextFloat();
+            const float u2 = random.nextFloat();
+            return u1 - u2;
+        }
+
+        /** steps[ch][i]: the step of each sample. */
+        void process (std::vector<std::vector<float>>& data, const std::vector<std::vector<float>>& steps, bool perSampleOrder)
+        {
+            const size_t n = data[0].size();
+
+            if (shared && level > 0.0f)
+            {
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const float d = nextDraw();
+                    for (size_t ch = 0; ch < data.size(); ++ch)
+                        data[ch][i] = dithered (data[ch][i], steps[ch][i], d);
+                }
+                return;
+            }
+
+            const auto one = [&] (size_t ch, size_t i)
+            {
+                float& x = data[ch][i];
+                x = (level <= 0.0f || std::abs (x) < BitCrusher::silenceThreshold) ? quantise (x, steps[ch][i])
+                                                                                    : dithered (x, steps[ch][i], nextDraw());
+            };
+
+            if (perSampleOrder)
+            {
+                for (size_t i = 0; i < n; ++i)
+                    for (size_t ch = 0; ch < data.size(); ++ch)
+                        one (ch, i);
+            }
+            else
+            {
+                for (size_t ch = 0; ch < data.size(); ++ch)
+                    for (size_t i = 0; i < n; ++i)
+                        one (ch, i);
+            }
+        }
+    };
+
+    struct CrushCase { bool perSampleBits, shared; float level; int numSamples; };
+    class CrusherEquivalence : public ::testing::TestWithParam<CrushCase> {};
+}
+
+TEST_P (CrusherEquivalence, MatchesTheOneSampleAtATimeCrusherExactly)
+{
+    const auto c = GetParam();
+    BitCrusher crusher;
+    crusher.setBits (0, 7.3f);
+    crusher.setBits (1, 11.0f);
+    crusher.setDitherLevel (c.level);
+    crusher.setSharedDither (c.shared);
+    crusher.getRandom().setSeed (4242);
+
+    ReferenceCrusher reference;
+    reference.random.setSeed (4242);
+    reference.level = c.level;
+    reference.shared = c.shared;
+
+    // Loud, silent (below 1e-5), exactly zero, negative zero, ties and large samples.
+    juce::Random signal (99);
+    std::vector<std::vector<float>> data (2, std::vector<float> ((size_t) c.numSamples));
+    std::vector<std::vector<float>> bits (2, std::vector<float> ((size_t) c.numSamples));
+    std::vector<std::vector<float>> steps (2, std::vector<float> ((size_t) c.numSamples));
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        for (size_t i = 0; i < data[ch].size(); ++i)
+        {
+            const int kind = signal.nextInt (8);
+            float& x = data[ch][i];
+            x = kind == 0 ? 0.0f
+              : kind == 1 ? -0.0f
+              : kind == 2 ? (signal.nextFloat() - 0.5f) * 1.5e-5f
+              : kind == 3 ? 0.5f * (float) signal.nextInt (9) / crusher.getStep ((int) ch)
+              : kind == 4 ? (signal.nextFloat() - 0.5f) * 300.0f
+              : (signal.nextFloat() - 0.5f) * 2.2f;
+
+            bits[ch][i] = c.perSampleBits ? 1.0f + 23.0f * signal.nextFloat() : crusher.getBits ((int) ch);
+            steps[ch][i] = c.perSampleBits ? vmath::exp2 (bits[ch][i]) * 0.5f : crusher.getStep ((int) ch);
+        }
+    }
+
+    juce::AudioBuffer<float> buffer (2, c.numSamples);
+
+    for (int ch = 0; ch < 2; ++ch)
+        std::copy (data[(size_t) ch].begin(), data[(size_t) ch].end(), buffer.getWritePointer (ch));
+
+    if (c.perSampleBits)
+    {
+        const float* bitPointers[2] = { bits[0].data(), bits[1].data() };
+        crusher.processWithBitBuffers (buffer, bitPointers, 2);
+    }
+    else
+    {
+        crusher.process (buffer);
+    }
+
+    reference.process (data, steps, c.perSampleBits);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < c.numSamples; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), data[(size_t) ch][(size_t) i]) << "channel " << ch << " sample " << i;
+
+    EXPECT_EQ (crusher.getRandom().getSeed(), reference.random.getSeed()) << "the generator continues where the draws ended";
+}
+
+INSTANTIATE_TEST_SUITE_P (BitCrusher, CrusherEquivalence,
+                          ::testing::Values (CrushCase { false, false, 0.0f, 333 }, CrushCase { false, false, 0.7f, 517 },
+                                             CrushCase { false, true, 0.7f, 130 }, CrushCase { true, false, 0.0f, 67 },
+                                             CrushCase { true, false, 0.9f, 515 }, CrushCase { true, true, 0.9f, 3 }));
 
 } // namespace zv::Grelm2

@@ -1,4 +1,5 @@
 #include "engine/DistortionEngine.h"
+#include "engine/Downsampler.h"
 
 #include <gtest/gtest.h>
 
@@ -157,5 +158,141 @@ TEST (Downsampler, ModulatedAmountShortensHoldsWhereTheLfoIsHigh)
     for (int i = 2900; i < 4800; ++i)
         ASSERT_EQ (buffer.getSample (0, i), (float) i * 1.0e-5f);
 }
+
+namespace
+{
+    /** The downsampler one sample at a time (sample by sample, channel by channel), with its own
+        generators: what the run-skipping downsampler must reproduce exactly. */
+    struct ReferenceDownsampler
+    {
+        std::vector<juce::Random> generators { juce::Random (222), juce::Random (323) };
+        float held[2] {}, factor[2] { 1.0f, 1.0f }, countdown[2] { 1.0f, 1.0f }, offset[2] {};
+        float jitter = 0.0f, amount = 0.0f;
+        bool shared = true;
+
+        float nextHoldLength (float rateFactor, int channel)
+        {
+            const float f = std::max (rateFactor, 1.0e-6f);
+            const float length = 1.0f / f;
+            float hold = length;
+
+            if (jitter > 0.0f && f < 1.0f)
+            {
+                const int k = shared ? 0 : channel;
+
+                if (generators[(size_t) k].nextFloat() < jitter * jitter * (0.1f * amount + 0.05f))
+                    offset[k] = generators[(size_t) k].nextFloat() * std::max (0.2f * jitter * length, 1.0f);
+
+                hold = length + juce::jlimit (-length, length, offset[k]);
+            }
+
+            return std::max (hold, 1.0f);
+        }
+
+        void process (juce::AudioBuffer<float>& buffer, const float* const* factors)
+        {
+            const bool lockstep = (shared || jitter == 0.0f) && factors == nullptr && factor[0] == factor[1];
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                if (lockstep)
+                {
+                    countdown[0] -= 1.0f;
+                    const bool capture = countdown[0] <= 0.0f;
+
+                    if (capture)
+                        countdown[0] = nextHoldLength (factor[0], 0);
+
+                    for (int ch = 0; ch < 2; ++ch)
+                    {
+                        if (capture)
+                            held[ch] = buffer.getSample (ch, i);
+                        else
+                            buffer.setSample (ch, i, held[ch]);
+                    }
+
+                    countdown[1] = countdown[0];
+                    continue;
+                }
+
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    countdown[ch] -= 1.0f;
+
+                    if (countdown[ch] <= 0.0f)
+                    {
+                        countdown[ch] = nextHoldLength (factors != nullptr ? factors[ch][i] : factor[ch], ch);
+                        held[ch] = buffer.getSample (ch, i);
+                    }
+                    else
+                    {
+                        buffer.setSample (ch, i, held[ch]);
+                    }
+                }
+            }
+        }
+    };
+
+    struct DownsampleCase { bool shared; float jitter; bool perSample; float left, right; };
+    class DownsamplerEquivalence : public ::testing::TestWithParam<DownsampleCase> {};
+}
+
+TEST_P (DownsamplerEquivalence, MatchesTheSampleBySampleDownsamplerExactly)
+{
+    const auto c = GetParam();
+    Downsampler downsampler;
+    downsampler.prepare (2);
+    downsampler.setJitter (c.jitter);
+    downsampler.setAmount (0.6f);
+    downsampler.setSharedJitter (c.shared);
+
+    ReferenceDownsampler reference;
+    reference.jitter = c.jitter;
+    reference.amount = 0.6f;
+    reference.shared = c.shared;
+
+    if (! c.perSample)
+    {
+        // Different factors per channel take the per-channel path; equal ones may take the lockstep path.
+        downsampler.setConstantFactor (c.left);
+        reference.factor[0] = reference.factor[1] = c.left;
+    }
+
+    juce::Random rng (5);
+    int position = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        const int n = 1 + rng.nextInt (700);
+        juce::AudioBuffer<float> a (2, n), factors (2, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                a.setSample (ch, i, (float) (position + i) + (ch == 0 ? 0.25f : 0.75f));
+                factors.setSample (ch, i, (ch == 0 ? c.left : c.right) * (0.5f + 0.5f * std::sin (0.001f * (float) (position + i))));
+            }
+
+        auto b = a;
+        const float* const* perSample = c.perSample ? factors.getArrayOfReadPointers() : nullptr;
+        downsampler.process (a, perSample, c.perSample ? 2 : 0);
+        reference.process (b, perSample);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
+
+        position += n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Downsampler, DownsamplerEquivalence,
+                          ::testing::Values (DownsampleCase { true, 0.0f, false, 0.02f, 0.02f },
+                                             DownsampleCase { true, 0.8f, false, 0.013f, 0.013f },
+                                             DownsampleCase { false, 0.8f, false, 0.013f, 0.013f },
+                                             DownsampleCase { false, 0.0f, false, 1.0f, 1.0f },
+                                             DownsampleCase { true, 0.8f, true, 0.05f, 0.01f },
+                                             DownsampleCase { false, 0.8f, true, 0.05f, 0.01f },
+                                             DownsampleCase { false, 0.0f, true, 0.3f, 0.002f }));
 
 } // namespace zv::Grelm2

@@ -474,3 +474,93 @@ TEST (StereoComplexLFO, EditorReadsPublishedValuesWhileRendering)
     EXPECT_EQ (lfo.getLastOutput (1), lastRight);
     EXPECT_EQ (lfo.getWaveform(), 1999 % 6);
 }
+
+// The block renderer must give exactly the values of the per-sample path, through every state a
+// host can drive it into: all waveforms, phase differences, stops and restarts, phase jumps, and
+// blocks of odd lengths that end in the middle of ramps.
+TEST (StereoComplexLFO, BlockRenderEqualsPerSampleRendering)
+{
+    StereoComplexLFO perSample (0.0f, 0.0f, 1.0f);
+    StereoComplexLFO block (0.0f, 0.0f, 1.0f);
+
+    for (auto* lfo : { &perSample, &block })
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            lfo->getChannel (ch).getRandom().setOwnSeed (1234 + ch);
+
+        lfo->prepare (fs48);
+    }
+
+    struct Step { int waveform; float rate; float phaseDiff; double phase; int numSamples; };
+    const Step steps[] = {
+        { 0, 0.0f, 0.0f, -1.0, 300 },     // never started: the start phase
+        { 0, 3.0f, 0.25f, -1.0, 517 },
+        { 0, 3.0f, 0.25f, -1.0, 1 },
+        { 1, 40.0f, 0.5f, -1.0, 2048 },
+        { 2, 0.0f, 0.5f, -1.0, 100 },    // stop: hold
+        { 2, 5.0f, 0.7f, -1.0, 7 },      // restart, block ends inside the glide back
+        { 2, 5.0f, 0.7f, -1.0, 400 },
+        { 3, 11.0f, 1.0f, 0.3, 333 },
+        { 4, 24000.0f, 0.1f, -1.0, 129 }, // beyond the increment limit
+        { 5, 9.0f, 0.0f, -1.0, 4000 },   // random, shared
+        { 5, 9.0f, 0.6f, 0.95, 4000 },   // random, partly decorrelated, phase jump
+        { 5, 0.0f, 0.6f, -1.0, 50 },     // random held
+        { 5, 300.0f, 1.0f, -1.0, 3000 },
+        { 0, 1.5f, 0.0f, 0.5, 64 },
+        { 0, 0.0f, 0.0f, -1.0, 3 },
+        { 0, 1.5f, 0.0f, -1.0, 900 },
+    };
+
+    std::vector<float> left, right;
+
+    for (const auto& step : steps)
+    {
+        for (auto* lfo : { &perSample, &block })
+        {
+            lfo->setWaveform (step.waveform);
+            lfo->setRate (step.rate);
+            lfo->setPhaseDifference (step.phaseDiff);
+            if (step.phase >= 0.0)
+                lfo->setPhase (step.phase);
+        }
+
+        left.assign ((size_t) step.numSamples, -1.0f);
+        right.assign ((size_t) step.numSamples, -1.0f);
+        block.render (left.data(), right.data(), step.numSamples);
+
+        for (int i = 0; i < step.numSamples; ++i)
+        {
+            ASSERT_EQ (perSample.getNextSample (0), left[(size_t) i]) << "waveform " << step.waveform << " sample " << i;
+            ASSERT_EQ (perSample.getNextSample (1), right[(size_t) i]) << "waveform " << step.waveform << " sample " << i;
+        }
+
+        EXPECT_EQ (block.getLastOutput (0), left.back());
+        EXPECT_EQ (block.getLastOutput (1), right.back());
+    }
+}
+
+TEST (ChannelLfo, BlockRenderEqualsPerSampleWithReturnToZero)
+{
+    auto a = std::make_unique<ChannelLfo> (true, 2, 0.0f, 0.0f, 1.0f);
+    auto b = std::make_unique<ChannelLfo> (true, 2, 0.0f, 0.0f, 1.0f);
+
+    for (auto* lfo : { a.get(), b.get() })
+    {
+        lfo->getWavetable().setSampleRate (fs48);
+        lfo->getResetRamp().reset (239);
+    }
+
+    const std::pair<float, int> steps[] = { { 6.0f, 1000 }, { 0.0f, 100 }, { 0.0f, 300 }, { 6.0f, 50 }, { 6.0f, 500 }, { 0.0f, 1000 } };
+    std::vector<float> out;
+
+    for (const auto& [rate, n] : steps)
+    {
+        a->setRate (rate);
+        b->setRate (rate);
+        out.assign ((size_t) n, -1.0f);
+        b->render (out.data(), n);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (a->getNextSample(), out[(size_t) i]) << "rate " << rate << " sample " << i;
+    }
+}
