@@ -235,3 +235,80 @@ TEST_F (HostedPlugin, HostHearsTheOversamplingLatency)
         EXPECT_EQ (plugin->getLatencySamples(), 2 + static_cast<int> (std::ceil (engine.getLatencyInSamples()))) << text;
     }
 }
+
+namespace
+{
+// A hosted VST3's state is JUCE's host-side wrapping: XML whose "IComponent" holds, base64-encoded,
+// the plug-in's own blob followed by the wrapper's private data. These reach our blob inside it.
+struct HostedState
+{
+    explicit HostedState (const juce::MemoryBlock& hosted)
+        : outer (juce::AudioProcessor::getXmlFromBinary (hosted.getData(), static_cast<int> (hosted.getSize())))
+    {
+        if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr)
+            return;
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText());
+        const auto* bytes = static_cast<const juce::uint8*> (component.getData());
+        if (component.getSize() < 8 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356u)
+            return;
+
+        const auto ourSize = 8 + juce::ByteOrder::littleEndianInt (bytes + 4);
+        ours = juce::AudioProcessor::getXmlFromBinary (bytes, static_cast<int> (ourSize));
+        suffix.append (bytes + ourSize, component.getSize() - ourSize);
+    }
+
+    juce::MemoryBlock rewrap (const juce::XmlElement& newState) const
+    {
+        juce::MemoryBlock component;
+        juce::AudioProcessor::copyXmlToBinary (newState, component);
+        component.append (suffix.getData(), suffix.getSize());
+
+        juce::XmlElement copy (*outer);
+        auto* element = copy.getChildByName ("IComponent");
+        element->deleteAllTextElements();
+        element->addTextElement (component.toBase64Encoding());
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (copy, block);
+        return block;
+    }
+
+    std::unique_ptr<juce::XmlElement> outer, ours;
+    juce::MemoryBlock suffix;
+};
+} // namespace
+
+TEST_F (HostedPlugin, EditorSizeLockedParametersAndInterfaceStateSurviveTheHostRoundTrip)
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    HostedState hosted (state);
+    ASSERT_NE (hosted.ours, nullptr);
+    auto& xml = *hosted.ours;
+    ASSERT_EQ (xml.getTagName(), "Grelm2");
+
+    xml.setAttribute ("pluginEditorWidth", 1234);
+    xml.setAttribute ("pluginEditorHeight", 486);
+    xml.setAttribute ("lockedParams", "wet;dry;wetEnabled;dryEnabled");
+    xml.getChildByName ("Settings")->getChildByName ("UIVIEW")->setAttribute ("SELECTED_LFO_TAB", 1);
+    xml.getChildByName ("PARAMS")->getChildByAttribute ("id", "drive")->setAttribute ("value", 37.0);
+
+    const auto edited = hosted.rewrap (xml);
+    plugin->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
+
+    juce::MemoryBlock back;
+    plugin->getStateInformation (back);
+    HostedState result (back);
+    ASSERT_NE (result.ours, nullptr);
+    EXPECT_EQ (result.ours->getIntAttribute ("pluginEditorWidth"), 1234);
+    EXPECT_EQ (result.ours->getIntAttribute ("pluginEditorHeight"), 486);
+    EXPECT_EQ (result.ours->getStringAttribute ("lockedParams"), "wet;dry;wetEnabled;dryEnabled");
+    EXPECT_EQ (result.ours->getChildByName ("Settings")->getChildByName ("UIVIEW")->getIntAttribute ("SELECTED_LFO_TAB"), 1);
+    EXPECT_EQ (result.ours->getChildByName ("PARAMS")->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 37.0);
+
+    // The host's own view of the parameter follows once the wrapper's notices have been delivered.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (plugin->getParameters()[5]->getCurrentValueAsText(), "37");
+}
