@@ -35,12 +35,11 @@ namespace
     struct DrawBatch
     {
         alignas (16) float values[4 * chunk];
-        juce::int64 seedsAfter[4 * chunk];
         int used = 0;
 
         void fill (const InlineRandom& rng, int n) noexcept
         {
-            rng.generate (values, seedsAfter, std::min (n, 4 * chunk));
+            rng.generate (values, std::min (n, 4 * chunk));
             used = 0;
         }
 
@@ -51,10 +50,18 @@ namespace
             return d;
         }
 
+        /** Four draws in a row: { u1 - u2 } of the next four pairs. */
+        vmath::Vec4 nextFourDifferences() noexcept
+        {
+            const auto a = vmath::Vec4::load (values + used);
+            const auto b = vmath::Vec4::load (values + used + 4);
+            used += 8;
+            return vmath::evenLanes (a, b) - vmath::oddLanes (a, b);
+        }
+
         void handBack (InlineRandom& rng) const noexcept
         {
-            if (used > 0)
-                rng.setSeed (seedsAfter[used - 1]);
+            rng.skip (used);
         }
     };
 
@@ -174,7 +181,23 @@ void BitCrusher::processChannel (float* data, int numSamples, int channel) noexc
         batch.fill (rng, 2 * count);
 
         // Samples below the threshold draw nothing.
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto loud = vmath::greaterOrEqual (vmath::absolute (vmath::Vec4::load (x + i)), vmath::Vec4::broadcast (silenceThreshold));
+
+            if (vmath::allLanes (loud))
+            {
+                batch.nextFourDifferences().store (draws + i);
+                continue;
+            }
+
+            for (int q = i; q < i + 4; ++q)
+                draws[q] = std::abs (x[q]) < silenceThreshold ? 0.0f : batch.nextDifference();
+        }
+
+        for (; i < count; ++i)
             draws[i] = std::abs (x[i]) < silenceThreshold ? 0.0f : batch.nextDifference();
 
         batch.handBack (rng);
@@ -201,7 +224,12 @@ void BitCrusher::process (juce::AudioBuffer<float>& buffer) noexcept
             batch.fill (rng, 2 * count);
 
             // One draw per sample index, whether or not any channel uses it.
-            for (int i = 0; i < count; ++i)
+            int i = 0;
+
+            for (; i + 4 <= count; i += 4)
+                batch.nextFourDifferences().store (draws + i);
+
+            for (; i < count; ++i)
                 draws[i] = batch.nextDifference();
 
             batch.handBack (rng);

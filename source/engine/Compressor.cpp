@@ -1,6 +1,7 @@
 #include "engine/Compressor.h"
 
 #include "core/MathUtils.h"
+#include "engine/VectorMath.h"
 
 #include <cmath>
 
@@ -113,6 +114,7 @@ void Compressor::prepare (double sampleRate, int blockSize, int numChannels)
     const int size = juce::jmax (1, blockSize);
     dryBuffer.setSize (channels, size, false, false, true);
     workBuffer.setSize (channels, size, false, false, true);
+    detectorBuffer.setSize (2, size, false, false, true);
 
     const int tenMs = (int) std::floor (sampleRate * (double) 0.01f);
     const int fiftyMs = (int) std::floor (sampleRate * (double) 0.05f);
@@ -251,6 +253,121 @@ void Compressor::applyGainAtSample (int index, int numChannels, float thresholdD
         workBuffer.getWritePointer (ch)[index] *= gain;
 }
 
+void Compressor::applyGainToBlock (int numSamples, int numChannels, float thresholdDb, float ratio) noexcept
+{
+    using vmath::Vec4;
+
+    float* const level = detectorBuffer.getWritePointer (0);  // envelope, then overshoot, then gain
+    float* const divisor = detectorBuffer.getWritePointer (1);
+    float* const left = workBuffer.getWritePointer (0);
+    float* const right = workBuffer.getWritePointer (numChannels > 1 ? 1 : 0);
+
+    // Power envelope: a one-pole on the larger of the channels' squares.
+    float env = envelope;
+    const float detector = detectorCoefficient;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float l = left[i] * left[i];
+        const float r = right[i] * right[i];
+        float p = juce::jmax (0.0f, l);
+        p = juce::jmax (p, r);
+        env = p + (env - p) * detector;
+        level[i] = env;
+    }
+
+    envelope = env;
+
+    // Overshoot over the threshold in dB, 10 log10 (env) as 3.0103 log2 (env).
+    const int vectorEnd = numSamples & ~3;
+    const auto floor = Vec4::broadcast (1.0e-16f);
+    const auto zero = Vec4::broadcast (0.0f);
+    const auto scale = Vec4::broadcast (3.0103f);
+    const auto threshold = Vec4::broadcast (thresholdDb);
+
+    auto overshoot = [&] (Vec4 e) noexcept { return vmath::vmax (scale * vmath::log2 (vmath::vmax (e, floor)) - threshold, zero); };
+
+    for (int i = 0; i < vectorEnd; i += 4)
+        overshoot (Vec4::load (level + i)).store (level + i);
+
+    for (int i = vectorEnd; i < numSamples; ++i)
+    {
+        alignas (16) float lanes[4] = { level[i], level[i], level[i], level[i] };
+        overshoot (Vec4::load (lanes)).store (lanes);
+        level[i] = lanes[0];
+    }
+
+    // Transients, overshoot smoothing and ratio: the sequential part.
+    float e = smoothedOvershoot;
+    float currentR = currentRatio;
+    bool isArmed = armed;
+    int hold = holdCounter;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float over = level[i];
+
+        if (hold > 0)
+            --hold;
+
+        if (isArmed && hold == 0 && over - e > transientTriggerDb)
+        {
+            hold = holdLength;
+            currentR = transientRatio;
+            isArmed = false;
+        }
+        else if (! isArmed && over - e < transientRearmDb)
+        {
+            isArmed = true;
+        }
+
+        if (over > e)
+        {
+            e = over + (e - over) * attackCoefficient;
+            currentR = ratio + (currentR - ratio) * ratioRiseCoefficient;
+        }
+        else
+        {
+            e = over + (e - over) * releaseCoefficient;
+            currentR = ratio + (currentR - ratio) * ratioFallCoefficient;
+        }
+
+        level[i] = e;
+        divisor[i] = juce::jmax (currentR, 1.0f);
+    }
+
+    smoothedOvershoot = e;
+    currentRatio = currentR;
+    armed = isArmed;
+    holdCounter = hold;
+
+    // Gains: 10^(g / 20) as 2^(g log2 (10) / 20), 0 at -100 dB or below.
+    const auto one = Vec4::broadcast (1.0f);
+    const auto exponentScale = Vec4::broadcast (0.05f * 3.32192809f);
+    const auto silence = Vec4::broadcast (-100.0f);
+
+    auto gainFor = [&] (Vec4 overshootDb, Vec4 r) noexcept
+    {
+        const auto gainDb = (zero - overshootDb) * (r - one) / r;
+        const auto gain = vmath::exp2 (gainDb * exponentScale);
+        return vmath::select (vmath::lessOrEqual (gainDb, silence), zero, gain);
+    };
+
+    for (int i = 0; i < vectorEnd; i += 4)
+        gainFor (Vec4::load (level + i), Vec4::load (divisor + i)).store (level + i);
+
+    for (int i = vectorEnd; i < numSamples; ++i)
+    {
+        alignas (16) float a[4] = { level[i], level[i], level[i], level[i] };
+        alignas (16) float b[4] = { divisor[i], divisor[i], divisor[i], divisor[i] };
+        gainFor (Vec4::load (a), Vec4::load (b)).store (a);
+        level[i] = a[0];
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::multiply (workBuffer.getWritePointer (ch), level, numSamples);
+}
+
 void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
@@ -320,17 +437,33 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
         updatePhatShelves (c);
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Both channels in one loop: four short recursions side by side rather than two after another.
+    if (numChannels == 2)
     {
-        auto* data = buffer.getWritePointer (ch);
-        auto& low = lowShelves[(size_t) ch];
-        auto& high = highShelves[(size_t) ch];
+        auto* l = buffer.getWritePointer (0);
+        auto* r = buffer.getWritePointer (1);
 
         for (int i = 0; i < numSamples; ++i)
-            data[i] = high.processSample (low.processSample (data[i]));
+        {
+            l[i] = highShelves[0].processSample (lowShelves[0].processSample (l[i]));
+            r[i] = highShelves[1].processSample (lowShelves[1].processSample (r[i]));
+        }
+    }
+    else
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
 
-        low.snapToZero();
-        high.snapToZero();
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = highShelves[(size_t) ch].processSample (lowShelves[(size_t) ch].processSample (data[i]));
+        }
+    }
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        lowShelves[(size_t) ch].snapToZero();
+        highShelves[(size_t) ch].snapToZero();
     }
 
     phatCrossfader.process (dry, buffer, buffer);
@@ -355,6 +488,7 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
     // Both follow the block (memory only grows).
     dryBuffer.setSize (numChannels, numSamples, false, false, true);
     workBuffer.setSize (numChannels, numSamples, false, false, true);
+    detectorBuffer.setSize (2, numSamples, false, false, true);
 
     for (int ch = 0; ch < numChannels; ++ch)
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
@@ -381,8 +515,11 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
         const float threshold = thresholdSmoother.getCurrentValue();
         const float ratio = ratioSmoother.getCurrentValue();
 
-        for (int i = 0; i < numSamples; ++i)
-            applyGainAtSample (i, numChannels, threshold, ratio);
+        if (blockDetector)
+            applyGainToBlock (numSamples, numChannels, threshold, ratio);
+        else
+            for (int i = 0; i < numSamples; ++i)
+                applyGainAtSample (i, numChannels, threshold, ratio);
     }
 
     makeUpSmoother.applyGain (workBuffer, numSamples);

@@ -47,6 +47,10 @@ public:
 private:
     void updateTimeConstants (float forAmount) noexcept;
     void applyGainAtSample (int index, int numChannels, float thresholdDb, float ratio) noexcept;
+    /** applyGainAtSample for every sample of the block with fixed threshold and ratio, in passes:
+        the power envelope, then the logarithms four at a time, then the overshoot smoothing and
+        transient logic, then the gains four at a time. */
+    void applyGainToBlock (int numSamples, int numChannels, float thresholdDb, float ratio) noexcept;
     void processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer) noexcept;
     void updatePhatShelves (float phatAmount) noexcept;
     float coefficientFor (float seconds) const noexcept;
@@ -59,6 +63,7 @@ private:
     double currentSampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> workBuffer;
+    juce::AudioBuffer<float> detectorBuffer;  // per-sample scratch of the block detector (2 rows)
     SwitchCrossfader enableCrossfader;
     SwitchCrossfader phatCrossfader;
     float amount = 0.0f;
@@ -98,6 +103,9 @@ private:
     std::array<ThiranDelay, maximumChannels> alignmentDelays { ThiranDelay { 16 }, ThiranDelay { 16 } };
     SampleDelay::Pair dryDelays;
     bool prepared = false;
+    bool blockDetector = true;  // off only in tests, which compare it with the per-sample detector
+
+    friend struct CompressorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE (Compressor)
 };

@@ -235,6 +235,7 @@ namespace
     // A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
     constexpr float snapAfterStep = snapDistance * followRatio;
     constexpr float log2OfE = 1.44269504088896f;
+    constexpr float settledOutputScale = 0.625f;   // the character output scale's only target
 
     struct FollowPowers
     {
@@ -425,8 +426,8 @@ namespace
             (followLanes (expand<F> (h.tPre, j), expand<F> (h.dPre, j), rk) * Vec4::load (x + i)).store (boosted + i);
         });
 
-        // Two of the three clips. They keep the sign, so they run on the magnitude with the gain of
-        // the input's side; only the first can see an argument large enough to need the cap.
+        // The three clips. They keep the sign, so they run on the magnitude with the gain of the
+        // input's side; only the first can see an argument large enough to need the cap.
         for (int i = 0; i < paddedOver; i += 4)
         {
             const auto b = Vec4::load (boosted + i);
@@ -435,18 +436,22 @@ namespace
             rationalClip (m * gain).store (clipped + i);
         }
 
-        // Third clip, character curve (on the same side: the pre-gain is positive, so u keeps the
-        // sign) and wet gain.
+        for (int i = 0; i < paddedOver; i += 4)
+        {
+            const auto gain = select (signMask (Vec4::load (boosted + i)), negGain, posGain);
+            rationalClip (Vec4::load (clipped + i) * gain).store (clipped + i);
+        }
+
+        // Character curve (on the same side: the pre-gain is positive, so u keeps the sign) and wet gain.
         forEachVector<F> (numHost, [&] (int i, int j) noexcept
         {
             const auto rk = lanePowers<F> (i);
             const auto b = Vec4::load (boosted + i);
             const auto negative = signMask (b);
-            const auto gain = select (negative, negGain, posGain);
-            auto m = rationalClip (Vec4::load (clipped + i) * gain);
+            auto m = Vec4::load (clipped + i);
 
             const auto charPre = followLanes (expand<F> (h.tChar, j), expand<F> (h.dChar, j), rk);
-            const auto scale = settled ? Vec4::broadcast (0.625f) : followLanes (expand<F> (h.tScale, j), expand<F> (h.dScale, j), rk);
+            const auto scale = settled ? Vec4::broadcast (settledOutputScale) : followLanes (expand<F> (h.tScale, j), expand<F> (h.dScale, j), rk);
             const auto k = select (negative, expand<F> (h.kNeg, j), expand<F> (h.kPos, j));
             const auto normaliser = select (negative, expand<F> (h.nNeg, j), expand<F> (h.nPos, j));
             const auto shaped = (Vec4::broadcast (1.0f) - exp2NonPositive (k * (charPre * m))) * normaliser;
@@ -501,6 +506,7 @@ void DriveChannel::processModulated (float* data, const float* drivePerHostSampl
 template <int F>
 void DriveChannel::runModulated (float* data, const float* drives, int numHostSamples) noexcept
 {
+    static_assert (settledOutputScale == outputScale);
     HostArrays h;
     DcScan dc (dcBlocker.getCoefficient(), dcBlocker.getLastInput(), dcBlocker.getLastOutput());
 
@@ -528,14 +534,24 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
             const auto zero = Vec4::broadcast (0.0f), one = Vec4::broadcast (1.0f);
             const auto characterPowerV = Vec4::broadcast (characterPower);
 
-            // Two loops with shorter dependency chains overlap better than one long one.
+            // Several loops with short dependency chains overlap far better than one long one.
             for (int j = 0; j < paddedHost; j += 4)
             {
                 const auto ev = Vec4::load (h.tWet + j);
                 exp2 (ev * Vec4::broadcast (4.0f)).store (h.tPre + j);
                 (one - ev).store (h.tDry + j);
 
-                const auto shaped = powPositive (vmin (vmax (ev, zero), one), 0.8f);
+                // e^0.8 = 2^(0.8 log2 e), 0 for e = 0 (the log is taken of 1 there and discarded).
+                const auto clamped = vmin (vmax (ev, zero), one);
+                const auto tiny = lessThan (clamped, Vec4::broadcast (smallestNormal));
+                (log2 (select (tiny, one, clamped)) * Vec4::broadcast (0.8f)).store (h.mix + j);
+            }
+
+            for (int j = 0; j < paddedHost; j += 4)
+            {
+                const auto ev = Vec4::load (h.tWet + j);
+                const auto tiny = lessThan (vmin (vmax (ev, zero), one), Vec4::broadcast (smallestNormal));
+                const auto shaped = andNotBits (tiny, exp2 (Vec4::load (h.mix + j)));
                 vmin (vmax ((Vec4::broadcast (0.2f) + Vec4::broadcast (0.8f) * shaped) * characterPowerV, zero), one).store (h.mix + j);
             }
 
@@ -547,19 +563,20 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
                 const auto base = Vec4::broadcast (0.2f) + Vec4::broadcast (9.8f) * mix;
                 const auto kp = vmin (vmax ((one + Vec4::broadcast (0.22f) * mix) * base, Vec4::broadcast (0.05f)), Vec4::broadcast (12.0f));
                 const auto kn = vmin (vmax ((one - Vec4::broadcast (0.22f) * mix) * base, Vec4::broadcast (0.05f)), Vec4::broadcast (12.0f));
-                const auto kpScaled = kp * Vec4::broadcast (-log2OfE);
-                const auto knScaled = kn * Vec4::broadcast (-log2OfE);
-                const auto dp = vmax (one - exp2NonPositive (kpScaled), Vec4::broadcast (1.0e-6f));
-                const auto dn = vmax (one - exp2NonPositive (knScaled), Vec4::broadcast (1.0e-6f));
-
-                kpScaled.store (h.kPos + j);
-                knScaled.store (h.kNeg + j);
-                (one / dp).store (h.nPos + j);
-                (one / dn).store (h.nNeg + j);
+                (kp * Vec4::broadcast (-log2OfE)).store (h.kPos + j);
+                (kn * Vec4::broadcast (-log2OfE)).store (h.kNeg + j);
 
                 // A mix of 0 bypasses the curve: blend 0 leaves the clipped sample as it is.
                 const auto active = greaterThan (mix, Vec4::broadcast (smallestNormal));
                 andBits (active, vmin (vmax (mix / Vec4::broadcast (0.1f), zero), one)).store (h.blend + j);
+            }
+
+            for (int j = 0; j < paddedHost; j += 4)
+            {
+                const auto dp = vmax (one - exp2NonPositive (Vec4::load (h.kPos + j)), Vec4::broadcast (1.0e-6f));
+                const auto dn = vmax (one - exp2NonPositive (Vec4::load (h.kNeg + j)), Vec4::broadcast (1.0e-6f));
+                (one / dp).store (h.nPos + j);
+                (one / dn).store (h.nNeg + j);
             }
         }
 

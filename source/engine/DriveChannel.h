@@ -35,7 +35,9 @@ public:
     void processBlock (float* data, int numSamples) noexcept;
 
     /** Modulated path, in place: drivePerHostSample[j] holds for the `factor` samples of host sample j.
-        The gains follow their targets sample by sample and the character mix follows without a ramp. */
+        The gains follow their targets sample by sample and the character mix follows without a ramp.
+        Factors 1, 2, 4 and 8 run vectorised (equal to the sample-by-sample algorithm up to float
+        rounding); any other factor runs sample by sample. */
     void processModulated (float* data, const float* drivePerHostSample, int numHostSamples, int factor) noexcept;
 
     float getDrive() const noexcept              { return drive; }

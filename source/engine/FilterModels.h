@@ -60,6 +60,25 @@ namespace detail
         return std::tan (floatPi * usedCutoff * inverseSampleRate);
     }
 
+    /** tan (x) for four x in 0..pi/2 (exclusive), within a few ulp of the single-precision library
+        tangent: a polynomial on 0..pi/4, and 1 / tan (pi/2 - x) above it (pi/2 - x in two parts so the
+        difference stays exact). Lets a moving cutoff take a tangent per sample at little cost. */
+    inline vmath::Vec4 tangentVector (vmath::Vec4 x) noexcept
+    {
+        using namespace vmath;
+        const auto upper = greaterThan (x, Vec4::broadcast (0.78539819f));
+        const auto reflected = (Vec4::broadcast (1.57079637f) - x) + Vec4::broadcast (-4.37113900e-8f);
+        const auto y = select (upper, reflected, x);
+        const auto z = y * y;
+        auto p = Vec4::broadcast (9.38540185543e-3f) * z + Vec4::broadcast (3.11992232697e-3f);
+        p = p * z + Vec4::broadcast (2.44301354525e-2f);
+        p = p * z + Vec4::broadcast (5.34112807005e-2f);
+        p = p * z + Vec4::broadcast (1.33387994085e-1f);
+        p = p * z + Vec4::broadcast (3.33331568548e-1f);
+        const auto t = p * z * y + y;
+        return select (upper, Vec4::broadcast (1.0f) / t, t);
+    }
+
     // Bilinear one-pole from t = tan (pi fc / fs): G = t / (1 + t) and B = (t - 1) / (t + 1).
     inline OnePoleCoefficients makeOnePole (float t) noexcept
     {
@@ -96,6 +115,20 @@ public:
     float getFeedback() const noexcept { return k; }
     float getInputGain() const noexcept { return inputGain; }
     float getOutputGain() const noexcept { return outputGain; }
+
+    /** For the filter stage's stereo path, which runs the recursion itself: the four stage states,
+        the current coefficients, and the controls as they stand after a run of per-sample values
+        (cutoff, its tangent and the resonance, all applied unconditionally). */
+    struct State { float s1, s2, s3, s4; };
+    State getState() const noexcept { return { s1, s2, s3, s4 }; }
+    void setState (const State& s) noexcept { s1 = s.s1; s2 = s.s2; s3 = s.s3; s4 = s.s4; }
+    float getResonance() const noexcept { return resonance; }
+    float getG() const noexcept { return G; }
+    float getB() const noexcept { return B; }
+    float getInverseSampleRate() const noexcept { return inverseSampleRate; }
+    float getMaximumCutoff() const noexcept { return maximumCutoff; }
+    void setControls (float hz, float tangent, float amount) noexcept;
+    float getNormaliser() const noexcept { return F; }
 
 private:
     float requestedCutoff = -1.0f;
@@ -137,6 +170,22 @@ public:
 
     float getUsedCutoff() const noexcept { return usedCutoff; }
     float getFeedback() const noexcept { return k; }
+    float getInputGain() const noexcept { return inputGain; }
+    float getOutputGain() const noexcept { return outputGain; }
+
+    /** For the filter stage's stereo path, which runs the recursion itself: the four stage states,
+        the current coefficients, and the controls as they stand after a run of per-sample values
+        (cutoff, its tangent and the resonance, all applied unconditionally). */
+    struct State { float s1, s2, s3, s4; };
+    State getState() const noexcept { return { s1, s2, s3, s4 }; }
+    void setState (const State& s) noexcept { s1 = s.s1; s2 = s.s2; s3 = s.s3; s4 = s.s4; }
+    float getResonance() const noexcept { return resonance; }
+    float getG() const noexcept { return G; }
+    float getB() const noexcept { return B; }
+    float getInverseSampleRate() const noexcept { return inverseSampleRate; }
+    float getMaximumCutoff() const noexcept { return maximumCutoff; }
+    void setControls (float hz, float tangent, float amount) noexcept;
+    float getNormaliser() const noexcept { return normaliser; }
 
 private:
     float requestedCutoff = -1.0f;
@@ -217,6 +266,15 @@ inline void GrelmProLowPassFilter::setCutoffWithTangent (float hz, float tangent
     F = 1.0f / (G4 * k + 1.0f);
 }
 
+inline void GrelmProLowPassFilter::setControls (float hz, float tangent, float amount) noexcept
+{
+    resonance = amount;
+    k = detail::ladderFeedbackScale * amount;
+    inputGain = 1.0f / (1.0f + k);
+    outputGain = (1.0f + k) * (1.0f + k);
+    setCutoffWithTangent (hz, tangent);
+}
+
 inline void GrelmProLowPassFilter::setResonance (float amount)
 {
     if (pluginCore::approximatelyEqual (amount, resonance))
@@ -266,6 +324,15 @@ inline void GrelmProHiPassFilter::setCutoffWithTangent (float hz, float tangent)
     G = c.G;
     B = c.B;
     updateNormaliser();
+}
+
+inline void GrelmProHiPassFilter::setControls (float hz, float tangent, float amount) noexcept
+{
+    resonance = amount;
+    k = detail::ladderFeedbackScale * amount;
+    inputGain = 1.0f / (1.0f + k);
+    outputGain = (1.0f + k) * (1.0f + k);
+    setCutoffWithTangent (hz, tangent);
 }
 
 inline void GrelmProHiPassFilter::setResonance (float amount)

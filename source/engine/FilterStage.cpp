@@ -2,7 +2,9 @@
 
 #include "core/MathUtils.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace zv::Grelm2
@@ -20,6 +22,177 @@ void setLevelTargets (std::array<Model, 2>& models, bool selected) noexcept
 {
     for (auto& model : models)
         model.level.setTargetValue (selected ? 1.0f : 0.0f);
+}
+
+using vmath::Vec4;
+
+Vec4 pairOf (float left, float right) noexcept
+{
+    alignas (16) const float lanes[4] = { left, right, left, right };
+    return Vec4::load (lanes);
+}
+
+float laneOf (Vec4 v, int lane) noexcept
+{
+    alignas (16) float lanes[4];
+    v.store (lanes);
+    return lanes[lane];
+}
+
+// The ladder coefficients of both channels (lanes 0 and 1; 2 and 3 repeat them), computed exactly
+// as the models compute them from a tangent and a resonance.
+struct LadderCoefficients
+{
+    Vec4 G, B, k, inputGain, outputGain, normaliser;
+};
+
+template <bool isLowPass>
+LadderCoefficients ladderCoefficients (Vec4 tangent, Vec4 resonance) noexcept
+{
+    const auto one = Vec4::broadcast (1.0f);
+    const auto two = Vec4::broadcast (2.0f);
+    const auto d = two * tangent;
+    const auto scale = one / (d + two);
+
+    LadderCoefficients c;
+    c.G = d * scale;
+    c.B = (d - two) * scale;
+    c.k = Vec4::broadcast (detail::ladderFeedbackScale) * resonance;
+    c.inputGain = one / (one + c.k);
+    c.outputGain = (one + c.k) * (one + c.k);
+
+    if constexpr (isLowPass)
+    {
+        const auto G4 = c.G * c.G * c.G * c.G;
+        c.normaliser = one / (G4 * c.k + one);
+    }
+    else
+    {
+        const auto a = one - c.G;
+        const auto a2 = a * a;
+        c.normaliser = one / (a2 * a2 * c.k + one);
+    }
+
+    return c;
+}
+
+// One ladder step for both channels. The same equations as the models' processSample, rearranged
+// so that the two clipped states reach the next clipper inputs through as few dependent
+// operations as possible: everything not depending on s1 and s3 is summed beside that path. The
+// recursion, not the arithmetic, limits the speed of a ladder, and this halves its length.
+struct LadderState
+{
+    Vec4 s1, s2, s3, s4;
+};
+
+template <bool isLowPass>
+Vec4 ladderStep (LadderState& s, const LadderCoefficients& c, Vec4 x, const SoftClipper& clipper) noexcept
+{
+    const auto G = c.G;
+    const auto B = c.B;
+    const auto k = c.k;
+    const auto N = c.normaliser;
+    const auto xin = x * c.inputGain;
+    const auto alpha = G - B * G;
+
+    if constexpr (isLowPass)
+    {
+        // e = ((((s1 + x') G + s2) G + s3) G + s4) F, spelt out.
+        const auto GN = G * N;
+        const auto G2N = G * GN;
+        const auto G3N = G * G2N;
+        const auto rest = (G3N * xin + G2N * s.s2) + N * s.s4;
+        const auto e = rest + (GN * s.s3 + G3N * s.s1);
+        const auto u = (xin - k * rest) - ((k * GN) * s.s3 + (k * G3N) * s.s1);
+
+        const auto gamma = alpha * (G * s.s1 + s.s2) - B * s.s3;
+        const auto lp1 = G * u + s.s1;
+        const auto lp2 = G * lp1 + s.s2;
+        const auto lp3 = G * lp2 + s.s3;
+
+        const auto s1 = clipper.processVector (alpha * u - B * s.s1);
+        const auto s3 = clipper.processVector ((alpha * G * G) * u + gamma);
+        s.s2 = alpha * lp1 - B * s.s2;
+        s.s4 = G * lp3 - B * e;
+        s.s1 = s1;
+        s.s3 = s3;
+        return e * c.outputGain;
+    }
+    else
+    {
+        // e = ((((x' a - s1) a - s2) a - s3) a - s4) N with a = 1 - G, spelt out.
+        const auto a = Vec4::broadcast (1.0f) - G;
+        const auto aN = a * N;
+        const auto a2N = a * aN;
+        const auto a3N = a * a2N;
+        const auto a4N = a * a3N;
+        const auto rest = (a4N * xin - a2N * s.s2) - N * s.s4;
+        const auto e = rest - (aN * s.s3 + a3N * s.s1);
+        const auto u = (xin - k * rest) + ((k * aN) * s.s3 + (k * a3N) * s.s1);
+
+        const auto gamma = Vec4::broadcast (0.0f) - (alpha * (a * s.s1 + s.s2) + B * s.s3);
+        const auto hp1 = a * u - s.s1;
+        const auto hp2 = a * hp1 - s.s2;
+        const auto hp3 = a * hp2 - s.s3;
+
+        const auto s1 = clipper.processVector (alpha * u - B * s.s1);
+        const auto s3 = clipper.processVector ((alpha * a * a) * u + gamma);
+        s.s2 = alpha * hp1 - B * s.s2;
+        s.s4 = alpha * hp3 - B * s.s4;
+        s.s1 = s1;
+        s.s3 = s3;
+        return e * c.outputGain;
+    }
+}
+
+// The value a model holds after each of count per-sample settings, starting from applied: a
+// setting approximately equal to the one held is skipped. Written to out with a stride of 2;
+// returns the value held at the end. The two usual cases, a value that does not move and one that
+// moves every sample, are recognised without the sequential comparison.
+float trackControl (const float* wanted, int count, float applied, float* out) noexcept
+{
+    bool allSame = true;
+    bool anyClose = false;
+    float previous = applied;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float value = wanted[i];
+        allSame = allSame && value == previous;
+        // Conservative: NaN and infinities count as close, and take the exact path below.
+        const float difference = std::abs (value - previous);
+        const float tolerance = std::numeric_limits<float>::epsilon() * std::max (std::abs (value), std::abs (previous));
+        anyClose = anyClose || ! (difference > std::numeric_limits<float>::min() && difference > tolerance);
+        previous = value;
+    }
+
+    if (allSame)
+    {
+        for (int i = 0; i < count; ++i)
+            out[2 * i] = applied;
+
+        return applied;
+    }
+
+    if (! anyClose)
+    {
+        for (int i = 0; i < count; ++i)
+            out[2 * i] = wanted[i];
+
+        return wanted[count - 1];
+    }
+
+    float held = applied;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (! pluginCore::approximatelyEqual (wanted[i], held))
+            held = wanted[i];
+
+        out[2 * i] = held;
+    }
+
+    return held;
 }
 
 const float* modulationChannel (const juce::AudioBuffer<float>& lfo, int channel) noexcept
@@ -210,8 +383,171 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
 }
 
 template <typename Model>
+void FilterStage::processLadderPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    constexpr bool isLowPass = std::is_same_v<Model, GrelmProLowPassFilter>;
+    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const float nyquist = (float) (currentSampleRate * 0.5);
+
+    auto limit = [nyquist] (float hz) noexcept
+    {
+        const float raised = hz > minimumCutoff ? hz : minimumCutoff;  // NaN becomes the minimum too
+        return raised < nyquist ? raised : nyquist;
+    };
+
+    // Both channels run in lanes 0 and 1 of one vector. The working arrays hold (left, right)
+    // pairs per sample, so a vector load at sample i also brings sample i + 1 into lanes 2 and 3,
+    // where it is computed and dropped. With one channel, lane 1 repeats channel 0 and its results
+    // are dropped too (model 1 is not touched).
+    const int second = numChannels > 1 ? 1 : 0;
+    float* data[2] = { buffer.getWritePointer (0), buffer.getWritePointer (second) };
+    const float* cutoffs[2] = { cutoffBuffer.getReadPointer (0), cutoffBuffer.getReadPointer (second) };
+    const float* resonances[2] = { resonanceBuffer.getReadPointer (0), resonanceBuffer.getReadPointer (second) };
+    const bool fading[2] = { models[0].level.isSmoothing(), numChannels > 1 && models[1].level.isSmoothing() };
+    const bool anyFading = fading[0] || fading[1];
+    const bool moving = ! constantControls;
+
+    constexpr int chunk = 64;
+    constexpr int pairs = 2 * chunk + 4;  // room for the last load's two extra lanes
+    alignas (16) float G[pairs], B[pairs], k[pairs], inputGain[pairs], outputGain[pairs], normaliser[pairs];
+    alignas (16) float angles[pairs], amounts[pairs], gains[pairs], in[pairs], out[pairs];
+
+    for (int i = 2 * chunk; i < pairs; ++i)
+        angles[i] = amounts[i] = in[i] = gains[i] = 0.0f;
+
+    if (! moving)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            models[(size_t) ch].setCutoff (limit (cutoffs[ch][0]), false);
+            models[(size_t) ch].setResonance (resonances[ch][0]);
+        }
+
+        for (int i = 0; i < pairs; ++i)
+        {
+            const auto& m = models[(size_t) (i & 1 ? second : 0)];
+            G[i] = m.getG();
+            B[i] = m.getB();
+            k[i] = m.getFeedback();
+            inputGain[i] = m.getInputGain();
+            outputGain[i] = m.getOutputGain();
+            normaliser[i] = m.getNormaliser();
+        }
+    }
+
+    // The controls each model would hold after each sample: a cutoff or resonance approximately
+    // equal to the last one applied leaves the coefficients alone.
+    float appliedCutoff[2] = { models[0].getRequestedCutoff(), models[(size_t) second].getRequestedCutoff() };
+    float appliedResonance[2] = { models[0].getResonance(), models[(size_t) second].getResonance() };
+    const float inverseRate[2] = { models[0].getInverseSampleRate(), models[(size_t) second].getInverseSampleRate() };
+    const float maximumCutoff[2] = { models[0].getMaximumCutoff(), models[(size_t) second].getMaximumCutoff() };
+
+    const auto left = models[0].getState();
+    const auto right = models[(size_t) second].getState();
+    LadderState state { pairOf (left.s1, right.s1), pairOf (left.s2, right.s2), pairOf (left.s3, right.s3), pairOf (left.s4, right.s4) };
+    const SoftClipper clipper;
+    float lastAngle[2] = {};
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int count = juce::jmin (chunk, numSamples - start);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* input = data[ch] + start;
+
+            for (int i = 0; i < count; ++i)
+                in[2 * i + ch] = input[i];
+
+            if (anyFading)
+                for (int i = 0; i < count; ++i)
+                    gains[2 * i + ch] = fading[ch] ? models[(size_t) ch].level.getNextValue() : 1.0f;
+
+            if (moving)
+            {
+                float wanted[chunk];
+                const float* c = cutoffs[ch] + start;
+
+                for (int i = 0; i < count; ++i)
+                    wanted[i] = limit (c[i]);
+
+                appliedCutoff[ch] = trackControl (wanted, count, appliedCutoff[ch], angles + ch);
+                appliedResonance[ch] = trackControl (resonances[ch] + start, count, appliedResonance[ch], amounts + ch);
+
+                const float maximum = maximumCutoff[ch];
+                const float inverse = inverseRate[ch];
+
+                for (int i = 0; i < count; ++i)
+                    angles[2 * i + ch] = detail::floatPi * detail::limitCutoff (angles[2 * i + ch], maximum) * inverse;
+
+                lastAngle[ch] = angles[2 * (count - 1) + ch];
+            }
+        }
+
+        // The coefficients in a pass of their own, two samples per vector: they depend on no
+        // filter state, and computed beside the recursion their long dependency chains stall it.
+        if (moving)
+        {
+            for (int i = 0; i < 2 * count; i += 4)
+            {
+                const auto c = ladderCoefficients<isLowPass> (detail::tangentVector (Vec4::load (angles + i)), Vec4::load (amounts + i));
+                c.G.store (G + i);
+                c.B.store (B + i);
+                c.k.store (k + i);
+                c.inputGain.store (inputGain + i);
+                c.outputGain.store (outputGain + i);
+                c.normaliser.store (normaliser + i);
+            }
+        }
+
+        for (int i = 0; i < 2 * count; i += 2)
+        {
+            const LadderCoefficients c { Vec4::load (G + i), Vec4::load (B + i), Vec4::load (k + i),
+                                         Vec4::load (inputGain + i), Vec4::load (outputGain + i), Vec4::load (normaliser + i) };
+            const auto x = Vec4::load (in + i);
+            auto y = ladderStep<isLowPass> (state, c, x, clipper);
+
+            if (anyFading)
+            {
+                const auto g = Vec4::load (gains + i);
+                y = g * y + (Vec4::broadcast (1.0f) - g) * x;
+            }
+
+            y.store (out + i);  // lanes 2 and 3 are overwritten by the next sample
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* output = data[ch] + start;
+
+            for (int i = 0; i < count; ++i)
+                output[i] = out[2 * i + ch];
+        }
+    }
+
+    models[0].setState ({ laneOf (state.s1, 0), laneOf (state.s2, 0), laneOf (state.s3, 0), laneOf (state.s4, 0) });
+
+    if (numChannels > 1)
+        models[1].setState ({ laneOf (state.s1, 1), laneOf (state.s2, 1), laneOf (state.s3, 1), laneOf (state.s4, 1) });
+
+    if (moving)
+    {
+        const auto tangents = detail::tangentVector (pairOf (lastAngle[0], lastAngle[1]));
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            models[(size_t) ch].setControls (appliedCutoff[ch], laneOf (tangents, ch), appliedResonance[ch]);
+    }
+}
+
+template <typename Model>
 void FilterStage::processFilterPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples)
 {
+    if constexpr (std::is_same_v<Model, GrelmProLowPassFilter> || std::is_same_v<Model, GrelmProHiPassFilter>)
+    {
+        processLadderPair (models, buffer, numSamples);
+        return;
+    }
+
     const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
     const float nyquist = (float) (currentSampleRate * 0.5);
 
@@ -252,71 +588,6 @@ void FilterStage::processFilterPair (std::array<Model, 2>& models, juce::AudioBu
             for (int i = 0; i < numSamples; ++i)
                 for (int ch = 0; ch < numChannels; ++ch)
                     data[ch][i] = models[(size_t) ch].processSample (data[ch][i]);
-
-            return;
-        }
-    }
-
-    if constexpr (std::is_same_v<Model, GrelmProLowPassFilter> || std::is_same_v<Model, GrelmProHiPassFilter>)
-    {
-        if (! constantControls)
-        {
-            // Moving cutoff: a tangent for every new value. The tangents depend on no filter
-            // state, so a chunk of them is computed first, off the ladder's recursion.
-            constexpr int chunk = 32;
-            float tangents[2][chunk];
-            float limited[2][chunk];
-            bool changed[2][chunk];
-
-            for (int start = 0; start < numSamples; start += chunk)
-            {
-                const int count = juce::jmin (chunk, numSamples - start);
-
-                for (int ch = 0; ch < numChannels; ++ch)
-                {
-                    auto& model = models[(size_t) ch];
-                    float previous = model.getRequestedCutoff();
-
-                    for (int i = 0; i < count; ++i)
-                    {
-                        const float hz = limit (cutoffs[ch][start + i]);
-                        limited[ch][i] = hz;
-                        changed[ch][i] = ! pluginCore::approximatelyEqual (hz, previous);
-
-                        if (changed[ch][i])
-                        {
-                            tangents[ch][i] = model.tangentFor (hz);
-                            previous = hz;
-                        }
-                    }
-                }
-
-                for (int i = 0; i < count; ++i)
-                {
-                    for (int ch = 0; ch < numChannels; ++ch)
-                    {
-                        auto& model = models[(size_t) ch];
-
-                        if (changed[ch][i])
-                            model.setCutoffWithTangent (limited[ch][i], tangents[ch][i]);
-
-                        model.setResonance (resonances[ch][start + i]);
-
-                        float& sample = data[ch][start + i];
-                        const float x = sample;
-
-                        if (fading[ch])
-                        {
-                            const float g = model.level.getNextValue();
-                            sample = g * model.processSample (x) + (1.0f - g) * x;
-                        }
-                        else
-                        {
-                            sample = model.processSample (x);
-                        }
-                    }
-                }
-            }
 
             return;
         }

@@ -70,6 +70,9 @@ private:
     template <typename Model>
     void processFilterPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples);
 
+    template <typename Model>
+    void processLadderPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples);
+
     template <typename Function>
     void forEachModel (Function&& function);
 

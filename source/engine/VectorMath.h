@@ -69,7 +69,13 @@ inline void splitPowerOfTwo (Vec4 x, Vec4& n, Vec4& scale) noexcept
 }
 
 inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return { _mm_and_ps (a.v, b.v) }; }
+/** b where mask is clear, 0 where it is set. */
+inline Vec4 andNotBits (Vec4 mask, Vec4 b) noexcept         { return { _mm_andnot_ps (mask.v, b.v) }; }
 inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return { _mm_cmpge_ps (a.v, b.v) }; }
+
+/** { a0, a2, b0, b2 } and { a1, a3, b1, b3 }. */
+inline Vec4 evenLanes (Vec4 a, Vec4 b) noexcept             { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (2, 0, 2, 0)) }; }
+inline Vec4 oddLanes (Vec4 a, Vec4 b) noexcept              { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (3, 1, 3, 1)) }; }
 
 /** True when any lane of a mask is set. */
 inline bool anyLane (Vec4 mask) noexcept                    { return _mm_movemask_ps (mask.v) != 0; }
@@ -150,11 +156,14 @@ inline void splitPowerOfTwo (Vec4 x, Vec4& n, Vec4& scale) noexcept
 }
 
 inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & bitsOf (b.v[i])); }); }
+inline Vec4 andNotBits (Vec4 mask, Vec4 b) noexcept         { return lanes ([&] (int i) { return floatOf (~bitsOf (mask.v[i]) & bitsOf (b.v[i])); }); }
 inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) { return maskValue (a.v[i] >= b.v[i]); }); }
 inline Vec4 loadPairsDuplicated (const float* p) noexcept   { return { { p[0], p[0], p[1], p[1] } }; }
 inline bool anyLane (Vec4 mask) noexcept                    { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1]) | bitsOf (mask.v[2]) | bitsOf (mask.v[3])) != 0; }
 inline bool allLanes (Vec4 mask) noexcept                   { return (bitsOf (mask.v[0]) & bitsOf (mask.v[1]) & bitsOf (mask.v[2]) & bitsOf (mask.v[3])) != 0; }
 inline float lastLane (Vec4 a) noexcept                     { return a.v[3]; }
+inline Vec4 evenLanes (Vec4 a, Vec4 b) noexcept             { return { { a.v[0], a.v[2], b.v[0], b.v[2] } }; }
+inline Vec4 oddLanes (Vec4 a, Vec4 b) noexcept              { return { { a.v[1], a.v[3], b.v[1], b.v[3] } }; }
 inline Vec4 broadcastLast (Vec4 a) noexcept                 { return Vec4::broadcast (a.v[3]); }
 inline Vec4 delayedByOne (Vec4 a, Vec4 previous) noexcept   { return { { previous.v[3], a.v[0], a.v[1], a.v[2] } }; }
 inline Vec4 shiftUpOne (Vec4 a) noexcept                    { return { { 0.0f, a.v[0], a.v[1], a.v[2] } }; }

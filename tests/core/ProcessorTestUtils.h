@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PluginAudioProcessor.h"
+#include "host/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +72,7 @@ inline juce::AudioBuffer<float> ramp (int numSamples, int numChannels = 2)
 
 inline juce::AudioBuffer<float> noise (int numSamples, float amplitude = 0.5f, int numChannels = 2, juce::int64 seed = 3)
 {
-    juce::Random random (seed);
-    juce::AudioBuffer<float> b (numChannels, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            b.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-    return b;
+    return zv::tools::SignalGenerator::whiteNoise (amplitude, numSamples, numChannels, seed);
 }
 
 inline bool allFiniteAndNormal (const juce::AudioBuffer<float>& b)

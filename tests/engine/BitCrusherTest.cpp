@@ -235,36 +235,39 @@ TEST (BitCrusher, InlineGeneratorReproducesJuceRandom)
     EXPECT_EQ (a.nextInt(), b.nextInt());
 }
 
-TEST (BitCrusher, BatchGeneratorGivesTheSameSequenceAndSeeds)
+TEST (BitCrusher, BatchGeneratorGivesTheSameSequenceAndSkipsExactly)
 {
-    // The crusher draws its dither from a batch of values generated ahead; the batch and the seed it
-    // hands back must be exactly those of the one-at-a-time sequence, for any length and any count used.
-    for (int n : { 1, 3, 4, 7, 64, 129 })
+    // The crusher draws its dither from a batch of values generated ahead and then skips the ones it
+    // used: batch and skip must give exactly the one-at-a-time sequence and seed, for any length.
+    for (int n : { 1, 3, 4, 7, 64, 129, 300 })
     {
         juce::Random reference (987654321), owner (987654321);
         std::vector<float> values ((size_t) n);
-        std::vector<juce::int64> seeds ((size_t) n);
 
         {
             InlineRandom batch (owner);
-            batch.generate (values.data(), seeds.data(), n);
+            batch.generate (values.data(), n);
 
             for (int k = 0; k < n; ++k)
-            {
                 ASSERT_EQ (values[(size_t) k], reference.nextFloat()) << n << " / " << k;
-                ASSERT_EQ (seeds[(size_t) k], reference.getSeed()) << n << " / " << k;
-            }
 
-            batch.setSeed (seeds[(size_t) (n / 2)]);
+            batch.skip (n);
         }
 
-        juce::Random resumed (987654321);
-
-        for (int k = 0; k <= n / 2; ++k)
-            resumed.nextFloat();
-
-        EXPECT_EQ (owner.getSeed(), resumed.getSeed()) << n;
+        EXPECT_EQ (owner.getSeed(), reference.getSeed()) << n;
+        EXPECT_EQ (owner.nextInt(), reference.nextInt()) << n;
     }
+
+    // Values next to 1 come out as JUCE gives them (1 itself is replaced by the largest float below).
+    juce::Random a (0), b (0);
+    std::vector<float> values (4096);
+    {
+        InlineRandom batch (a);
+        batch.generate (values.data(), 4096);
+    }
+
+    for (float v : values)
+        ASSERT_EQ (v, b.nextFloat());
 }
 
 namespace

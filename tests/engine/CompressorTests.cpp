@@ -209,3 +209,57 @@ TEST (Compressor, EmptyBlocksAndUnpreparedUseLeaveAudioAlone)
     comp->process (empty);
     EXPECT_EQ (empty.getNumSamples(), 0);
 }
+
+namespace zv::Grelm2
+{
+struct CompressorTestAccess
+{
+    static void usePerSampleDetector (Compressor& c) { c.blockDetector = false; }
+};
+} // namespace zv::Grelm2
+
+// The detector runs in passes over the block (vectorised logarithms and gains); the result must be
+// that of the per-sample detector to float rounding, through transients, holds, release and
+// stretches of silence, for stereo and mono blocks of odd lengths.
+TEST (Compressor, BlockDetectorMatchesPerSampleDetector)
+{
+    for (const int numChannels : { 2, 1 })
+    {
+        Compressor fast, reference;
+        zv::Grelm2::CompressorTestAccess::usePerSampleDetector (reference);
+
+        for (auto* c : { &fast, &reference })
+        {
+            c->prepare (48000.0, 512, numChannels);
+            c->setPhatEnabled (false);
+            c->setAmount (0.7f, true);
+            c->setEnabled (true);
+        }
+
+        juce::Random random (3);
+        juce::AudioBuffer<float> a (numChannels, 301), b (numChannels, 301);
+        float worst = 0.0f;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            // Bursts (transients), quiet stretches and silence in turn.
+            const float level = block % 40 < 8 ? 0.9f : (block % 40 < 30 ? 0.05f : 0.0f);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                    a.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f) * (ch == 0 ? 1.0f : 0.6f));
+
+            b.makeCopyOf (a, true);
+            fast.process (a);
+            reference.process (b);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                    worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+            EXPECT_EQ (fast.getCurrentRatio() > 3.0f, reference.getCurrentRatio() > 3.0f) << "block " << block;
+        }
+
+        EXPECT_LT (worst, 2.0e-6f) << numChannels << " channel(s)";
+    }
+}

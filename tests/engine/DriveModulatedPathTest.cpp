@@ -6,9 +6,11 @@
 #include <random>
 
 // The modulated drive path is vectorised and restructured for speed (closed-form gain follows,
-// a time-parallel DC blocker, shortened polynomials). These tests hold it against a plain
-// sample-by-sample rendering of the same algorithm with library maths, so any
-// change beyond float rounding shows up.
+// a time-parallel DC blocker, short polynomials). These tests hold it against a plain
+// sample-by-sample rendering of the same algorithm with library maths, so any change beyond float
+// rounding shows up. (A gain may snap to its target one sample earlier or later than in the plain
+// rendering, when its distance lies within rounding of 1e-5: that moves a sample by at most 1e-5
+// times the signal, hence the tolerance.)
 
 namespace zv::Grelm2
 {
@@ -188,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveModulatedPath,
                                              PathCase { 1, 0.3f, 1.0f, 0.05f, Lfo::steps, 37 },
                                              PathCase { 2, 1.0f, 1.0f, 0.7f, Lfo::atOne, 512 },
                                              PathCase { 1, 0.6f, 0.2f, 0.02f, Lfo::sine, 1 },
-                                             PathCase { 8, 0.9f, 0.5f, 0.9f, Lfo::sine, 3 }));
+                                             PathCase { 8, 0.9f, 0.5f, 0.9f, Lfo::sine, 3 },
+                                             PathCase { 3, 0.8f, 0.6f, 0.5f, Lfo::sine, 200 }));
 
 } // namespace zv::Grelm2

@@ -284,3 +284,60 @@ TEST (FilterStage, ModulatedLaddersMatchSampleBySampleControl)
         }
     }
 }
+
+// The ladders run both channels in one vector; a mono buffer must give exactly the left channel of
+// the same stereo run, steady and modulated, with and without a fade.
+TEST (FilterStage, MonoLadderEqualsLeftChannelOfStereo)
+{
+    for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass })
+    {
+        for (const float depth : { 0.0f, 0.6f })
+        {
+            auto mono = makeStage (type, 1500.0f, 0.8f, true, 160);
+            auto stereo = makeStage (type, 1500.0f, 0.8f, true, 160);
+            const auto input = zv::test::makeSine (300.0, fs48, 160 * 20, 0.7f);
+            juce::AudioBuffer<float> lfo (2, 160), m (1, 160), s (2, 160);
+
+            for (int b = 0; b < 20; ++b)
+            {
+                if (b == 10)  // a type change: the fade runs through the same path
+                    for (auto* stage : { mono.get(), stereo.get() })
+                        stage->setType (type == FilterStage::lowPass ? FilterStage::highPass : FilterStage::lowPass);
+
+                for (int i = 0; i < 160; ++i)
+                {
+                    lfo.setSample (0, i, 0.5f + 0.5f * std::sin ((float) (b * 160 + i) * 0.003f));
+                    lfo.setSample (1, i, 0.2f);
+                }
+
+                m.copyFrom (0, 0, input.data() + b * 160, 160);
+                s.copyFrom (0, 0, input.data() + b * 160, 160);
+                s.copyFrom (1, 0, input.data() + b * 160, 160);
+                s.applyGain (1, 0, 160, -0.5f);
+
+                mono->process (m, lfo, lfo, depth, 0.0f);
+                stereo->process (s, lfo, lfo, depth, 0.0f);
+
+                for (int i = 0; i < 160; ++i)
+                    ASSERT_EQ (m.getSample (0, i), s.getSample (0, i)) << "type " << type << " depth " << depth << " block " << b << " sample " << i;
+            }
+        }
+    }
+}
+
+// The stage's tangent approximation against the library tangent over the whole working range.
+TEST (FilterStage, TangentApproximationIsWithinAFewUlp)
+{
+    float worst = 0.0f;
+
+    for (int i = 1; i <= 200000; ++i)
+    {
+        const float x = 1.5393804f * (float) i / 200000.0f;  // up to pi x 0.49
+        alignas (16) float lanes[4] = { x, x, x, x };
+        detail::tangentVector (vmath::Vec4::load (lanes)).store (lanes);
+        const double exact = std::tan ((double) x);
+        worst = juce::jmax (worst, (float) std::abs ((lanes[0] - exact) / exact));
+    }
+
+    EXPECT_LT (worst, 1.0e-6f);
+}
