@@ -372,12 +372,11 @@ void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempo
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, static_cast<size_t> (numSamples));
 
+    lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+
     for (int ch = 0; ch < 2; ++ch)
     {
         auto* out = buffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            out[i] = lfo.getNextSample (ch);
-
         auto channel = block.getSingleChannelBlock (static_cast<size_t> (ch));
         smoothing[static_cast<size_t> (ch)].process (juce::dsp::ProcessContextReplacing<float> (channel));
         juce::FloatVectorOperations::clip (out, out, 0.0f, 1.0f, numSamples);
