@@ -275,10 +275,8 @@ void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samples
     {
         // One-pole 1 kHz low-pass (bilinear transform) that smooths the LFO steps.
         const float k = std::tan (3141.5928f / static_cast<float> (fs));
-        const auto coefficients = new juce::dsp::IIR::Coefficients<float> (k, k, k + 1.0f, k - 1.0f);
-        for (auto* pair : { &lfoASmoothing, &lfoBSmoothing })
-            for (auto& filter : *pair)
-                filter.coefficients = coefficients;
+        lfoASmoothing.setCoefficients (k);
+        lfoBSmoothing.setCoefficients (k);
     }
 
     if (rateChanged || samplesPerBlock != oldBlockSize)
@@ -293,9 +291,8 @@ void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samples
         compressor.setEnabled (isOn (params->compEnabled));
     }
 
-    for (auto* pair : { &lfoASmoothing, &lfoBSmoothing })
-        for (auto& filter : *pair)
-            filter.reset();
+    lfoASmoothing.reset();
+    lfoBSmoothing.reset();
 
     distortion.prepare (fs, samplesPerBlock);
     lfoA.prepare (static_cast<float> (fs));
@@ -326,9 +323,8 @@ void PluginAudioProcessor::reset()
 void PluginAudioProcessor::resetProcessingState()
 {
     distortion.reset();
-    for (auto* pair : { &lfoASmoothing, &lfoBSmoothing })
-        for (auto& filter : *pair)
-            filter.reset();
+    lfoASmoothing.reset();
+    lfoBSmoothing.reset();
     inputFilter.reset();
     outputFilter.reset();
     compressor.reset();
@@ -339,7 +335,7 @@ void PluginAudioProcessor::resetProcessingState()
 }
 
 void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
-                                      SmoothingPair& smoothing, bool synced, int noteIndex, float freeRate,
+                                      LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate,
                                       int waveformChoice, float phaseDifference, int numSamples) noexcept
 {
     if (tempoSync.setSync (synced))
@@ -370,17 +366,8 @@ void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempo
         if (const auto phase = tempoSync.getPhaseAtPosition (cachedPosition))
             lfo.setPhase (*phase);
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, static_cast<size_t> (numSamples));
-
     lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* out = buffer.getWritePointer (ch);
-        auto channel = block.getSingleChannelBlock (static_cast<size_t> (ch));
-        smoothing[static_cast<size_t> (ch)].process (juce::dsp::ProcessContextReplacing<float> (channel));
-        juce::FloatVectorOperations::clip (out, out, 0.0f, 1.0f, numSamples);
-    }
+    smoothing.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
 void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -2,6 +2,7 @@
 
 #include "core/Grelm2LocalisedStringsManager.h"
 #include "core/Grelm2Params.h"
+#include "core/LfoSmoothingFilter.h"
 #include "core/PluginProcessor.h"
 #include "core/UIView.h"
 #include "engine/Compressor.h"
@@ -75,8 +76,6 @@ public:
 private:
     struct Params;
 
-    using SmoothingPair = std::array<juce::dsp::IIR::Filter<float>, 2>;
-
     void setUpParameterRandomizer();
     void prepareWorkBuffers (int numSamples);
     void updateLatency();
@@ -85,7 +84,7 @@ private:
     void updateFilterStageSettings() noexcept;
     void updateDistortionSettings() noexcept;
     void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
-                    SmoothingPair& smoothing, bool synced, int noteIndex, float freeRate, int waveformChoice,
+                    LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate, int waveformChoice,
                     float phaseDifference, int numSamples) noexcept;
     const juce::AudioBuffer<float>& modulationBuffer (const juce::AudioParameterBool* source) const noexcept;
 
@@ -109,7 +108,7 @@ private:
     FilterStage inputFilter, outputFilter;
     DistortionEngine distortion;
     StereoComplexLFO lfoA { 0.0f, 0.0f, 1.0f }, lfoB { 0.0f, 0.0f, 1.0f };
-    SmoothingPair lfoASmoothing, lfoBSmoothing;
+    LfoSmoothingFilter lfoASmoothing, lfoBSmoothing;
 
     data::UIView uiView;
     LfoTempoSync lfoATempoSync, lfoBTempoSync;

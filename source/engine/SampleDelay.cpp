@@ -17,13 +17,55 @@ void SampleDelay::clear() noexcept
     write = 0;
 }
 
+namespace
+{
+    // Copies between a linear block and a ring of the given size, starting at ring position start.
+    void copyIntoRing (float* ring, int ringSize, int start, const float* source, int count) noexcept
+    {
+        const int first = juce::jmin (count, ringSize - start);
+        std::copy (source, source + first, ring + start);
+        std::copy (source + first, source + count, ring);
+    }
+
+    void copyFromRing (const float* ring, int ringSize, int start, float* destination, int count) noexcept
+    {
+        const int first = juce::jmin (count, ringSize - start);
+        std::copy (ring + start, ring + start + first, destination);
+        std::copy (ring, ring + (count - first), destination + first);
+    }
+} // namespace
+
 void SampleDelay::processBlock (float* data, int numSamples) noexcept
 {
     if (size <= 0)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
-        data[i] = processSample (data[i]);
+    if (delay < 0 || delay >= size)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = processSample (data[i]);
+        return;
+    }
+
+    // The same as one sample at a time: write a chunk into the ring, then read it back delay samples
+    // earlier. Chunks of at most size - delay never overwrite history that is still to be read.
+    auto* ring = buffer.data();
+    const int chunk = size - delay;
+    for (int done = 0; done < numSamples;)
+    {
+        const int count = juce::jmin (chunk, numSamples - done);
+        copyIntoRing (ring, size, write, data + done, count);
+
+        int readIndex = write - delay;
+        if (readIndex < 0)
+            readIndex += size;
+        copyFromRing (ring, size, readIndex, data + done, count);
+
+        write += count;
+        if (write >= size)
+            write -= size;
+        done += count;
+    }
 }
 
 void SampleDelay::setMaximumDelay (Pair& pair, int n)

@@ -183,3 +183,36 @@ TEST (SwitchCrossfader, OnPassesTheProcessedBufferEvenInPlace)
 }
 
 } // namespace zv::Grelm2
+
+// The block path must give exactly what one sample at a time gives, whatever the block lengths.
+TEST (SampleDelay, BlocksMatchSampleBySample)
+{
+    juce::Random random (4);
+    for (const int size : { 1, 2, 3, 8, 64, 2048 })
+    {
+        for (int trial = 0; trial < 6; ++trial)
+        {
+            const int delay = random.nextInt (size);
+            zv::Grelm2::SampleDelay::Pair blockwise, reference;
+            zv::Grelm2::SampleDelay::setMaximumDelay (blockwise, size);
+            zv::Grelm2::SampleDelay::setMaximumDelay (reference, size);
+            zv::Grelm2::SampleDelay::setDelay (blockwise, delay);
+            zv::Grelm2::SampleDelay::setDelay (reference, delay);
+
+            for (int block = 0; block < 20; ++block)
+            {
+                const int n = 1 + random.nextInt (3 * size + 5);
+                std::vector<float> a ((size_t) n), b ((size_t) n);
+                for (auto& x : a)
+                    x = random.nextFloat();
+                b = a;
+
+                blockwise[0].processBlock (a.data(), n);
+                for (auto& x : b)
+                    x = reference[0].processSample (x);
+
+                ASSERT_EQ (a, b) << "size " << size << ", delay " << delay << ", block " << block;
+            }
+        }
+    }
+}
