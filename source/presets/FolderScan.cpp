@@ -33,7 +33,10 @@ namespace
         return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
     }
 
-    bool containsFileWithExtension (const juce::File& start, const juce::String& extension, bool recursive)
+    /** Visits the children of every folder below start once (so link loops end). The visitor says
+        whether a child is a match and may name a folder to enter when the walk is recursive. */
+    template <typename Visitor>
+    bool walkFolders (const juce::File& start, bool recursive, Visitor&& visit)
     {
         VisitedFolders visited;
         std::vector<juce::File> pending { start };
@@ -48,17 +51,32 @@ namespace
 
             for (const auto& child : listChildren (folder))
             {
-                const auto resolved = resolveShortcut (child);
+                juce::File folderToEnter;
 
-                if (resolved.hasFileExtension (extension))
+                if (visit (child, folderToEnter))
                     return true;
 
-                if (recursive && resolved.isDirectory())
-                    pending.push_back (resolved);
+                if (recursive && folderToEnter != juce::File())
+                    pending.push_back (folderToEnter);
             }
         }
 
         return false;
+    }
+
+    bool containsFileWithExtension (const juce::File& start, const juce::String& extension, bool recursive)
+    {
+        return walkFolders (start, recursive, [&] (const juce::File& child, juce::File& folderToEnter) {
+            const auto resolved = resolveShortcut (child);
+
+            if (resolved.hasFileExtension (extension))
+                return true;
+
+            if (resolved.isDirectory())
+                folderToEnter = resolved;
+
+            return false;
+        });
     }
 
     bool containsFolder (const juce::File& folder)
@@ -86,33 +104,20 @@ namespace
         const bool skipHidden = (whatToLookFor & juce::File::ignoreHiddenFiles) != 0;
         const auto patterns = juce::StringArray::fromTokens (wildcard, ";", "");
 
-        VisitedFolders visited;
-        std::vector<juce::File> pending { start };
+        return walkFolders (start, recursive, [&] (const juce::File& child, juce::File& folderToEnter) {
+            if ((skipHidden && child.isHidden()) || ! child.exists()) // a link that leads nowhere is nothing
+                return false;
 
-        while (! pending.empty())
-        {
-            const auto folder = pending.back();
-            pending.pop_back();
+            const bool isFolder = child.isDirectory();
 
-            if (! visited.add (folder))
-                continue;
+            if ((isFolder ? wantFolders : wantFiles) && matchesAnyPattern (child.getFileName(), patterns))
+                return true;
 
-            for (const auto& child : listChildren (folder))
-            {
-                if ((skipHidden && child.isHidden()) || ! child.exists()) // a link that leads nowhere is nothing
-                    continue;
+            if (isFolder)
+                folderToEnter = child;
 
-                const bool isFolder = child.isDirectory();
-
-                if ((isFolder ? wantFolders : wantFiles) && matchesAnyPattern (child.getFileName(), patterns))
-                    return true;
-
-                if (recursive && isFolder)
-                    pending.push_back (child);
-            }
-        }
-
-        return false;
+            return false;
+        });
     }
 } // namespace
 
