@@ -6,9 +6,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   juce-modules-source juce-tools
   libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev
+  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
   libgtest-dev libbenchmark-dev
-  xvfb
+  xvfb xauth
 )
 
 missing=()
