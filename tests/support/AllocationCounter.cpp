@@ -16,12 +16,13 @@ void __libc_free (void*);
 namespace
 {
 thread_local std::size_t allocationsOnThisThread = 0;
-thread_local int trapDepth = 0; // GRELM2_ALLOCATION_TRAP=1 stops in the debugger at a counted allocation
+thread_local int trapDepth = 0; // GRELM2_ALLOCATION_TRAP=N stops in the debugger at the Nth counted allocation
+thread_local long trapCountdown = 0;
 
 inline void countAllocation()
 {
     ++allocationsOnThisThread;
-    if (trapDepth > 0)
+    if (trapDepth > 0 && --trapCountdown <= 0)
         __builtin_trap();
 }
 
@@ -97,10 +98,10 @@ namespace zv::test
 {
 ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocationsOnThisThread)
 {
-    static const bool trap = std::getenv ("GRELM2_ALLOCATION_TRAP") != nullptr;
-    trapping = trap;
-    if (trapping)
-        ++trapDepth;
+    static const long trapAt = std::getenv ("GRELM2_ALLOCATION_TRAP") != nullptr ? std::atol (std::getenv ("GRELM2_ALLOCATION_TRAP")) : 0;
+    trapping = trapAt > 0;
+    if (trapping && trapDepth++ == 0)
+        trapCountdown = trapAt;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount()

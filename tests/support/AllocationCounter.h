@@ -6,7 +6,7 @@ namespace zv::test
 {
 /** Heap allocations made on the calling thread since construction.
     The test binary replaces the global operator new and the C allocator to count them.
-    With GRELM2_ALLOCATION_TRAP set, the first one stops in the debugger. */
+    With GRELM2_ALLOCATION_TRAP=N, the Nth one stops in the debugger. */
 class ScopedAllocationCount
 {
 public:
