@@ -97,7 +97,9 @@ BENCHMARK (BM_FilterStage)
     ->Args ({ 0, 0 })     // ladder low-pass, steady cutoff
     ->Args ({ 0, 50 })    // ladder low-pass, LFO on the cutoff
     ->Args ({ 2, 50 })    // ladder high-pass, LFO on the cutoff
+    ->Args ({ 1, 0 })     // band-pass, steady cutoff
     ->Args ({ 1, 50 })    // band-pass, LFO on the cutoff
+    ->Args ({ 3, 0 })     // comb, steady cutoff
     ->Args ({ 3, 50 });   // comb, LFO on the cutoff
 
 // Arguments: enabled, Phat, amount in percent.

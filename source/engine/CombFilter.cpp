@@ -200,7 +200,17 @@ void GrelmProCombFilter::applyPendingParameters() noexcept
 float GrelmProCombFilter::processSampleWith (float x, float delay, float feedbackGain) noexcept
 {
     delayBuffer.setDelay (delay);
-    const float delayed = clipper.processSample (delayBuffer.readInterpolated (0, fractionalDelay));
+    return processAtCurrentDelay (x, feedbackGain);
+}
+
+float GrelmProCombFilter::processAtCurrentDelay (float x, float feedbackGain) noexcept
+{
+    // The clipper's vector form in one lane: the same value for any finite input, without the
+    // scalar form's branches, which noise in the loop makes unpredictable.
+    const auto read = vmath::Vec4::broadcast (delayBuffer.readInterpolated (0, fractionalDelay));
+    alignas (16) float lanes[4];
+    clipper.processVector (read).store (lanes);
+    const float delayed = lanes[0];
     const float y = x + feedbackGain * delayed;
     delayBuffer.pushSample (0, y);
     return y;
@@ -209,7 +219,20 @@ float GrelmProCombFilter::processSampleWith (float x, float delay, float feedbac
 float GrelmProCombFilter::processSample (float x)
 {
     applyIfDirty();
-    return processSampleWith (x, (float) integerDelay, feedback);
+    // processSampleWith (x, integerDelay, feedback) without its setDelay: every change of the
+    // integer delay has already been passed to the line, and passing the same delay again changes
+    // nothing, crossfading or not.
+    return processAtCurrentDelay (x, feedback);
+}
+
+void GrelmProCombFilter::processWithControls (float* data, const float* cutoffs, const float* resonances, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        setCutoff (cutoffs[i], false);
+        setResonance (resonances[i]);
+        data[i] = processSample (data[i]);
+    }
 }
 
 void GrelmProCombFilter::processBlock (float* data, int numSamples)

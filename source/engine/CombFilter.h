@@ -92,6 +92,11 @@ public:
     void applyPendingParameters() noexcept;
     float processSampleWith (float x, float delay, float feedbackGain) noexcept;
 
+    /** For each sample: setCutoff (cutoffs[i], false), setResonance (resonances[i]), then
+        processSample, in place. The filter stage's per-sample loop in one call, so that it all
+        inlines. */
+    void processWithControls (float* data, const float* cutoffs, const float* resonances, int numSamples) noexcept;
+
     int getIntegerDelay() const noexcept { return integerDelay; }
     float getFractionalDelay() const noexcept { return fractionalDelay; }
     float getFeedback() const noexcept { return feedback; }
@@ -101,6 +106,8 @@ private:
     // Plain loads and stores rather than read-modify-write: under modulation this runs every
     // sample, and the flag is cleared before the parameters are read, so no change is lost.
     void markDirty() noexcept { dirty.store (1, std::memory_order_release); }
+
+    float processAtCurrentDelay (float x, float feedbackGain) noexcept;
 
     void applyIfDirty() noexcept
     {

@@ -27,25 +27,54 @@ inline float decibelsToGain (float db) noexcept
 }
 } // namespace
 
-Compressor::Compressor()
+void StereoThiranAllpass::setDelay (float samples) noexcept
 {
-    // Built here so that prepare only overwrites them in place.
-    lowShelfCoefficients = new ShelfCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (44100.0, lowShelfFrequency, shelfQ, 1.0f));
-    highShelfCoefficients = new ShelfCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (44100.0, highShelfFrequency, shelfQ, 1.0f));
+    // JUCE's split: a fraction below 0.618 borrows a whole sample, so the allpass coefficient stays
+    // away from the unstable end. Up to 1.618 samples the whole part is then always 0.
+    const float delay = juce::jlimit (0.0f, maximumDelay, samples);
+    const int whole = (int) std::floor (delay);
+    float fraction = delay - (float) whole;
 
-    for (auto& f : lowShelves)
-        f.coefficients = lowShelfCoefficients;
+    if (fraction < 0.618f && whole >= 1)
+        fraction += 1.0f;
 
-    for (auto& f : highShelves)
-        f.coefficients = highShelfCoefficients;
+    passThrough = fraction == 0.0f;
+    alpha = vmath::Vec4::broadcast ((1.0f - fraction) / (1.0f + fraction));
+}
 
-    // Sizes the filters' state for the shelves' order now rather than on first use.
-    for (int ch = 0; ch < maximumChannels; ++ch)
+//==============================================================================
+void StereoBiquad::setCoefficients (const std::array<float, 6>& raw) noexcept
+{
+    using vmath::Vec4;
+    const float a0Inverse = raw[3] != 0.0f ? 1.0f / raw[3] : 0.0f;
+    b0 = Vec4::broadcast (raw[0] * a0Inverse);
+    b1 = Vec4::broadcast (raw[1] * a0Inverse);
+    b2 = Vec4::broadcast (raw[2] * a0Inverse);
+    a1 = Vec4::broadcast (raw[4] * a0Inverse);
+    a2 = Vec4::broadcast (raw[5] * a0Inverse);
+}
+
+void StereoBiquad::reset() noexcept
+{
+    s0 = s1 = vmath::Vec4::broadcast (0.0f);
+}
+
+void StereoBiquad::snapToZero() noexcept
+{
+    for (auto* state : { &s0, &s1 })
     {
-        lowShelves[(size_t) ch].reset();
-        highShelves[(size_t) ch].reset();
+        alignas (16) float lanes[4];
+        state->store (lanes);
+
+        for (auto& x : lanes)
+            juce::dsp::util::snapToZero (x);
+
+        *state = vmath::Vec4::load (lanes);
     }
 }
+
+//==============================================================================
+Compressor::Compressor() = default;
 
 float Compressor::coefficientFor (float seconds) const noexcept
 {
@@ -149,17 +178,10 @@ void Compressor::prepare (double sampleRate, int blockSize, int numChannels)
     shelfAmount = -1.0f;
     updatePhatShelves (phatAmountSmoother.getCurrentValue());
 
-    for (int ch = 0; ch < maximumChannels; ++ch)
-    {
-        lowShelves[(size_t) ch].reset();
-        highShelves[(size_t) ch].reset();
-        shapers[(size_t) ch].prepare (size);
+    lowShelf.reset();
+    highShelf.reset();
 
-        auto& delay = alignmentDelays[(size_t) ch];
-        delay.prepare ({ sampleRate, (juce::uint32) size, 1 });
-        delay.reset();
-        delay.setDelay (1.5f);
-    }
+    alignmentDelay.setDelay (1.5f);
 
     SampleDelay::setMaximumDelay (dryDelays, 256);
     SampleDelay::setDelay (dryDelays, latencyInSamples);
@@ -176,12 +198,14 @@ void Compressor::reset()
     armed = true;
     holdCounter = 0;
 
+    lowShelf.reset();
+    highShelf.reset();
+
+    alignmentDelay.reset();
+
     for (int ch = 0; ch < maximumChannels; ++ch)
     {
-        lowShelves[(size_t) ch].reset();
-        highShelves[(size_t) ch].reset();
         shapers[(size_t) ch].reset();
-        alignmentDelays[(size_t) ch].reset();
         dryDelays[(size_t) ch].clear();
     }
 }
@@ -193,11 +217,36 @@ void Compressor::updatePhatShelves (float phatAmount) noexcept
 
     shelfAmount = phatAmount;
 
-    // Written into the existing coefficient objects: JUCE's Ptr-returning factories allocate.
-    *lowShelfCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
-        currentSampleRate, lowShelfFrequency, shelfQ, decibelsToGain (0.7f * phatAmount));
-    *highShelfCoefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (
-        currentSampleRate, highShelfFrequency, shelfQ, decibelsToGain (0.4f * phatAmount));
+    lowShelf.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeLowShelf (
+        currentSampleRate, lowShelfFrequency, shelfQ, decibelsToGain (0.7f * phatAmount)));
+    highShelf.setCoefficients (juce::dsp::IIR::ArrayCoefficients<float>::makeHighShelf (
+        currentSampleRate, highShelfFrequency, shelfQ, decibelsToGain (0.4f * phatAmount)));
+}
+
+void Compressor::followOvershoot (DetectorState& s, float over, float ratio) const noexcept
+{
+    if (s.hold > 0)
+        --s.hold;
+
+    const float e = s.overshoot;
+
+    if (s.armed && s.hold == 0 && over - e > transientTriggerDb)
+    {
+        s.hold = holdLength;
+        s.ratio = transientRatio;
+        s.armed = false;
+    }
+    else if (! s.armed && over - e < transientRearmDb)
+    {
+        s.armed = true;
+    }
+
+    // Selects rather than branches: with noisy material the direction is unpredictable.
+    const bool rising = over > e;
+    const float smoothing = rising ? attackCoefficient : releaseCoefficient;
+    const float ratioSmoothing = rising ? ratioRiseCoefficient : ratioFallCoefficient;
+    s.overshoot = over + (e - over) * smoothing;
+    s.ratio = ratio + (s.ratio - ratio) * ratioSmoothing;
 }
 
 void Compressor::applyGainAtSample (int index, int numChannels, float thresholdDb, float ratio) noexcept
@@ -216,37 +265,15 @@ void Compressor::applyGainAtSample (int index, int numChannels, float thresholdD
     if (over < 0.0f)
         over = 0.0f;
 
-    if (holdCounter > 0)
-        --holdCounter;
-
-    float e = smoothedOvershoot;
-
-    if (armed && holdCounter == 0 && over - e > transientTriggerDb)
-    {
-        holdCounter = holdLength;
-        currentRatio = transientRatio;
-        armed = false;
-    }
-    else if (! armed && over - e < transientRearmDb)
-    {
-        armed = true;
-    }
-
-    if (over > e)
-    {
-        e = over + (e - over) * attackCoefficient;
-        currentRatio = ratio + (currentRatio - ratio) * ratioRiseCoefficient;
-    }
-    else
-    {
-        e = over + (e - over) * releaseCoefficient;
-        currentRatio = ratio + (currentRatio - ratio) * ratioFallCoefficient;
-    }
-
-    smoothedOvershoot = e;
+    DetectorState state { smoothedOvershoot, currentRatio, armed, holdCounter };
+    followOvershoot (state, over, ratio);
+    smoothedOvershoot = state.overshoot;
+    currentRatio = state.ratio;
+    armed = state.armed;
+    holdCounter = state.hold;
 
     const float r = juce::jmax (currentRatio, 1.0f);
-    const float gainDb = -e * (r - 1.0f) / r;
+    const float gainDb = -smoothedOvershoot * (r - 1.0f) / r;
     const float gain = gainDb <= -100.0f ? 0.0f : decibelsToGain (gainDb);
 
     for (int ch = 0; ch < numChannels; ++ch)
@@ -298,48 +325,19 @@ void Compressor::applyGainToBlock (int numSamples, int numChannels, float thresh
     }
 
     // Transients, overshoot smoothing and ratio: the sequential part.
-    float e = smoothedOvershoot;
-    float currentR = currentRatio;
-    bool isArmed = armed;
-    int hold = holdCounter;
+    DetectorState state { smoothedOvershoot, currentRatio, armed, holdCounter };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float over = level[i];
-
-        if (hold > 0)
-            --hold;
-
-        if (isArmed && hold == 0 && over - e > transientTriggerDb)
-        {
-            hold = holdLength;
-            currentR = transientRatio;
-            isArmed = false;
-        }
-        else if (! isArmed && over - e < transientRearmDb)
-        {
-            isArmed = true;
-        }
-
-        if (over > e)
-        {
-            e = over + (e - over) * attackCoefficient;
-            currentR = ratio + (currentR - ratio) * ratioRiseCoefficient;
-        }
-        else
-        {
-            e = over + (e - over) * releaseCoefficient;
-            currentR = ratio + (currentR - ratio) * ratioFallCoefficient;
-        }
-
-        level[i] = e;
-        divisor[i] = juce::jmax (currentR, 1.0f);
+        followOvershoot (state, level[i], ratio);
+        level[i] = state.overshoot;
+        divisor[i] = juce::jmax (state.ratio, 1.0f);
     }
 
-    smoothedOvershoot = e;
-    currentRatio = currentR;
-    armed = isArmed;
-    holdCounter = hold;
+    smoothedOvershoot = state.overshoot;
+    currentRatio = state.ratio;
+    armed = state.armed;
+    holdCounter = state.hold;
 
     // Gains: 10^(g / 20) as 2^(g log2 (10) / 20), 0 at -100 dB or below.
     const auto one = Vec4::broadcast (1.0f);
@@ -388,83 +386,47 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
     phatDriveSmoother.setTargetValue (phatDriveFor (amount));
     phatDriveSmoother.applyGain (buffer, numSamples);
 
+    // The shaper's work is independent from sample to sample: a pass of its own.
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        shapers[(size_t) ch].process (data, numSamples);
-
-        auto& delay = alignmentDelays[(size_t) ch];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            delay.pushSample (0, data[i]);
-            data[i] = delay.popSample (0);
-        }
-    }
+        shapers[(size_t) ch].process (shaperTable, buffer.getWritePointer (ch), numSamples);
 
     SampleDelay::process (dryDelays, dry);
 
+    // The wet share per sample; the shelves take the coefficients of the last one.
     phatAmountSmoother.setTargetValue (amount);
+    const bool wetRamps = phatAmountSmoother.isSmoothing();
+    float* const wetRamp = detectorBuffer.getWritePointer (0);  // free until the detector runs
+    float c = phatAmountSmoother.getCurrentValue();
 
-    if (! phatAmountSmoother.isSmoothing())
+    if (wetRamps)
     {
-        const float c = phatAmountSmoother.getCurrentValue();
-        updatePhatShelves (c);
-
-        const float wet = 0.3f * c;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* data = buffer.getWritePointer (ch);
-            juce::FloatVectorOperations::multiply (data, wet, numSamples);
-            juce::FloatVectorOperations::addWithMultiply (data, dry.getReadPointer (ch), 1.0f - wet, numSamples);
-        }
-    }
-    else
-    {
-        float c = phatAmountSmoother.getCurrentValue();
-
         for (int i = 0; i < numSamples; ++i)
         {
             c = phatAmountSmoother.getNextValue();
-            const float wet = 0.3f * c;
-
-            for (int ch = 0; ch < numChannels; ++ch)
-                buffer.getWritePointer (ch)[i] = wet * buffer.getSample (ch, i) + (1.0f - wet) * dry.getSample (ch, i);
-        }
-
-        // Only the last sample's coefficients would take effect: compute them once.
-        updatePhatShelves (c);
-    }
-
-    // Both channels in one loop: four short recursions side by side rather than two after another.
-    if (numChannels == 2)
-    {
-        auto* l = buffer.getWritePointer (0);
-        auto* r = buffer.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            l[i] = highShelves[0].processSample (lowShelves[0].processSample (l[i]));
-            r[i] = highShelves[1].processSample (lowShelves[1].processSample (r[i]));
-        }
-    }
-    else
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* data = buffer.getWritePointer (ch);
-
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = highShelves[(size_t) ch].processSample (lowShelves[(size_t) ch].processSample (data[i]));
+            wetRamp[i] = 0.3f * c;
         }
     }
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        lowShelves[(size_t) ch].snapToZero();
-        highShelves[(size_t) ch].snapToZero();
-    }
+    updatePhatShelves (c);
+
+    // Alignment, blend with the delayed dry signal and both shelves, both channels in one vector:
+    // three short recursions side by side.
+    using vmath::Vec4;
+    const auto one = Vec4::broadcast (1.0f);
+    const auto constantWet = Vec4::broadcast (0.3f * c);
+    const int second = numChannels > 1 ? 1 : 0;
+
+    processStereoPairs (buffer.getWritePointer (0), buffer.getWritePointer (second),
+                        dry.getReadPointer (0), dry.getReadPointer (second), numSamples,
+                        [&] (Vec4 x, Vec4 dryPair, int i) noexcept
+                        {
+                            const auto wet = wetRamps ? Vec4::broadcast (wetRamp[i]) : constantWet;
+                            const auto mixed = wet * alignmentDelay.step (x) + (one - wet) * dryPair;
+                            return highShelf.step (lowShelf.step (mixed));
+                        });
+
+    lowShelf.snapToZero();
+    highShelf.snapToZero();
 
     phatCrossfader.process (dry, buffer, buffer);
 }

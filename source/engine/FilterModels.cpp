@@ -9,99 +9,39 @@ namespace zv::Grelm2
 using detail::limitCutoff;
 
 //==============================================================================
+// Both ladders start at cutoff 0 and resonance 0: k = 0, gains 1, G = 0, B = -1, normaliser 1.
 GrelmProLowPassFilter::GrelmProLowPassFilter()
 {
     setCutoff (0.0f, false);
     setResonance (0.0f);
 }
 
-void GrelmProLowPassFilter::reset()
-{
-    s1 = s2 = s3 = s4 = 0.0f;
-}
-
-void GrelmProLowPassFilter::prepare (float sampleRate, int)
-{
-    // An unusable rate would turn every coefficient into NaN; keep the last good state instead.
-    if (! (sampleRate > 0.0f))
-        return;
-
-    if (! pluginCore::approximatelyEqual (sampleRate, currentSampleRate))
-    {
-        currentSampleRate = sampleRate;
-        maximumCutoff = maximumCutoffRatio * sampleRate;
-        inverseSampleRate = 1.0f / sampleRate;
-        setCutoff (requestedCutoff, true);
-    }
-
-    reset();
-}
-
-void GrelmProLowPassFilter::processBlock (float* data, int numSamples)
-{
-    for (int i = 0; i < numSamples; ++i)
-        data[i] = processSample (data[i]);
-}
-
-//==============================================================================
 GrelmProHiPassFilter::GrelmProHiPassFilter()
 {
     setCutoff (0.0f, false);
     setResonance (0.0f);
 }
 
-void GrelmProHiPassFilter::reset()
-{
-    s1 = s2 = s3 = s4 = 0.0f;
-}
-
-void GrelmProHiPassFilter::prepare (float sampleRate, int)
-{
-    if (! (sampleRate > 0.0f))
-        return;
-
-    if (! pluginCore::approximatelyEqual (sampleRate, currentSampleRate))
-    {
-        currentSampleRate = sampleRate;
-        maximumCutoff = maximumCutoffRatio * sampleRate;
-        inverseSampleRate = 1.0f / sampleRate;
-        setCutoff (requestedCutoff, true);
-        prepared = true;
-    }
-
-    reset();
-}
-
-
-void GrelmProHiPassFilter::processBlock (float* data, int numSamples)
-{
-    if (! prepared)
-        return;
-
-    for (int i = 0; i < numSamples; ++i)
-        data[i] = processSample (data[i]);
-}
-
 //==============================================================================
 GrelmProBandPassFilter::GrelmProBandPassFilter()
 {
-    svf.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
-    // JUCE sizes the filter's state only in prepare; doing it once here at JUCE's default rate
-    // makes a model used before the host's prepare a working filter instead of an out-of-bounds write.
-    svf.prepare ({ 44100.0, 1, 1 });
+    updateCoefficients (true);
 }
 
 void GrelmProBandPassFilter::reset()
 {
-    svf.reset();
+    s1 = s2 = 0.0f;
 }
 
-void GrelmProBandPassFilter::prepare (float sampleRate, int maxBlockSize)
+void GrelmProBandPassFilter::prepare (float sampleRate, int)
 {
     if (! (sampleRate > 0.0f))
         return;
 
-    svf.prepare ({ (double) sampleRate, (juce::uint32) juce::jmax (1, maxBlockSize), 1 });
+    // As a state-variable filter's prepare: cleared, coefficients for the new rate.
+    filterRate = (double) sampleRate;
+    reset();
+    updateCoefficients (true);
 
     if (! pluginCore::approximatelyEqual (sampleRate, currentSampleRate))
     {
@@ -123,7 +63,7 @@ void GrelmProBandPassFilter::setCutoff (float hz, bool force)
 
 void GrelmProBandPassFilter::setResonance (float amount)
 {
-    const float q = 0.4f + 24.6f * amount;
+    const float q = qFor (amount);
 
     if (! pluginCore::approximatelyEqual (q, pendingQ))
     {
@@ -133,37 +73,49 @@ void GrelmProBandPassFilter::setResonance (float amount)
     }
 }
 
+void GrelmProBandPassFilter::updateCoefficients (bool newCutoff) noexcept
+{
+    // Double precision as in JUCE's state-variable filter; the tangent only when the cutoff moved.
+    if (newCutoff)
+        g = static_cast<float> (std::tan (juce::MathConstants<double>::pi * cutoff / filterRate));
+
+    R2 = static_cast<float> (1.0 / resonance);
+    h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
+}
+
 void GrelmProBandPassFilter::applyPendingParameters() noexcept
 {
-    // Each JUCE setter recomputes the coefficients (a tangent), so only what changed is set.
     if (cutoffChanged)
-    {
-        const float rate = currentSampleRate > 0.0f ? currentSampleRate : 44100.0f;
-        svf.setCutoffFrequency (limitCutoff (pendingCutoff, maximumCutoffRatio * rate));
-    }
+        cutoff = limitCutoff (pendingCutoff, getMaximumCutoff());
 
     if (qChanged)
-        svf.setResonance (pendingQ);
+        resonance = pendingQ;
 
+    updateCoefficients (cutoffChanged);
     dirty = cutoffChanged = qChanged = false;
 }
 
-float GrelmProBandPassFilter::processSample (float x)
+GrelmProBandPassFilter::Coefficients GrelmProBandPassFilter::getCoefficients() noexcept
 {
     if (dirty)
         applyPendingParameters();
 
-    return svf.processSample (0, clipper.processSample (x));
+    return { g, R2, h };
+}
+
+void GrelmProBandPassFilter::setControls (float hz, float q) noexcept
+{
+    // Called with no change pending (after getCoefficients); the tangent only if the cutoff moved.
+    pendingCutoff = hz;
+    pendingQ = q;
+    cutoffChanged = cutoffChanged || limitCutoff (hz, getMaximumCutoff()) != cutoff;
+    qChanged = true;
+    applyPendingParameters();
 }
 
 void GrelmProBandPassFilter::processBlock (float* data, int numSamples)
 {
-    if (dirty)
-        applyPendingParameters();
-
-    clipper.processBlock (data, numSamples);
-
     for (int i = 0; i < numSamples; ++i)
-        data[i] = svf.processSample (0, data[i]);
+        data[i] = processSample (data[i]);
 }
 } // namespace zv::Grelm2

@@ -35,8 +35,8 @@ public:
 };
 
 /** Highest working cutoff of the models, as a fraction of the sample rate. At half the rate the
-    single-precision tangent of the ladders turns negative (poles leave the unit circle) and JUCE's
-    state-variable filter asserts; just below it everything stays stable. */
+    single-precision tangent of the ladders turns negative (poles leave the unit circle) and the
+    band-pass tangent has no finite value; just below it everything stays stable. */
 inline constexpr float maximumCutoffRatio = 0.49f;
 
 namespace detail
@@ -88,29 +88,74 @@ namespace detail
     }
 } // namespace detail
 
-/** Saturating 4-pole low-pass ladder: four bilinear one-poles with feedback k = 3.99999 x resonance,
-    soft clipping in the states of stages 1 and 3. DC gain 1 at any resonance.
-    Latency: none. No allocation. Coefficients (one tangent) are recomputed only when the cutoff changes. */
-class GrelmProLowPassFilter final : public FilterBase, public FreqResControlledFilter
+/** What the two ladders share: the bilinear one-pole coefficients G and B from the cutoff, the
+    feedback k = 3.99999 x resonance with its input and output gains, the four stage states and the
+    soft clipper. Derived supplies processSample and updateNormaliser (the feedback normaliser,
+    recomputed whenever G or k changes). Latency: none. No allocation. */
+template <typename Derived>
+class LadderFilter : public FilterBase, public FreqResControlledFilter
 {
 public:
-    GrelmProLowPassFilter();
+    void reset() override { s1 = s2 = s3 = s4 = 0.0f; }
 
-    void reset() override;
-    void prepare (float sampleRate, int maxBlockSize) override;
-    void processBlock (float* data, int numSamples) override;
-    float processSample (float x) override;
-    void setCutoff (float hz, bool force) override;
-    void setResonance (float amount) override;
+    void prepare (float sampleRate, int) override
+    {
+        // An unusable rate would turn every coefficient into NaN; keep the last good state instead.
+        if (! (sampleRate > 0.0f))
+            return;
+
+        if (! pluginCore::approximatelyEqual (sampleRate, currentSampleRate))
+        {
+            currentSampleRate = sampleRate;
+            maximumCutoff = maximumCutoffRatio * sampleRate;
+            inverseSampleRate = 1.0f / sampleRate;
+            setCutoff (requestedCutoff, true);
+            prepared = true;
+        }
+
+        reset();
+    }
+
+    void processBlock (float* data, int numSamples) override
+    {
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = self().processSample (data[i]);
+    }
+
+    void setCutoff (float hz, bool force) override
+    {
+        // Compared with the requested value, so a cutoff held above the limit costs no tangent per call.
+        if (force || needsNewCutoff (hz))
+            setCutoffWithTangent (hz, tangentFor (hz));
+    }
+
+    void setResonance (float amount) override
+    {
+        if (! pluginCore::approximatelyEqual (amount, resonance))
+            setFeedback (amount);
+    }
 
     /** setCutoff in two halves, so that a caller with many cutoffs can compute the tangents (the
         costly, state-free part) ahead of the recursion: true when setCutoff would recompute,
         the tangent it would compute, and the rest of setCutoff given that tangent. */
     bool needsNewCutoff (float hz) const noexcept { return ! pluginCore::approximatelyEqual (hz, requestedCutoff); }
-    float tangentFor (float hz) const noexcept;
-    void setCutoffWithTangent (float hz, float tangent) noexcept;
-    float getRequestedCutoff() const noexcept { return requestedCutoff; }
 
+    float tangentFor (float hz) const noexcept
+    {
+        return detail::cutoffTangent (detail::limitCutoff (hz, maximumCutoff), inverseSampleRate);
+    }
+
+    void setCutoffWithTangent (float hz, float tangent) noexcept
+    {
+        requestedCutoff = hz;
+        usedCutoff = detail::limitCutoff (hz, maximumCutoff);
+        const auto c = detail::makeOnePole (tangent);
+        G = c.G;
+        B = c.B;
+        self().updateNormaliser();
+    }
+
+    float getRequestedCutoff() const noexcept { return requestedCutoff; }
     float getUsedCutoff() const noexcept { return usedCutoff; }
     float getFeedback() const noexcept { return k; }
     float getInputGain() const noexcept { return inputGain; }
@@ -127,10 +172,17 @@ public:
     float getB() const noexcept { return B; }
     float getInverseSampleRate() const noexcept { return inverseSampleRate; }
     float getMaximumCutoff() const noexcept { return maximumCutoff; }
-    void setControls (float hz, float tangent, float amount) noexcept;
-    float getNormaliser() const noexcept { return F; }
+    float getNormaliser() const noexcept { return normaliser; }
 
-private:
+    void setControls (float hz, float tangent, float amount) noexcept
+    {
+        setFeedback (amount);
+        setCutoffWithTangent (hz, tangent);
+    }
+
+protected:
+    LadderFilter() = default;
+
     float requestedCutoff = -1.0f;
     float usedCutoff = -1.0f;
     float resonance = -1.0f;
@@ -139,77 +191,73 @@ private:
     float outputGain = 1.0f;
     float G = 0.0f;
     float B = -1.0f;
-    float G4 = 0.0f;
-    float F = 1.0f;
+    float normaliser = 1.0f;
     float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
     float currentSampleRate = 0.0f;
     float maximumCutoff = 0.0f;
     float inverseSampleRate = 0.0f;
+    bool prepared = false;
     SoftClipper clipper;
+
+private:
+    Derived& self() noexcept { return static_cast<Derived&> (*this); }
+
+    void setFeedback (float amount) noexcept
+    {
+        resonance = amount;
+        k = detail::ladderFeedbackScale * amount;
+        inputGain = 1.0f / (1.0f + k);
+        outputGain = (1.0f + k) * (1.0f + k);
+        self().updateNormaliser();
+    }
+};
+
+/** Saturating 4-pole low-pass ladder: four bilinear one-poles with feedback k = 3.99999 x resonance,
+    soft clipping in the states of stages 1 and 3. DC gain 1 at any resonance.
+    Latency: none. No allocation. Coefficients (one tangent) are recomputed only when the cutoff changes. */
+class GrelmProLowPassFilter final : public LadderFilter<GrelmProLowPassFilter>
+{
+public:
+    GrelmProLowPassFilter();
+
+    float processSample (float x) override;
+
+    /** F = 1 / (G^4 k + 1). */
+    void updateNormaliser() noexcept
+    {
+        const float G4 = G * G * G * G;
+        normaliser = 1.0f / (G4 * k + 1.0f);
+    }
 };
 
 /** The high-pass counterpart of the ladder: each stage's high-pass output feeds the next.
     Latency: none. No allocation. The block form does nothing until prepared. */
-class GrelmProHiPassFilter final : public FilterBase, public FreqResControlledFilter
+class GrelmProHiPassFilter final : public LadderFilter<GrelmProHiPassFilter>
 {
 public:
     GrelmProHiPassFilter();
 
-    void reset() override;
-    void prepare (float sampleRate, int maxBlockSize) override;
-    void processBlock (float* data, int numSamples) override;
     float processSample (float x) override;
-    void setCutoff (float hz, bool force) override;
-    void setResonance (float amount) override;
 
-    /** The two halves of setCutoff, as for the low-pass. */
-    bool needsNewCutoff (float hz) const noexcept { return ! pluginCore::approximatelyEqual (hz, requestedCutoff); }
-    float tangentFor (float hz) const noexcept;
-    void setCutoffWithTangent (float hz, float tangent) noexcept;
-    float getRequestedCutoff() const noexcept { return requestedCutoff; }
+    void processBlock (float* data, int numSamples) override
+    {
+        if (prepared)
+            LadderFilter::processBlock (data, numSamples);
+    }
 
-    float getUsedCutoff() const noexcept { return usedCutoff; }
-    float getFeedback() const noexcept { return k; }
-    float getInputGain() const noexcept { return inputGain; }
-    float getOutputGain() const noexcept { return outputGain; }
-
-    /** For the filter stage's stereo path, which runs the recursion itself: the four stage states,
-        the current coefficients, and the controls as they stand after a run of per-sample values
-        (cutoff, its tangent and the resonance, all applied unconditionally). */
-    struct State { float s1, s2, s3, s4; };
-    State getState() const noexcept { return { s1, s2, s3, s4 }; }
-    void setState (const State& s) noexcept { s1 = s.s1; s2 = s.s2; s3 = s.s3; s4 = s.s4; }
-    float getResonance() const noexcept { return resonance; }
-    float getG() const noexcept { return G; }
-    float getB() const noexcept { return B; }
-    float getInverseSampleRate() const noexcept { return inverseSampleRate; }
-    float getMaximumCutoff() const noexcept { return maximumCutoff; }
-    void setControls (float hz, float tangent, float amount) noexcept;
-    float getNormaliser() const noexcept { return normaliser; }
-
-private:
-    float requestedCutoff = -1.0f;
-    float usedCutoff = -1.0f;
-    float resonance = -1.0f;
-    float k = 0.0f;
-    float inputGain = 1.0f;
-    float outputGain = 1.0f;
-    float G = 0.0f;
-    float B = -1.0f;
-    float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f, s4 = 0.0f;
-    float currentSampleRate = 0.0f;
-    float maximumCutoff = 0.0f;
-    float inverseSampleRate = 1.0f;
-    bool prepared = false;
-    SoftClipper clipper;
-    float normaliser = 1.0f;  // 1 / ((1 - G)^4 k + 1), cached with the coefficients
-
-    void updateNormaliser() noexcept;
+    /** 1 / ((1 - G)^4 k + 1). */
+    void updateNormaliser() noexcept
+    {
+        const float a = 1.0f - G;
+        const float a2 = a * a;
+        normaliser = 1.0f / (a2 * a2 * k + 1.0f);
+    }
 };
 
-/** Band-pass on JUCE's TPT state-variable filter with Q = 0.4 + 24.6 x resonance, soft clipper on
-    the input. Parameter changes take effect at the next processed sample.
-    Latency: none. Allocates only in prepare (JUCE's per-channel state). */
+/** Band-pass: a TPT state-variable filter (the maths of JUCE's StateVariableTPTFilter, band-pass
+    output) with Q = 0.4 + 24.6 x resonance, soft clipper on the input. Parameter changes take effect
+    at the next processed sample; the tangent is recomputed only when the cutoff has changed.
+    Latency: none. No allocation. */
 class GrelmProBandPassFilter final : public FilterBase, public FreqResControlledFilter
 {
 public:
@@ -225,72 +273,50 @@ public:
     float getPendingCutoff() const noexcept { return pendingCutoff; }
     float getPendingQ() const noexcept { return pendingQ; }
 
+    /** Q for a resonance 0..1. */
+    static float qFor (float amount) noexcept { return 0.4f + 24.6f * amount; }
+
+    /** For the filter stage's stereo path, which runs the recursion itself: the two states, the
+        coefficients in use (after any pending change), and the controls as they stand after a run
+        of per-sample values (cutoff and Q, applied unconditionally). */
+    struct State { float s1, s2; };
+    State getState() const noexcept { return { s1, s2 }; }
+    void setState (const State& s) noexcept { s1 = s.s1; s2 = s.s2; }
+    struct Coefficients { float g, R2, h; };
+    Coefficients getCoefficients() noexcept;
+    float getMaximumCutoff() const noexcept { return maximumCutoffRatio * (currentSampleRate > 0.0f ? currentSampleRate : 44100.0f); }
+    float getInverseSampleRate() const noexcept { return (float) (1.0 / filterRate); }
+    void setControls (float hz, float q) noexcept;
+
 private:
     void applyPendingParameters() noexcept;
+    void updateCoefficients (bool newCutoff) noexcept;
 
     float currentSampleRate = 0.0f;
     float pendingCutoff = 1.0f;
     float pendingQ = 1.0f;
     bool dirty = false;
-    // Until the first change is applied the filter runs on JUCE's defaults; then both are set.
+    // Until the first change is applied the filter runs on its defaults; then both are set.
     bool cutoffChanged = true;
     bool qChanged = true;
-    juce::dsp::StateVariableTPTFilter<float> svf;
+
+    // The state-variable filter: rate, cutoff and resonance in use (JUCE's defaults until set),
+    // coefficients and state.
+    double filterRate = 44100.0;
+    float cutoff = 1000.0f;
+    float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
+    float g = 0.0f, R2 = 0.0f, h = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
     SoftClipper clipper;
 };
 
 //==============================================================================
 // Per-sample paths, inline so that the filter stage's loops can inline them.
 
-inline void GrelmProLowPassFilter::setCutoff (float hz, bool force)
-{
-    // Compared with the requested value, so a cutoff held above the limit costs no tangent per call.
-    if (force || needsNewCutoff (hz))
-        setCutoffWithTangent (hz, tangentFor (hz));
-}
-
-inline float GrelmProLowPassFilter::tangentFor (float hz) const noexcept
-{
-    return detail::cutoffTangent (detail::limitCutoff (hz, maximumCutoff), inverseSampleRate);
-}
-
-inline void GrelmProLowPassFilter::setCutoffWithTangent (float hz, float tangent) noexcept
-{
-    requestedCutoff = hz;
-    usedCutoff = detail::limitCutoff (hz, maximumCutoff);
-
-    const auto c = detail::makeOnePole (tangent);
-    G = c.G;
-    B = c.B;
-    G4 = G * G * G * G;
-    F = 1.0f / (G4 * k + 1.0f);
-}
-
-inline void GrelmProLowPassFilter::setControls (float hz, float tangent, float amount) noexcept
-{
-    resonance = amount;
-    k = detail::ladderFeedbackScale * amount;
-    inputGain = 1.0f / (1.0f + k);
-    outputGain = (1.0f + k) * (1.0f + k);
-    setCutoffWithTangent (hz, tangent);
-}
-
-inline void GrelmProLowPassFilter::setResonance (float amount)
-{
-    if (pluginCore::approximatelyEqual (amount, resonance))
-        return;
-
-    resonance = amount;
-    k = detail::ladderFeedbackScale * amount;
-    inputGain = 1.0f / (1.0f + k);
-    outputGain = (1.0f + k) * (1.0f + k);
-    F = 1.0f / (k * G4 + 1.0f);
-}
-
 inline float GrelmProLowPassFilter::processSample (float x)
 {
     const float xin = x * inputGain;
-    const float e = ((((s1 + xin) * G + s2) * G + s3) * G + s4) * F;
+    const float e = ((((s1 + xin) * G + s2) * G + s3) * G + s4) * normaliser;
     const float u = xin - k * e;
 
     const float lp1 = G * u + s1;
@@ -302,49 +328,6 @@ inline float GrelmProLowPassFilter::processSample (float x)
     s4 = G * lp3 - B * e;
 
     return e * outputGain;
-}
-
-inline void GrelmProHiPassFilter::setCutoff (float hz, bool force)
-{
-    if (force || needsNewCutoff (hz))
-        setCutoffWithTangent (hz, tangentFor (hz));
-}
-
-inline float GrelmProHiPassFilter::tangentFor (float hz) const noexcept
-{
-    return detail::cutoffTangent (detail::limitCutoff (hz, maximumCutoff), inverseSampleRate);
-}
-
-inline void GrelmProHiPassFilter::setCutoffWithTangent (float hz, float tangent) noexcept
-{
-    requestedCutoff = hz;
-    usedCutoff = detail::limitCutoff (hz, maximumCutoff);
-
-    const auto c = detail::makeOnePole (tangent);
-    G = c.G;
-    B = c.B;
-    updateNormaliser();
-}
-
-inline void GrelmProHiPassFilter::setControls (float hz, float tangent, float amount) noexcept
-{
-    resonance = amount;
-    k = detail::ladderFeedbackScale * amount;
-    inputGain = 1.0f / (1.0f + k);
-    outputGain = (1.0f + k) * (1.0f + k);
-    setCutoffWithTangent (hz, tangent);
-}
-
-inline void GrelmProHiPassFilter::setResonance (float amount)
-{
-    if (pluginCore::approximatelyEqual (amount, resonance))
-        return;
-
-    resonance = amount;
-    k = detail::ladderFeedbackScale * amount;
-    inputGain = 1.0f / (1.0f + k);
-    outputGain = (1.0f + k) * (1.0f + k);
-    updateNormaliser();
 }
 
 inline float GrelmProHiPassFilter::processSample (float x)
@@ -368,10 +351,18 @@ inline float GrelmProHiPassFilter::processSample (float x)
     return e * outputGain;
 }
 
-inline void GrelmProHiPassFilter::updateNormaliser() noexcept
+inline float GrelmProBandPassFilter::processSample (float x)
 {
-    const float a = 1.0f - G;
-    const float a2 = a * a;
-    normaliser = 1.0f / (a2 * a2 * k + 1.0f);
+    if (dirty)
+        applyPendingParameters();
+
+    const float in = clipper.processSample (x);
+    const float yHP = h * (in - s1 * (g + R2) - s2);
+    const float yBP = yHP * g + s1;
+    s1 = yHP * g + yBP;
+    const float yLP = yBP * g + s2;
+    s2 = yBP * g + yLP;
+    return yBP;
 }
+
 } // namespace zv::Grelm2

@@ -145,6 +145,109 @@ Vec4 ladderStep (LadderState& s, const LadderCoefficients& c, Vec4 x, const Soft
     }
 }
 
+// What the stereo vector path needs to know of a model: its coefficients as arrays of (left, right)
+// pairs, computed from a tangent and a control value exactly as the model computes them (but for
+// the tangent, which is the fast one), its recursion on two channels, and how it reads and writes
+// the model. The control is the value the model compares to skip a setting: the resonance for the
+// ladders, Q for the band-pass.
+template <bool isLowPass>
+struct LadderPairTraits
+{
+    using Model = std::conditional_t<isLowPass, GrelmProLowPassFilter, GrelmProHiPassFilter>;
+    using Coefficients = LadderCoefficients;
+    using State = LadderState;
+    static constexpr int numCoefficients = 6;
+
+    static float controlFor (float resonance) noexcept { return resonance; }
+    static float heldControl (const Model& m) noexcept { return m.getResonance(); }
+    static float heldCutoff (const Model& m) noexcept { return m.getRequestedCutoff(); }
+
+    static Coefficients compute (Vec4 tangent, Vec4 control) noexcept { return ladderCoefficients<isLowPass> (tangent, control); }
+
+    static std::array<float, numCoefficients> coefficientsOf (Model& m) noexcept
+    {
+        return { m.getG(), m.getB(), m.getFeedback(), m.getInputGain(), m.getOutputGain(), m.getNormaliser() };
+    }
+
+    static std::array<Vec4, numCoefficients> toArray (const Coefficients& c) noexcept { return { c.G, c.B, c.k, c.inputGain, c.outputGain, c.normaliser }; }
+    static Coefficients fromArray (const std::array<Vec4, numCoefficients>& a) noexcept { return { a[0], a[1], a[2], a[3], a[4], a[5] }; }
+
+    static State stateOf (const Model& left, const Model& right) noexcept
+    {
+        const auto l = left.getState();
+        const auto r = right.getState();
+        return { pairOf (l.s1, r.s1), pairOf (l.s2, r.s2), pairOf (l.s3, r.s3), pairOf (l.s4, r.s4) };
+    }
+
+    static void storeState (Model& m, const State& s, int lane) noexcept
+    {
+        m.setState ({ laneOf (s.s1, lane), laneOf (s.s2, lane), laneOf (s.s3, lane), laneOf (s.s4, lane) });
+    }
+
+    static Vec4 step (State& s, const Coefficients& c, Vec4 x, const SoftClipper& clipper) noexcept
+    {
+        return ladderStep<isLowPass> (s, c, x, clipper);
+    }
+
+    static void finish (Model& m, float cutoffHz, float tangent, float control) noexcept { m.setControls (cutoffHz, tangent, control); }
+};
+
+struct BandPassPairTraits
+{
+    using Model = GrelmProBandPassFilter;
+    struct Coefficients { Vec4 g, R2, h; };
+    struct State { Vec4 s1, s2; };
+    static constexpr int numCoefficients = 3;
+
+    static float controlFor (float resonance) noexcept { return GrelmProBandPassFilter::qFor (resonance); }
+    static float heldControl (const Model& m) noexcept { return m.getPendingQ(); }
+    static float heldCutoff (const Model& m) noexcept { return m.getPendingCutoff(); }
+
+    static Coefficients compute (Vec4 tangent, Vec4 q) noexcept
+    {
+        const auto one = Vec4::broadcast (1.0f);
+        const auto R2 = one / q;
+        return { tangent, R2, one / (one + R2 * tangent + tangent * tangent) };
+    }
+
+    static std::array<float, numCoefficients> coefficientsOf (Model& m) noexcept
+    {
+        const auto c = m.getCoefficients();
+        return { c.g, c.R2, c.h };
+    }
+
+    static std::array<Vec4, numCoefficients> toArray (const Coefficients& c) noexcept { return { c.g, c.R2, c.h }; }
+    static Coefficients fromArray (const std::array<Vec4, numCoefficients>& a) noexcept { return { a[0], a[1], a[2] }; }
+
+    static State stateOf (const Model& left, const Model& right) noexcept
+    {
+        const auto l = left.getState();
+        const auto r = right.getState();
+        return { pairOf (l.s1, r.s1), pairOf (l.s2, r.s2) };
+    }
+
+    static void storeState (Model& m, const State& s, int lane) noexcept { m.setState ({ laneOf (s.s1, lane), laneOf (s.s2, lane) }); }
+
+    // The model's processSample on two channels: the input clipped, then the TPT recursion.
+    static Vec4 step (State& s, const Coefficients& c, Vec4 x, const SoftClipper& clipper) noexcept
+    {
+        const auto in = clipper.processVector (x);
+        const auto yHP = c.h * (in - s.s1 * (c.g + c.R2) - s.s2);
+        const auto yBP = yHP * c.g + s.s1;
+        s.s1 = yHP * c.g + yBP;
+        const auto yLP = yBP * c.g + s.s2;
+        s.s2 = yBP * c.g + yLP;
+        return yBP;
+    }
+
+    static void finish (Model& m, float cutoffHz, float, float q) noexcept { m.setControls (cutoffHz, q); }
+};
+
+template <typename Model> struct PairTraitsOf;
+template <> struct PairTraitsOf<GrelmProLowPassFilter>  { using Type = LadderPairTraits<true>; };
+template <> struct PairTraitsOf<GrelmProHiPassFilter>   { using Type = LadderPairTraits<false>; };
+template <> struct PairTraitsOf<GrelmProBandPassFilter> { using Type = BandPassPairTraits; };
+
 // The value a model holds after each of count per-sample settings, starting from applied: a
 // setting approximately equal to the one held is skipped. Written to out with a stride of 2;
 // returns the value held at the end. The two usual cases, a value that does not move and one that
@@ -383,17 +486,11 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
 }
 
 template <typename Model>
-void FilterStage::processLadderPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples)
+void FilterStage::processVectorPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    constexpr bool isLowPass = std::is_same_v<Model, GrelmProLowPassFilter>;
+    using Traits = typename PairTraitsOf<Model>::Type;
+    constexpr int numCoefficients = Traits::numCoefficients;
     const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const float nyquist = (float) (currentSampleRate * 0.5);
-
-    auto limit = [nyquist] (float hz) noexcept
-    {
-        const float raised = hz > minimumCutoff ? hz : minimumCutoff;  // NaN becomes the minimum too
-        return raised < nyquist ? raised : nyquist;
-    };
 
     // Both channels run in lanes 0 and 1 of one vector. The working arrays hold (left, right)
     // pairs per sample, so a vector load at sample i also brings sample i + 1 into lanes 2 and 3,
@@ -409,42 +506,39 @@ void FilterStage::processLadderPair (std::array<Model, 2>& models, juce::AudioBu
 
     constexpr int chunk = 64;
     constexpr int pairs = 2 * chunk + 4;  // room for the last load's two extra lanes
-    alignas (16) float G[pairs], B[pairs], k[pairs], inputGain[pairs], outputGain[pairs], normaliser[pairs];
-    alignas (16) float angles[pairs], amounts[pairs], gains[pairs], in[pairs], out[pairs];
+    alignas (16) float coefficients[numCoefficients][pairs];
+    alignas (16) float angles[pairs], controls[pairs], gains[pairs], in[pairs], out[pairs];
 
-    for (int i = 2 * chunk; i < pairs; ++i)
-        angles[i] = amounts[i] = in[i] = gains[i] = 0.0f;
+    // The spare lanes of a short last chunk read these: finite values (Q may not be 0).
+    for (int i = 0; i < pairs; ++i)
+    {
+        angles[i] = in[i] = gains[i] = 0.0f;
+        controls[i] = 1.0f;
+    }
 
     if (! moving)
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            models[(size_t) ch].setCutoff (limit (cutoffs[ch][0]), false);
+            models[(size_t) ch].setCutoff (limitToStage (cutoffs[ch][0]), false);
             models[(size_t) ch].setResonance (resonances[ch][0]);
         }
 
+        const std::array<float, numCoefficients> held[2] = { Traits::coefficientsOf (models[0]), Traits::coefficientsOf (models[(size_t) second]) };
+
         for (int i = 0; i < pairs; ++i)
-        {
-            const auto& m = models[(size_t) (i & 1 ? second : 0)];
-            G[i] = m.getG();
-            B[i] = m.getB();
-            k[i] = m.getFeedback();
-            inputGain[i] = m.getInputGain();
-            outputGain[i] = m.getOutputGain();
-            normaliser[i] = m.getNormaliser();
-        }
+            for (int c = 0; c < numCoefficients; ++c)
+                coefficients[c][i] = held[i & 1][(size_t) c];
     }
 
-    // The controls each model would hold after each sample: a cutoff or resonance approximately
+    // The controls each model would hold after each sample: a cutoff or control approximately
     // equal to the last one applied leaves the coefficients alone.
-    float appliedCutoff[2] = { models[0].getRequestedCutoff(), models[(size_t) second].getRequestedCutoff() };
-    float appliedResonance[2] = { models[0].getResonance(), models[(size_t) second].getResonance() };
+    float appliedCutoff[2] = { Traits::heldCutoff (models[0]), Traits::heldCutoff (models[(size_t) second]) };
+    float appliedControl[2] = { Traits::heldControl (models[0]), Traits::heldControl (models[(size_t) second]) };
     const float inverseRate[2] = { models[0].getInverseSampleRate(), models[(size_t) second].getInverseSampleRate() };
     const float maximumCutoff[2] = { models[0].getMaximumCutoff(), models[(size_t) second].getMaximumCutoff() };
 
-    const auto left = models[0].getState();
-    const auto right = models[(size_t) second].getState();
-    LadderState state { pairOf (left.s1, right.s1), pairOf (left.s2, right.s2), pairOf (left.s3, right.s3), pairOf (left.s4, right.s4) };
+    auto state = Traits::stateOf (models[0], models[(size_t) second]);
     const SoftClipper clipper;
     float lastAngle[2] = {};
 
@@ -467,12 +561,17 @@ void FilterStage::processLadderPair (std::array<Model, 2>& models, juce::AudioBu
             {
                 float wanted[chunk];
                 const float* c = cutoffs[ch] + start;
+                const float* r = resonances[ch] + start;
 
                 for (int i = 0; i < count; ++i)
-                    wanted[i] = limit (c[i]);
+                    wanted[i] = limitToStage (c[i]);
 
                 appliedCutoff[ch] = trackControl (wanted, count, appliedCutoff[ch], angles + ch);
-                appliedResonance[ch] = trackControl (resonances[ch] + start, count, appliedResonance[ch], amounts + ch);
+
+                for (int i = 0; i < count; ++i)
+                    wanted[i] = Traits::controlFor (r[i]);
+
+                appliedControl[ch] = trackControl (wanted, count, appliedControl[ch], controls + ch);
 
                 const float maximum = maximumCutoff[ch];
                 const float inverse = inverseRate[ch];
@@ -490,22 +589,22 @@ void FilterStage::processLadderPair (std::array<Model, 2>& models, juce::AudioBu
         {
             for (int i = 0; i < 2 * count; i += 4)
             {
-                const auto c = ladderCoefficients<isLowPass> (detail::tangentVector (Vec4::load (angles + i)), Vec4::load (amounts + i));
-                c.G.store (G + i);
-                c.B.store (B + i);
-                c.k.store (k + i);
-                c.inputGain.store (inputGain + i);
-                c.outputGain.store (outputGain + i);
-                c.normaliser.store (normaliser + i);
+                const auto c = Traits::toArray (Traits::compute (detail::tangentVector (Vec4::load (angles + i)), Vec4::load (controls + i)));
+
+                for (int k = 0; k < numCoefficients; ++k)
+                    c[(size_t) k].store (coefficients[k] + i);
             }
         }
 
         for (int i = 0; i < 2 * count; i += 2)
         {
-            const LadderCoefficients c { Vec4::load (G + i), Vec4::load (B + i), Vec4::load (k + i),
-                                         Vec4::load (inputGain + i), Vec4::load (outputGain + i), Vec4::load (normaliser + i) };
+            std::array<Vec4, numCoefficients> loaded;
+
+            for (int k = 0; k < numCoefficients; ++k)
+                loaded[(size_t) k] = Vec4::load (coefficients[k] + i);
+
             const auto x = Vec4::load (in + i);
-            auto y = ladderStep<isLowPass> (state, c, x, clipper);
+            auto y = Traits::step (state, Traits::fromArray (loaded), x, clipper);
 
             if (anyFading)
             {
@@ -525,97 +624,66 @@ void FilterStage::processLadderPair (std::array<Model, 2>& models, juce::AudioBu
         }
     }
 
-    models[0].setState ({ laneOf (state.s1, 0), laneOf (state.s2, 0), laneOf (state.s3, 0), laneOf (state.s4, 0) });
+    Traits::storeState (models[0], state, 0);
 
     if (numChannels > 1)
-        models[1].setState ({ laneOf (state.s1, 1), laneOf (state.s2, 1), laneOf (state.s3, 1), laneOf (state.s4, 1) });
+        Traits::storeState (models[1], state, 1);
 
     if (moving)
     {
         const auto tangents = detail::tangentVector (pairOf (lastAngle[0], lastAngle[1]));
 
         for (int ch = 0; ch < numChannels; ++ch)
-            models[(size_t) ch].setControls (appliedCutoff[ch], laneOf (tangents, ch), appliedResonance[ch]);
+            Traits::finish (models[(size_t) ch], appliedCutoff[ch], laneOf (tangents, ch), appliedControl[ch]);
     }
 }
 
 template <typename Model>
 void FilterStage::processFilterPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if constexpr (std::is_same_v<Model, GrelmProLowPassFilter> || std::is_same_v<Model, GrelmProHiPassFilter>)
+    if constexpr (! std::is_same_v<Model, GrelmProCombFilter>)
     {
-        processLadderPair (models, buffer, numSamples);
-        return;
+        processVectorPair (models, buffer, numSamples);
     }
-
-    const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const float nyquist = (float) (currentSampleRate * 0.5);
-
-    auto limit = [nyquist] (float hz) noexcept
+    else
     {
-        const float raised = hz > minimumCutoff ? hz : minimumCutoff;  // NaN becomes the minimum too
-        return raised < nyquist ? raised : nyquist;
-    };
+        // The combs: channel by channel, a chunk at a time through the comb's own loop.
+        constexpr int chunk = 64;
+        const int numChannels = juce::jmin (buffer.getNumChannels(), 2);
 
-    float* data[2] = {};
-    const float* cutoffs[2] = {};
-    const float* resonances[2] = {};
-    bool fading[2] = {};
-    bool anyFading = false;
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        data[ch] = buffer.getWritePointer (ch);
-        cutoffs[ch] = cutoffBuffer.getReadPointer (ch);
-        resonances[ch] = resonanceBuffer.getReadPointer (ch);
-        fading[ch] = models[(size_t) ch].level.isSmoothing();
-        anyFading = anyFading || fading[ch];
-    }
-
-    // The channels run side by side, sample by sample: each ladder is one long dependency chain per
-    // sample, and two independent chains overlap in the processor.
-    if (constantControls)
-    {
-        // Unchanged controls: set once, then only the filter runs.
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            models[(size_t) ch].setCutoff (limit (cutoffs[ch][0]), false);
-            models[(size_t) ch].setResonance (resonances[ch][0]);
-        }
-
-        if (! anyFading)
-        {
-            for (int i = 0; i < numSamples; ++i)
-                for (int ch = 0; ch < numChannels; ++ch)
-                    data[ch][i] = models[(size_t) ch].processSample (data[ch][i]);
-
-            return;
-        }
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
         for (int ch = 0; ch < numChannels; ++ch)
         {
             auto& model = models[(size_t) ch];
+            float* data = buffer.getWritePointer (ch);
+            const float* cutoffs = cutoffBuffer.getReadPointer (ch);
+            const float* resonances = resonanceBuffer.getReadPointer (ch);
+            const bool fading = model.level.isSmoothing();
 
-            if (! constantControls)
+            for (int start = 0; start < numSamples; start += chunk)
             {
-                model.setCutoff (limit (cutoffs[ch][i]), false);
-                model.setResonance (resonances[ch][i]);
-            }
+                const int count = juce::jmin (chunk, numSamples - start);
+                float limited[chunk], out[chunk];
 
-            const float x = data[ch][i];
+                for (int i = 0; i < count; ++i)
+                {
+                    limited[i] = limitToStage (cutoffs[start + i]);
+                    out[i] = data[start + i];
+                }
 
-            if (fading[ch])
-            {
-                const float g = model.level.getNextValue();
-                const float y = model.processSample (x);
-                data[ch][i] = g * y + (1.0f - g) * x;
-            }
-            else
-            {
-                data[ch][i] = model.processSample (x);
+                model.processWithControls (out, limited, resonances + start, count);
+
+                if (fading)
+                {
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const float g = model.level.getNextValue();
+                        data[start + i] = g * out[i] + (1.0f - g) * data[start + i];
+                    }
+                }
+                else
+                {
+                    std::copy (out, out + count, data + start);
+                }
             }
         }
     }

@@ -70,8 +70,17 @@ private:
     template <typename Model>
     void processFilterPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** The ladders and the band-pass: both channels in one vector, coefficients ahead of the recursion. */
     template <typename Model>
-    void processLadderPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples);
+    void processVectorPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** A per-sample cutoff brought into minimumCutoff..half the rate (NaN to the minimum). */
+    float limitToStage (float hz) const noexcept
+    {
+        const float nyquist = (float) (currentSampleRate * 0.5);
+        const float raised = hz > minimumCutoff ? hz : minimumCutoff;
+        return raised < nyquist ? raised : nyquist;
+    }
 
     template <typename Function>
     void forEachModel (Function&& function);

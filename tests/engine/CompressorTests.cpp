@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -262,4 +263,119 @@ TEST (Compressor, BlockDetectorMatchesPerSampleDetector)
 
         EXPECT_LT (worst, 2.0e-6f) << numChannels << " channel(s)";
     }
+}
+
+// The Phat path's own building blocks must give what the JUCE classes they replace give, bit for
+// bit, over noise: the alignment allpass against JUCE's Thiran delay line, the shelves against
+// JUCE's IIR filter, and the shaper against the table's own (virtual) block form.
+namespace
+{
+juce::AudioBuffer<float> makeStereoNoise (int numSamples, int seed, float level)
+{
+    juce::AudioBuffer<float> noise (2, numSamples);
+    juce::Random random (seed);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            noise.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+
+    return noise;
+}
+} // namespace
+
+TEST (CompressorParts, AllpassDelayMatchesJuceThiranDelayLine)
+{
+    // 1.5 is the compressor's; the others cover the split of whole and fraction, and no fraction.
+    for (const float delay : { 1.5f, 0.3f, 0.618f, 1.0f, 1.2f, 1.6f, 0.0f })
+    {
+        const auto input = makeStereoNoise (3000, 5, 0.8f);
+        auto ours = input;
+        StereoThiranAllpass allpass;
+        allpass.setDelay (delay);
+        allpass.reset();
+
+        // In blocks of odd length, so the pair chunks do not line up with them.
+        for (int start = 0; start < ours.getNumSamples(); start += 333)
+        {
+            const int n = juce::jmin (333, ours.getNumSamples() - start);
+            allpass.process (ours.getWritePointer (0, start), ours.getWritePointer (1, start), n);
+        }
+
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran> reference (16);
+        reference.prepare ({ 48000.0, 512, 2 });
+        reference.setDelay (delay);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                reference.pushSample (ch, input.getSample (ch, i));
+                ASSERT_EQ (ours.getSample (ch, i), reference.popSample (ch)) << "delay " << delay << ", channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (CompressorParts, StereoBiquadMatchesJuceIirFilter)
+{
+    using Raw = juce::dsp::IIR::ArrayCoefficients<float>;
+    const std::array<float, 6> designs[] = {
+        Raw::makeLowShelf (48000.0, 150.0f, 0.707f, 1.0839f),
+        Raw::makeHighShelf (44100.0, 6000.0f, 0.707f, 1.0471f),
+        Raw::makeLowPass (96000.0, 40.0f, 4.0f),  // a sharp resonance: tiny states, long ringing
+    };
+
+    for (size_t d = 0; d < std::size (designs); ++d)
+    {
+        const auto input = makeStereoNoise (5000, 7, 0.9f);
+        auto ours = input;
+        StereoBiquad biquad;
+        biquad.setCoefficients (designs[d]);
+
+        for (int start = 0; start < ours.getNumSamples(); start += 257)
+        {
+            const int n = juce::jmin (257, ours.getNumSamples() - start);
+            biquad.process (ours.getWritePointer (0, start), ours.getWritePointer (1, start), n);
+            biquad.snapToZero();
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::dsp::IIR::Filter<float> reference (new juce::dsp::IIR::Coefficients<float> (designs[d]));
+            reference.reset();
+
+            for (int start = 0; start < input.getNumSamples(); start += 257)
+            {
+                const int n = juce::jmin (257, input.getNumSamples() - start);
+
+                for (int i = start; i < start + n; ++i)
+                    ASSERT_EQ (ours.getSample (ch, i), reference.processSample (input.getSample (ch, i)))
+                        << "design " << d << ", channel " << ch << ", sample " << i;
+
+                reference.snapToZero();
+            }
+        }
+    }
+}
+
+TEST (CompressorParts, ShaperChannelMatchesTheTablesBlockForm)
+{
+    auto table = std::make_unique<TanhAdaaChannel::Table>();
+    auto reference = std::make_unique<TanhAdaaChannel::Table>();
+    TanhAdaaChannel channel;
+
+    // Loud noise (beyond the table), held values (the midpoint rule) and a non-finite sample.
+    auto input = makeStereoNoise (4000, 9, 24.0f);
+    auto* x = input.getWritePointer (0);
+    for (int i = 1000; i < 1100; ++i)
+        x[i] = x[999];
+    x[2000] = std::numeric_limits<float>::quiet_NaN();
+    x[2001] = std::numeric_limits<float>::infinity();
+
+    auto ours = input;
+    channel.process (*table, ours.getWritePointer (0), 4000);
+    reference->process (input.getWritePointer (0), 4000);
+
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_EQ (ours.getSample (0, i), input.getSample (0, i)) << "sample " << i;
 }

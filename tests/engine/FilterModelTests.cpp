@@ -55,6 +55,20 @@ std::unique_ptr<Model> makePrepared (double sampleRate, float cutoff, float reso
     return model;
 }
 
+// A comb settled at 1000 Hz on a constant input, then ten samples into its crossfade to 2000 Hz.
+std::unique_ptr<GrelmProCombFilter> makeCombTenSamplesIntoCrossfade (float resonance, float input)
+{
+    auto comb = makePrepared<GrelmProCombFilter> (fs48, 1000.0f, resonance);
+    for (int i = 0; i < 2000; ++i)
+        comb->processSample (input);
+
+    comb->setCutoff (2000.0f, false);
+    for (int i = 0; i < 10; ++i)
+        comb->processSample (input);
+
+    return comb;
+}
+
 template <typename Model>
 float largestOutputForNoise (Model& model, int numSamples, float amplitude = 0.5f)
 {
@@ -143,8 +157,44 @@ TEST (FilterModels, BandPassPeakGainFollowsResonance)
     }
 }
 
+// The band-pass is a TPT state-variable filter with the maths of JUCE's: against JUCE's own, fed the
+// clipped input, with cutoff and Q moving per sample (and holding), across a rate change.
+TEST (FilterModels, BandPassMatchesJuceStateVariableFilter)
+{
+    auto bp = std::make_unique<GrelmProBandPassFilter>();
+    juce::dsp::StateVariableTPTFilter<float> reference;
+    reference.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
+    const SoftClipper clipper;
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-1.2f, 1.2f);
+    float worst = 0.0f;
+
+    for (const double fs : { 48000.0, 44100.0 })
+    {
+        bp->prepare ((float) fs, 512);
+        reference.prepare ({ fs, 512, 1 });
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            // A sweep up to beyond the working limit, a resonance that steps every 1000 samples.
+            const float cutoff = i % 3000 < 2000 ? 30.0f * std::pow (1.004f, (float) (i % 3000)) : 5000.0f;
+            const float resonance = (float) ((i / 1000) % 5) * 0.24f;
+            bp->setCutoff (cutoff, false);
+            bp->setResonance (resonance);
+            reference.setCutoffFrequency (juce::jmin (cutoff, 0.49f * (float) fs));
+            reference.setResonance (GrelmProBandPassFilter::qFor (resonance));
+
+            const float x = noise (rng);
+            const float expected = reference.processSample (0, clipper.processSample (x));
+            worst = juce::jmax (worst, std::abs (bp->processSample (x) - expected));
+        }
+    }
+
+    EXPECT_LT (worst, 1.0e-6f);
+}
+
 // At exactly half the rate the float tangent of the ladders turns negative and their poles leave the
-// unit circle; JUCE's state-variable filter asserts there. The working cutoff stops at 0.49 fs.
+// unit circle, and the band-pass tangent has no finite value. The working cutoff stops at 0.49 fs.
 TEST (FilterModels, CutoffAtNyquistStaysStable)
 {
     for (const double fs : { 44100.0, 48000.0, 96000.0 })
@@ -248,12 +298,7 @@ TEST (CombFilter, PeaksAtOddHalfMultiplesNotchesAtMultiples)
     // Reaching the cutoff through a queued change (1000 Hz, then 2000 Hz, then 1600 Hz while the
     // first crossfade runs) tunes the comb exactly as a fresh one.
     auto fresh = makePrepared<GrelmProCombFilter> (fs48, 1600.0f, 0.9f);
-    auto queued = makePrepared<GrelmProCombFilter> (fs48, 1000.0f, 0.9f);
-    for (int i = 0; i < 2000; ++i)
-        queued->processSample (0.0f);
-    queued->setCutoff (2000.0f, false);
-    for (int i = 0; i < 10; ++i)
-        queued->processSample (0.0f);
+    auto queued = makeCombTenSamplesIntoCrossfade (0.9f, 0.0f);
     queued->setCutoff (1600.0f, false);
     for (int i = 0; i < 3000; ++i)
         queued->processSample (0.0f);
@@ -349,14 +394,7 @@ TEST (CombFilter, DelayChangesCrossfadeAndQueue)
 
 TEST (CombFilter, ResetMidCrossfadeLetsItFinish)
 {
-    auto comb = makePrepared<GrelmProCombFilter> (fs48, 1000.0f, 0.5f);
-    for (int i = 0; i < 2000; ++i)
-        comb->processSample (0.1f);
-
-    comb->setCutoff (2000.0f, false);
-    for (int i = 0; i < 10; ++i)
-        comb->processSample (0.1f);
-
+    auto comb = makeCombTenSamplesIntoCrossfade (0.5f, 0.1f);
     ASSERT_TRUE (comb->getDelayBuffer().isCrossfading());
     comb->reset();
     EXPECT_TRUE (comb->getDelayBuffer().isCrossfading());

@@ -234,18 +234,20 @@ TEST (FilterStage, UnpreparedStageLeavesAudioAlone)
     EXPECT_EQ (runBlocks (stage, signal, 256), signal);
 }
 
-// Under cutoff modulation the ladders take their tangents a chunk ahead of the recursion; the
-// result must be that of setting cutoff and resonance and filtering sample by sample.
-TEST (FilterStage, ModulatedLaddersMatchSampleBySampleControl)
+// Under cutoff modulation the ladders and the band-pass take their tangents a chunk ahead of the
+// recursion; the result must be that of setting cutoff and resonance and filtering sample by sample.
+TEST (FilterStage, ModulatedVectorModelsMatchSampleBySampleControl)
 {
     constexpr int blockSize = 200;  // not a multiple of the chunk
 
-    for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass })
+    for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass, (int) FilterStage::bandPass })
     {
         auto stage = makeStage (type, 3000.0f, 0.4f, true, blockSize);
         GrelmProLowPassFilter lowPass;
         GrelmProHiPassFilter highPass;
-        FilterBase& reference = type == FilterStage::lowPass ? static_cast<FilterBase&> (lowPass) : highPass;
+        auto bandPass = std::make_unique<GrelmProBandPassFilter>();
+        FilterBase& reference = type == FilterStage::lowPass ? static_cast<FilterBase&> (lowPass)
+                              : type == FilterStage::highPass ? static_cast<FilterBase&> (highPass) : *bandPass;
         auto& control = dynamic_cast<FreqResControlledFilter&> (reference);
         reference.prepare ((float) fs48, blockSize);
         reference.level.reset (fadeSteps48);
@@ -285,11 +287,11 @@ TEST (FilterStage, ModulatedLaddersMatchSampleBySampleControl)
     }
 }
 
-// The ladders run both channels in one vector; a mono buffer must give exactly the left channel of
-// the same stereo run, steady and modulated, with and without a fade.
-TEST (FilterStage, MonoLadderEqualsLeftChannelOfStereo)
+// The ladders and the band-pass run both channels in one vector; a mono buffer must give exactly the
+// left channel of the same stereo run, steady and modulated, with and without a fade.
+TEST (FilterStage, MonoVectorModelsEqualLeftChannelOfStereo)
 {
-    for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass })
+    for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass, (int) FilterStage::bandPass })
     {
         for (const float depth : { 0.0f, 0.6f })
         {
