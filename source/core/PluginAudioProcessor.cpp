@@ -196,17 +196,15 @@ bool PluginAudioProcessor::isLfoSynced (bool secondLfo) const noexcept
 }
 
 //==============================================================================
-float PluginAudioProcessor::getDryGain() const noexcept
+float PluginAudioProcessor::pathGain (const juce::AudioParameterFloat* level, const juce::AudioParameterBool* enabled) const noexcept
 {
-    const auto level = params->dry->get();
-    return isOn (params->dryEnabled) && level > levelFloor ? std::pow (10.0f, level * 0.05f) : 0.0f;
+    // At and below the floor a level means silence, as its "-inf" text says.
+    const auto decibels = level->get();
+    return isOn (enabled) && decibels > levelFloor ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
 
-float PluginAudioProcessor::getWetGain() const noexcept
-{
-    const auto level = params->wet->get();
-    return isOn (params->wetEnabled) && level > levelFloor ? std::pow (10.0f, level * 0.05f) : 0.0f;
-}
+float PluginAudioProcessor::getDryGain() const noexcept { return pathGain (params->dry, params->dryEnabled); }
+float PluginAudioProcessor::getWetGain() const noexcept { return pathGain (params->wet, params->wetEnabled); }
 
 void PluginAudioProcessor::updateLatency()
 {

@@ -79,6 +79,7 @@ private:
     void setUpParameterRandomizer();
     void prepareWorkBuffers (int numSamples);
     void updateLatency();
+    float pathGain (const juce::AudioParameterFloat* level, const juce::AudioParameterBool* enabled) const noexcept;
     float getDryGain() const noexcept;
     float getWetGain() const noexcept;
     void updateFilterStageSettings() noexcept;
