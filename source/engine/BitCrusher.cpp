@@ -300,7 +300,47 @@ void BitCrusher::processWithBitBuffers (juce::AudioBuffer<float>& buffer, const 
 
             if (ditherLevel > 0.0f)
             {
-                for (int i = 0; i < count; ++i)
+                int i = 0;
+
+                if (! shared && channels == 2)
+                {
+                    // Four samples of two loud channels use eight pairs in a row: channel 0 the even
+                    // ones, channel 1 the odd ones.
+                    const auto threshold = vmath::Vec4::broadcast (silenceThreshold);
+
+                    for (; i + 4 <= count; i += 4)
+                    {
+                        const auto loud = vmath::andBits (vmath::greaterOrEqual (vmath::absolute (vmath::Vec4::load (data[0] + start + i)), threshold),
+                                                          vmath::greaterOrEqual (vmath::absolute (vmath::Vec4::load (data[1] + start + i)), threshold));
+
+                        if (! vmath::allLanes (loud))
+                        {
+                            for (int q = i; q < i + 4; ++q)
+                                for (int ch = 0; ch < 2; ++ch)
+                                    draws[ch][q] = std::abs (data[ch][start + q]) < silenceThreshold ? 0.0f : batch.nextDifference();
+
+                            continue;
+                        }
+
+                        const auto first = batch.nextFourDifferences();
+                        const auto second = batch.nextFourDifferences();
+                        vmath::evenLanes (first, second).store (draws[0] + i);
+                        vmath::oddLanes (first, second).store (draws[1] + i);
+                    }
+                }
+                else if (shared)
+                {
+                    // One draw per sample index, shared by the channels.
+                    for (; i + 4 <= count; i += 4)
+                    {
+                        const auto d = batch.nextFourDifferences();
+
+                        for (int ch = 0; ch < channels; ++ch)
+                            d.store (draws[ch] + i);
+                    }
+                }
+
+                for (; i < count; ++i)
                 {
                     const float sharedDraw = shared ? batch.nextDifference() : 0.0f;
 

@@ -292,8 +292,35 @@ void Compressor::applyGainToBlock (int numSamples, int numChannels, float thresh
     // Power envelope: a one-pole on the larger of the channels' squares.
     float env = envelope;
     const float detector = detectorCoefficient;
+    int start = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    {
+        // env[n] = c env[n-1] + (1 - c) p[n], four samples at a time as a prefix sum: the one-pole's
+        // chain of three dependent steps per sample would otherwise set the pace.
+        const auto c1 = Vec4::broadcast (detector);
+        const auto c2 = Vec4::broadcast (detector * detector);
+        const auto rest = Vec4::broadcast (1.0f - detector);
+        alignas (16) const float p[4] = { detector, detector * detector, detector * detector * detector,
+                                          detector * detector * detector * detector };
+        const auto powers = Vec4::load (p);
+        auto previous = Vec4::broadcast (env);
+
+        for (; start + 4 <= numSamples; start += 4)
+        {
+            const auto l = Vec4::load (left + start);
+            const auto r = Vec4::load (right + start);
+            const auto power = vmath::vmax (vmath::vmax (l * l, r * r), Vec4::broadcast (0.0f));
+            const auto b = rest * power;
+            const auto s1 = b + c1 * vmath::shiftUpOne (b);
+            const auto s2 = s1 + c2 * vmath::shiftUpTwo (s1);
+            previous = s2 + powers * vmath::broadcastLast (previous);
+            previous.store (level + start);
+        }
+
+        env = vmath::lastLane (previous);
+    }
+
+    for (int i = start; i < numSamples; ++i)
     {
         const float l = left[i] * left[i];
         const float r = right[i] * right[i];
@@ -416,14 +443,25 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
     const auto constantWet = Vec4::broadcast (0.3f * c);
     const int second = numChannels > 1 ? 1 : 0;
 
-    processStereoPairs (buffer.getWritePointer (0), buffer.getWritePointer (second),
-                        dry.getReadPointer (0), dry.getReadPointer (second), numSamples,
-                        [&] (Vec4 x, Vec4 dryPair, int i) noexcept
-                        {
-                            const auto wet = wetRamps ? Vec4::broadcast (wetRamp[i]) : constantWet;
-                            const auto mixed = wet * alignmentDelay.step (x) + (one - wet) * dryPair;
-                            return highShelf.step (lowShelf.step (mixed));
-                        });
+    // The alignment allpass and the blend in lanes 0 and 1, then both shelves as one cascade. The
+    // allpass works on local state: the member's would go through memory on every sample (the
+    // stores to the float arrays may alias it), lengthening its recursion.
+    float* const left = buffer.getWritePointer (0);
+    float* const right = buffer.getWritePointer (second);
+    const float* const dryLeft = dry.getReadPointer (0);
+    const float* const dryRight = dry.getReadPointer (second);
+    auto thiran = alignmentDelay;
+
+    const auto input = [&] (int i) noexcept
+    {
+        const auto wet = wetRamps ? Vec4::broadcast (wetRamp[i]) : constantWet;
+        return wet * thiran.step (vmath::loadPair (left + i, right + i)) + (one - wet) * vmath::loadPair (dryLeft + i, dryRight + i);
+    };
+
+    const auto output = [&] (Vec4 y, int i) noexcept { vmath::storeHighPair (y, left + i, right + i); };
+
+    StereoBiquad::processCascade (lowShelf, highShelf, numSamples, input, output);
+    alignmentDelay = thiran;
 
     lowShelf.snapToZero();
     highShelf.snapToZero();

@@ -113,7 +113,50 @@ public:
         processStereoPairs (left, right, nullptr, nullptr, numSamples, [this] (vmath::Vec4 x, vmath::Vec4, int) { return step (x); });
     }
 
+    /** Two stereo biquads in series, first then second, as one: lanes 0 and 1 run the first on
+        sample i while lanes 2 and 3 run the second on sample i - 1. The unused half of each vector
+        does the other filter's work, and the two recursions share one chain of instructions. Per
+        lane the arithmetic is that of step, so the result equals second.step (first.step (x)).
+        input (Vec4 (left, right, *, *), int i) gives sample i for the first filter; output (Vec4
+        (*, *, left, right), int i) receives sample i of the second. */
+    template <typename Input, typename Output>
+    static void processCascade (StereoBiquad& first, StereoBiquad& second, int numSamples, Input&& input, Output&& output) noexcept
+    {
+        using namespace vmath;
+
+        if (numSamples <= 0)
+            return;
+
+        // Sample 0 through the first filter alone, so the second has an input from the start.
+        auto previous = first.step (input (0));
+
+        const auto b0 = lowHalves (first.b0, second.b0), b1 = lowHalves (first.b1, second.b1), b2 = lowHalves (first.b2, second.b2);
+        const auto a1 = lowHalves (first.a1, second.a1), a2 = lowHalves (first.a2, second.a2);
+        auto s0 = lowHalves (first.s0, second.s0), s1 = lowHalves (first.s1, second.s1);
+
+        for (int i = 1; i < numSamples; ++i)
+        {
+            const auto x = lowHalves (input (i), previous);
+            const auto out = b0 * x + s0;
+            s0 = (b1 * x - a1 * out) + s1;
+            s1 = b2 * x - a2 * out;
+            output (out, i - 1);
+            previous = out;
+        }
+
+        // Hand the state back (lanes 2 and 3 of each side are not used by step's callers), then the
+        // last sample through the second filter alone.
+        first.s0 = s0;
+        first.s1 = s1;
+        second.s0 = highToLow (s0);
+        second.s1 = highToLow (s1);
+        output (lowToHigh (second.step (previous)), numSamples - 1);
+    }
+
 private:
+    static vmath::Vec4 highToLow (vmath::Vec4 a) noexcept  { return vmath::lowHalves (vmath::highHalves (a, a), a); }
+    static vmath::Vec4 lowToHigh (vmath::Vec4 a) noexcept  { return vmath::lowHalves (a, a); }
+
     vmath::Vec4 b0 = vmath::Vec4::broadcast (1.0f), b1 = vmath::Vec4::broadcast (0.0f), b2 = vmath::Vec4::broadcast (0.0f);
     vmath::Vec4 a1 = vmath::Vec4::broadcast (0.0f), a2 = vmath::Vec4::broadcast (0.0f);
     vmath::Vec4 s0 = vmath::Vec4::broadcast (0.0f), s1 = vmath::Vec4::broadcast (0.0f);
@@ -152,10 +195,79 @@ public:
         return static_cast<float> (y);
     }
 
+    /** As processSample over the block. The table reads come first, in a pass of their own: they are
+        independent, so many are in flight at once, where the per-sample loop waited on each miss.
+        The difference quotients then run two at a time. */
     void process (const Table& table, float* data, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = processSample (table, data[i]);
+        constexpr int chunk = 64;
+        // Slot 0 holds the previous sample's input and antiderivative, sample i of the chunk slot i + 1.
+        double xs[chunk + 1], Fs[chunk + 1];
+        xs[0] = x1;
+        Fs[0] = F1;
+
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int count = juce::jmin (chunk, numSamples - start);
+            float* const block = data + start;
+
+            for (int i = 0; i < count; ++i)
+            {
+                xs[i + 1] = std::isfinite (block[i]) ? static_cast<double> (block[i]) : 0.0;
+                Fs[i + 1] = table.antiderivative (xs[i + 1]);
+            }
+
+            // One sample by the rule: the midpoint replaces the quotient for a tiny step, and the
+            // antiderivative it advances to is the one the next sample starts from.
+            const auto one = [&] (int i) noexcept
+            {
+                const double x = xs[i + 1], previousX = xs[i];
+                const double d = x - previousX;
+
+                if (std::abs (d) < 1.0e-7)
+                {
+                    const double y = table.nonlinearity ((x + previousX) * 0.5);
+                    Fs[i + 1] = Fs[i] + y * d;
+                    block[i] = static_cast<float> (y);
+                }
+                else
+                {
+                    block[i] = static_cast<float> ((Fs[i + 1] - Fs[i]) / d);
+                }
+            };
+
+            int i = 0;
+
+           #if ZV_GRELM2_HAS_SSE2
+            const auto signMask = _mm_set1_pd (-0.0);
+            const auto tiny = _mm_set1_pd (1.0e-7);
+
+            for (; i + 2 <= count; i += 2)
+            {
+                const auto d = _mm_sub_pd (_mm_loadu_pd (xs + i + 1), _mm_loadu_pd (xs + i));
+
+                if (_mm_movemask_pd (_mm_cmplt_pd (_mm_andnot_pd (signMask, d), tiny)) != 0)
+                {
+                    one (i);
+                    one (i + 1);
+                    continue;
+                }
+
+                const auto y = _mm_cvtpd_ps (_mm_div_pd (_mm_sub_pd (_mm_loadu_pd (Fs + i + 1), _mm_loadu_pd (Fs + i)), d));
+                _mm_store_ss (block + i, y);
+                _mm_store_ss (block + i + 1, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+            }
+           #endif
+
+            for (; i < count; ++i)
+                one (i);
+
+            xs[0] = xs[count];
+            Fs[0] = Fs[count];
+        }
+
+        x1 = xs[0];
+        F1 = Fs[0];
     }
 
 private:

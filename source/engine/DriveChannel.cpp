@@ -453,7 +453,18 @@ namespace
             const auto charPre = followLanes (expand<F> (h.tChar, j), expand<F> (h.dChar, j), rk);
             const auto scale = settled ? Vec4::broadcast (settledOutputScale) : followLanes (expand<F> (h.tScale, j), expand<F> (h.dScale, j), rk);
             const auto k = select (negative, expand<F> (h.kNeg, j), expand<F> (h.kPos, j));
-            const auto normaliser = select (negative, expand<F> (h.nNeg, j), expand<F> (h.nPos, j));
+            Vec4 normaliser;
+
+            if constexpr (F == 1)
+            {
+                // One sample per curve: build only the side this sample takes (same arithmetic).
+                const auto one = Vec4::broadcast (1.0f);
+                normaliser = one / vmax (one - exp2NonPositive (k), Vec4::broadcast (1.0e-6f));
+            }
+            else
+            {
+                normaliser = select (negative, expand<F> (h.nNeg, j), expand<F> (h.nPos, j));
+            }
             const auto shaped = (Vec4::broadcast (1.0f) - exp2NonPositive (k * (charPre * m))) * normaliser;
             m = m + (shaped * scale - m) * expand<F> (h.blend, j);
 
@@ -568,10 +579,15 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
 
                 // A mix of 0 bypasses the curve: blend 0 leaves the clipped sample as it is.
                 const auto active = greaterThan (mix, Vec4::broadcast (smallestNormal));
-                andBits (active, vmin (vmax (mix / Vec4::broadcast (0.1f), zero), one)).store (h.blend + j);
+                // From a mix of 0.1 the quotient is at least 1 and the blend exactly 1: the division is
+                // needed only when some lane is below.
+                const auto blend = allLanes (greaterOrEqual (mix, Vec4::broadcast (0.1f)))
+                                       ? one
+                                       : vmin (vmax (mix / Vec4::broadcast (0.1f), zero), one);
+                andBits (active, blend).store (h.blend + j);
             }
 
-            for (int j = 0; j < paddedHost; j += 4)
+            for (int j = 0; F > 1 && j < paddedHost; j += 4)
             {
                 const auto dp = vmax (one - exp2NonPositive (Vec4::load (h.kPos + j)), Vec4::broadcast (1.0e-6f));
                 const auto dn = vmax (one - exp2NonPositive (Vec4::load (h.kNeg + j)), Vec4::broadcast (1.0e-6f));

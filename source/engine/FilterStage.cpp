@@ -7,6 +7,13 @@
 #include <limits>
 #include <type_traits>
 
+// The ladder's per-step helpers must inline into the loops: called, their state goes through memory.
+#if defined(_MSC_VER)
+ #define ZV_GRELM2_ALWAYS_INLINE __forceinline
+#else
+ #define ZV_GRELM2_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#endif
+
 namespace zv::Grelm2
 {
 namespace
@@ -76,17 +83,31 @@ LadderCoefficients ladderCoefficients (Vec4 tangent, Vec4 resonance) noexcept
     return c;
 }
 
+// The soft clipper with a shorter dependency chain: the gain of either side by one max (the
+// positive gain gives the larger u on the positive side, the negative one on the negative side) and
+// the cubic in two halves, u^2 (u + 3) + 6u. The same function; only the rounding differs.
+ZV_GRELM2_ALWAYS_INLINE Vec4 clipShort (Vec4 x, const SoftClipper& clipper) noexcept
+{
+    const auto scaledUp = vmath::vmax (x * Vec4::broadcast (clipper.getPositiveGain()), x * Vec4::broadcast (clipper.getNegativeGain()));
+    const auto u = vmath::vmin (scaledUp, Vec4::broadcast (1.0e6f));  // NaN gives the cap, as in the clipper
+    const auto cubic = (u * u) * (u + Vec4::broadcast (3.0f));
+    const auto linear = Vec4::broadcast (6.0f) * u;
+    const auto y = (cubic + linear) / (cubic + (linear + Vec4::broadcast (12.0f)));
+    return vmath::xorBits (y, vmath::signBits (x));
+}
+
 // One ladder step for both channels. The same equations as the models' processSample, rearranged
 // so that the two clipped states reach the next clipper inputs through as few dependent
-// operations as possible: everything not depending on s1 and s3 is summed beside that path. The
-// recursion, not the arithmetic, limits the speed of a ladder, and this halves its length.
+// operations as possible: everything not depending on s1 and s3 is summed beside that path, and
+// the new s2 and s4 are written straight from the old states, so that no chain runs through all
+// four stages. The recursion, not the arithmetic, limits the speed of a ladder.
 struct LadderState
 {
     Vec4 s1, s2, s3, s4;
 };
 
 template <bool isLowPass>
-Vec4 ladderStep (LadderState& s, const LadderCoefficients& c, Vec4 x, const SoftClipper& clipper) noexcept
+ZV_GRELM2_ALWAYS_INLINE Vec4 ladderStep (LadderState& s, const LadderCoefficients& c, Vec4 x, const SoftClipper& clipper) noexcept
 {
     const auto G = c.G;
     const auto B = c.B;
@@ -101,19 +122,33 @@ Vec4 ladderStep (LadderState& s, const LadderCoefficients& c, Vec4 x, const Soft
         const auto GN = G * N;
         const auto G2N = G * GN;
         const auto G3N = G * G2N;
+        const auto kGN = k * GN;
+        const auto kG3N = k * G3N;
         const auto rest = (G3N * xin + G2N * s.s2) + N * s.s4;
         const auto e = rest + (GN * s.s3 + G3N * s.s1);
-        const auto u = (xin - k * rest) - ((k * GN) * s.s3 + (k * G3N) * s.s1);
+        const auto u0 = xin - k * rest;
 
-        const auto gamma = alpha * (G * s.s1 + s.s2) - B * s.s3;
-        const auto lp1 = G * u + s.s1;
-        const auto lp2 = G * lp1 + s.s2;
-        const auto lp3 = G * lp2 + s.s3;
+        // The clipper inputs with everything but s1 and s3 gathered off their path:
+        // alpha u - B s1, and alpha G^2 u + alpha (G s1 + s2) - B s3, with u = u0 - k G N s3 - k G^3 N s1.
+        const auto zero = Vec4::broadcast (0.0f);
+        const auto aGG = alpha * G * G;
+        const auto in1 = alpha * u0 + ((zero - (alpha * kG3N + B)) * s.s1 - (alpha * kGN) * s.s3);
+        const auto in3 = (aGG * u0 + alpha * s.s2) + ((alpha * G - aGG * kG3N) * s.s1 - (aGG * kGN + B) * s.s3);
 
-        const auto s1 = clipper.processVector (alpha * u - B * s.s1);
-        const auto s3 = clipper.processVector ((alpha * G * G) * u + gamma);
-        s.s2 = alpha * lp1 - B * s.s2;
-        s.s4 = G * lp3 - B * e;
+        // The new s2 and s4 the same way, so that neither runs through the whole ladder again:
+        // s2 = alpha (G u + s1) - B s2 and s4 = G^4 u + G^3 s1 + G^2 s2 + G s3 - B e.
+        const auto aG = alpha * G;
+        const auto G2 = G * G;
+        const auto G4 = G2 * G2;
+        const auto G4k = G4 * k;
+        const auto s2next = (aG * u0 - B * s.s2) + ((alpha - aG * kG3N) * s.s1 - (aG * kGN) * s.s3);
+        const auto s4next = ((G4 * xin + G2 * s.s2) - (G4k + B) * rest)
+                          + ((G2 * G - (G4k + B) * G3N) * s.s1 + (G - (G4k + B) * GN) * s.s3);
+
+        const auto s1 = clipShort (in1, clipper);
+        const auto s3 = clipShort (in3, clipper);
+        s.s2 = s2next;
+        s.s4 = s4next;
         s.s1 = s1;
         s.s3 = s3;
         return e * c.outputGain;
@@ -128,17 +163,28 @@ Vec4 ladderStep (LadderState& s, const LadderCoefficients& c, Vec4 x, const Soft
         const auto a4N = a * a3N;
         const auto rest = (a4N * xin - a2N * s.s2) - N * s.s4;
         const auto e = rest - (aN * s.s3 + a3N * s.s1);
-        const auto u = (xin - k * rest) + ((k * aN) * s.s3 + (k * a3N) * s.s1);
+        const auto u0 = xin - k * rest;
+        const auto kaN = k * aN;
+        const auto ka3N = k * a3N;
 
-        const auto gamma = Vec4::broadcast (0.0f) - (alpha * (a * s.s1 + s.s2) + B * s.s3);
-        const auto hp1 = a * u - s.s1;
-        const auto hp2 = a * hp1 - s.s2;
-        const auto hp3 = a * hp2 - s.s3;
+        // As for the low-pass: alpha u - B s1, and alpha a^2 u - alpha (a s1 + s2) - B s3, with
+        // u = u0 + k a N s3 + k a^3 N s1.
+        const auto aaa = alpha * a * a;
+        const auto in1 = alpha * u0 + ((alpha * ka3N - B) * s.s1 + (alpha * kaN) * s.s3);
+        const auto in3 = (aaa * u0 - alpha * s.s2) + ((aaa * ka3N - alpha * a) * s.s1 + (aaa * kaN - B) * s.s3);
 
-        const auto s1 = clipper.processVector (alpha * u - B * s.s1);
-        const auto s3 = clipper.processVector ((alpha * a * a) * u + gamma);
-        s.s2 = alpha * hp1 - B * s.s2;
-        s.s4 = alpha * hp3 - B * s.s4;
+        // The new s2 and s4 the same way: s2 = alpha (a u - s1) - B s2 and
+        // s4 = alpha (a^3 u - a^2 s1 - a s2 - s3) - B s4.
+        const auto aa = alpha * a;
+        const auto aa3 = aa * a * a;
+        const auto s2next = (aa * u0 - B * s.s2) + ((aa * ka3N - alpha) * s.s1 + (aa * kaN) * s.s3);
+        const auto s4next = ((aa3 * u0 - aa * s.s2) - B * s.s4)
+                          + ((aa3 * ka3N - aa * a) * s.s1 + (aa3 * kaN - alpha) * s.s3);
+
+        const auto s1 = clipShort (in1, clipper);
+        const auto s3 = clipShort (in3, clipper);
+        s.s2 = s2next;
+        s.s4 = s4next;
         s.s1 = s1;
         s.s3 = s3;
         return e * c.outputGain;
@@ -256,18 +302,42 @@ float trackControl (const float* wanted, int count, float applied, float* out) n
 {
     bool allSame = true;
     bool anyClose = false;
-    float previous = applied;
 
-    for (int i = 0; i < count; ++i)
+    // Each value against the one before it. Conservative: NaN and infinities count as close, and
+    // take the exact path below.
+    const auto compare = [&] (float value, float previous)
     {
-        const float value = wanted[i];
         allSame = allSame && value == previous;
-        // Conservative: NaN and infinities count as close, and take the exact path below.
         const float difference = std::abs (value - previous);
         const float tolerance = std::numeric_limits<float>::epsilon() * std::max (std::abs (value), std::abs (previous));
         anyClose = anyClose || ! (difference > std::numeric_limits<float>::min() && difference > tolerance);
-        previous = value;
+    };
+
+    if (count > 0)
+        compare (wanted[0], applied);
+
+    // The same tests four at a time (equal: neither below nor above, so NaN is never equal).
+    int next = 1;
+    auto same = vmath::lessOrEqual (Vec4::broadcast (0.0f), Vec4::broadcast (0.0f));
+    auto notClose = same;
+    const auto smallest = Vec4::broadcast (std::numeric_limits<float>::min());
+    const auto epsilon = Vec4::broadcast (std::numeric_limits<float>::epsilon());
+
+    for (; next + 4 <= count; next += 4)
+    {
+        const auto value = Vec4::load (wanted + next);
+        const auto previous = Vec4::load (wanted + next - 1);
+        same = vmath::andBits (same, vmath::andBits (vmath::lessOrEqual (value, previous), vmath::greaterOrEqual (value, previous)));
+        const auto difference = vmath::absolute (value - previous);
+        const auto tolerance = epsilon * vmath::vmax (vmath::absolute (value), vmath::absolute (previous));
+        notClose = vmath::andBits (notClose, vmath::andBits (vmath::greaterThan (difference, smallest), vmath::greaterThan (difference, tolerance)));
     }
+
+    allSame = allSame && vmath::allLanes (same);
+    anyClose = anyClose || ! vmath::allLanes (notClose);
+
+    for (; next < count; ++next)
+        compare (wanted[next], wanted[next - 1]);
 
     if (allSame)
     {

@@ -2,6 +2,9 @@
 
 #include "engine/VectorMath.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace zv::Grelm2
@@ -20,12 +23,32 @@ public:
 
     float processSample (float x) const noexcept
     {
-        const bool negative = ! (x >= 0.0f);
+        // Branch-free (the sign of noise is unpredictable): the magnitude with the gain of its side,
+        // then the sign put back, which is the same arithmetic as x times the signed gain.
+        std::uint32_t bits, positiveBits, negativeBits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        const float negativeMagnitude = -negativeGain;
+        std::memcpy (&positiveBits, &positiveGain, sizeof (bits));
+        std::memcpy (&negativeBits, &negativeMagnitude, sizeof (bits));
+        const std::uint32_t sign = bits & 0x80000000u;
+        const std::uint32_t negativeMask = 0u - (sign >> 31);
+        const std::uint32_t gainBits = (negativeBits & negativeMask) | (positiveBits & ~negativeMask);
+        const std::uint32_t magnitudeBits = bits & 0x7fffffffu;
+        float gain, magnitude;
+        std::memcpy (&gain, &gainBits, sizeof (gain));
+        std::memcpy (&magnitude, &magnitudeBits, sizeof (magnitude));
+
         // Beyond 1e6 the rational part is exactly 1 in single precision; capping u keeps p finite.
-        const float u = std::min (x * (negative ? negativeGain : positiveGain), maxArgument);
+        const float u = std::min (magnitude * gain, maxArgument);
         const float p = ((u + 3.0f) * u + 6.0f) * u;
         const float y = p / (p + 12.0f);
-        return negative ? -y : y;
+
+        std::uint32_t yBits;
+        std::memcpy (&yBits, &y, sizeof (yBits));
+        yBits |= sign;
+        float result;
+        std::memcpy (&result, &yBits, sizeof (result));
+        return result;
     }
 
     vmath::Vec4 processVector (vmath::Vec4 x) const noexcept

@@ -82,6 +82,20 @@ inline bool anyLane (Vec4 mask) noexcept                    { return _mm_movemas
 inline bool allLanes (Vec4 mask) noexcept                   { return _mm_movemask_ps (mask.v) == 15; }
 inline float lastLane (Vec4 a) noexcept                     { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (3, 3, 3, 3))); }
 
+/** { a[0], a[1], b[0], b[1] } and { a[2], a[3], b[2], b[3] }. */
+inline Vec4 lowHalves (Vec4 a, Vec4 b) noexcept             { return { _mm_movelh_ps (a.v, b.v) }; }
+inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { _mm_movehl_ps (b.v, a.v) }; }
+
+/** { *a, *b, 0, 0 }. */
+inline Vec4 loadPair (const float* a, const float* b) noexcept { return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) }; }
+
+/** Lanes 2 and 3 to *a and *b (in that order). */
+inline void storeHighPair (Vec4 x, float* a, float* b) noexcept
+{
+    _mm_store_ss (a, _mm_movehl_ps (x.v, x.v));
+    _mm_store_ss (b, _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (3, 3, 3, 3)));
+}
+
 /** { p[0], p[0], p[1], p[1] }. */
 inline Vec4 loadPairsDuplicated (const float* p) noexcept
 {
@@ -159,6 +173,10 @@ inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] 
 inline Vec4 andNotBits (Vec4 mask, Vec4 b) noexcept         { return lanes ([&] (int i) { return floatOf (~bitsOf (mask.v[i]) & bitsOf (b.v[i])); }); }
 inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) { return maskValue (a.v[i] >= b.v[i]); }); }
 inline Vec4 loadPairsDuplicated (const float* p) noexcept   { return { { p[0], p[0], p[1], p[1] } }; }
+inline Vec4 lowHalves (Vec4 a, Vec4 b) noexcept             { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
+inline Vec4 loadPair (const float* a, const float* b) noexcept { return { { *a, *b, 0.0f, 0.0f } }; }
+inline void storeHighPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[2]; *b = x.v[3]; }
 inline bool anyLane (Vec4 mask) noexcept                    { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1]) | bitsOf (mask.v[2]) | bitsOf (mask.v[3])) != 0; }
 inline bool allLanes (Vec4 mask) noexcept                   { return (bitsOf (mask.v[0]) & bitsOf (mask.v[1]) & bitsOf (mask.v[2]) & bitsOf (mask.v[3])) != 0; }
 inline float lastLane (Vec4 a) noexcept                     { return a.v[3]; }

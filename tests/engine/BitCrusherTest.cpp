@@ -344,7 +344,8 @@ namespace
         }
     };
 
-    struct CrushCase { bool perSampleBits, shared; float level; int numSamples; };
+    // mostlyLoud: long loud stretches with a rare silent sample, so whole groups of samples draw.
+    struct CrushCase { bool perSampleBits, shared; float level; int numSamples; bool mostlyLoud = false; };
     class CrusherEquivalence : public ::testing::TestWithParam<CrushCase> {};
 }
 
@@ -373,7 +374,7 @@ TEST_P (CrusherEquivalence, MatchesTheOneSampleAtATimeCrusherExactly)
     {
         for (size_t i = 0; i < data[ch].size(); ++i)
         {
-            const int kind = signal.nextInt (8);
+            const int kind = c.mostlyLoud ? (signal.nextInt (61) == 0 ? 2 : 5) : signal.nextInt (8);
             float& x = data[ch][i];
             x = kind == 0 ? 0.0f
               : kind == 1 ? -0.0f
@@ -414,6 +415,7 @@ TEST_P (CrusherEquivalence, MatchesTheOneSampleAtATimeCrusherExactly)
 INSTANTIATE_TEST_SUITE_P (BitCrusher, CrusherEquivalence,
                           ::testing::Values (CrushCase { false, false, 0.0f, 333 }, CrushCase { false, false, 0.7f, 517 },
                                              CrushCase { false, true, 0.7f, 130 }, CrushCase { true, false, 0.0f, 67 },
-                                             CrushCase { true, false, 0.9f, 515 }, CrushCase { true, true, 0.9f, 3 }));
+                                             CrushCase { true, false, 0.9f, 515 }, CrushCase { true, true, 0.9f, 3 },
+                                             CrushCase { true, false, 0.9f, 515, true }, CrushCase { true, true, 0.9f, 515, true }));
 
 } // namespace zv::Grelm2

@@ -358,6 +358,40 @@ TEST (CompressorParts, StereoBiquadMatchesJuceIirFilter)
     }
 }
 
+// The Phat shelves run as one cascade (each filter in half of a vector, one sample apart); it must
+// give the two filters in series bit for bit, across blocks of odd lengths down to one sample.
+TEST (CompressorParts, BiquadCascadeMatchesTwoBiquadsInSeries)
+{
+    using Raw = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto input = makeStereoNoise (3000, 11, 0.9f);
+    auto ours = input, reference = input;
+    StereoBiquad low, high, lowReference, highReference;
+
+    for (auto* f : { &low, &lowReference })
+        f->setCoefficients (Raw::makeLowShelf (48000.0, 150.0f, 0.707f, 1.0839f));
+    for (auto* f : { &high, &highReference })
+        f->setCoefficients (Raw::makeHighShelf (48000.0, 6000.0f, 0.707f, 1.0471f));
+
+    int start = 0;
+
+    for (const int length : { 1, 2, 3, 257, 1, 64, 511, 5 })
+    {
+        float* l = ours.getWritePointer (0, start);
+        float* r = ours.getWritePointer (1, start);
+        StereoBiquad::processCascade (low, high, length,
+                                      [&] (int i) { return vmath::loadPair (l + i, r + i); },
+                                      [&] (vmath::Vec4 y, int i) { vmath::storeHighPair (y, l + i, r + i); });
+
+        lowReference.process (reference.getWritePointer (0, start), reference.getWritePointer (1, start), length);
+        highReference.process (reference.getWritePointer (0, start), reference.getWritePointer (1, start), length);
+        start += length;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < start; ++i)
+            ASSERT_EQ (ours.getSample (ch, i), reference.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
 TEST (CompressorParts, ShaperChannelMatchesTheTablesBlockForm)
 {
     auto table = std::make_unique<TanhAdaaChannel::Table>();

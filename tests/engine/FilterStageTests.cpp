@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -342,4 +343,79 @@ TEST (FilterStage, TangentApproximationIsWithinAFewUlp)
     }
 
     EXPECT_LT (worst, 1.0e-6f);
+}
+
+// The stage's ladder recursion is the models' arithmetic regrouped for a short dependency chain, so
+// it may differ from them in rounding only. Measured against the models sample by sample at strong
+// feedback, with the clippers driven hard, with a quiet input and with a huge one (where the clippers
+// saturate to exactly +-1), over steady and modulated cutoffs: the largest difference was 5.5e-6 of
+// the output's peak (resonance 0.97 rings long and carries each rounding step far; the grouping
+// used before the chain was shortened measured 3.5e-6 here). The bound leaves room for other compilers.
+TEST (FilterStage, LadderVectorPathMatchesTheModelsWithinRounding)
+{
+    constexpr int blockSize = 256;
+    constexpr int numBlocks = 16;
+    float worst = 0.0f;
+
+    for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass })
+    {
+        for (const float amplitude : { 1.0e-4f, 0.5f, 4.0f, 1.0e8f })
+        {
+            for (const float depth : { 0.0f, 0.8f })
+            {
+                auto stage = makeStage (type, 1200.0f, 0.97f, true, blockSize);
+                GrelmProLowPassFilter lowPass;
+                GrelmProHiPassFilter highPass;
+                FilterBase& reference = type == FilterStage::lowPass ? static_cast<FilterBase&> (lowPass) : static_cast<FilterBase&> (highPass);
+                auto& control = dynamic_cast<FreqResControlledFilter&> (reference);
+                reference.prepare ((float) fs48, blockSize);
+                reference.level.reset (fadeSteps48);
+                reference.level.setTargetValue (1.0f);
+
+                juce::AudioBuffer<float> lfo (2, blockSize), block (2, blockSize);
+                juce::Random random (7);
+                std::vector<float> expected, actual;
+
+                for (int b = 0; b < numBlocks; ++b)
+                {
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const float phase = (float) (b * blockSize + i) / 700.0f;
+                        lfo.setSample (0, i, 0.5f + 0.5f * std::sin (phase));
+                        lfo.setSample (1, i, 0.5f + 0.5f * std::sin (phase));
+                        const float x = amplitude * (0.7f * std::sin (phase * 9.0f) + 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+                        block.setSample (0, i, x);
+                        block.setSample (1, i, x);
+                    }
+
+                    const juce::AudioBuffer<float> input (block);
+                    stage->process (block, lfo, lfo, depth, 0.0f);
+
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        control.setCutoff (juce::jlimit (20.0f, (float) fs48 * 0.5f, stage->getCutoffBuffer().getSample (0, i)), false);
+                        control.setResonance (stage->getResonanceBuffer().getSample (0, i));
+                        const float x = input.getSample (0, i);
+                        const float g = reference.level.getNextValue();
+                        expected.push_back (g * reference.processSample (x) + (1.0f - g) * x);
+                        actual.push_back (block.getSample (0, i));
+                    }
+                }
+
+                float peak = 0.0f, difference = 0.0f;
+
+                for (size_t i = 0; i < expected.size(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (actual[i])) << "type " << type << ", amplitude " << amplitude << ", sample " << i;
+                    peak = juce::jmax (peak, std::abs (expected[i]));
+                    difference = juce::jmax (difference, std::abs (actual[i] - expected[i]));
+                }
+
+                worst = juce::jmax (worst, difference / peak);
+            }
+        }
+    }
+
+    RecordProperty ("largestRelativeDifference", std::to_string (worst));
+    EXPECT_LT (worst, 1.0e-5f);
 }

@@ -81,6 +81,41 @@ TEST (SoftClipper, BlockFormMatchesSampleForm)
         EXPECT_NEAR (block[i], expected[i], 1.0e-7f) << i;
 }
 
+// The scalar clipper runs without branches on the sign; it must give the curve written the plain
+// way (the signed gain of the input's side, the sign restored by negation) bit for bit, for both
+// signs, zeros, tiny, huge and infinite inputs, and for a strongly asymmetric clipper too.
+TEST (SoftClipper, SampleFormEqualsTheCurveWrittenWithBranches)
+{
+    for (const float asymmetry : { 1.0e-5f, 0.3f })
+    {
+        const SoftClipper clipper (asymmetry);
+
+        const auto plain = [&] (float x)
+        {
+            const bool negative = ! (x >= 0.0f);
+            const float u = std::min (x * (negative ? clipper.getNegativeGain() : clipper.getPositiveGain()), 1.0e6f);
+            const float p = ((u + 3.0f) * u + 6.0f) * u;
+            const float y = p / (p + 12.0f);
+            return negative ? -y : y;
+        };
+
+        std::vector<float> inputs { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-45f, 5.0e5f, -5.0e5f, 1.0e7f, -1.0e7f,
+                                    std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+        juce::Random random (17);
+
+        for (int i = 0; i < 20000; ++i)
+            inputs.push_back ((random.nextFloat() * 2.0f - 1.0f) * std::pow (10.0f, (float) random.nextInt ({ -8, 7 })));
+
+        for (const float x : inputs)
+        {
+            const float expected = plain (x);
+            const float actual = clipper.processSample (x);
+            ASSERT_EQ (std::signbit (actual), std::signbit (expected)) << x;
+            ASSERT_EQ (actual, expected) << x;
+        }
+    }
+}
+
 TEST (SoftClipper, BufferFlaggedClearIsLeftAlone)
 {
     const SoftClipper clipper;
