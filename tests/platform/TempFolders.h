@@ -14,8 +14,9 @@ class ScopedTempFolder
 {
 public:
     ScopedTempFolder()
+        // CTest runs tests in parallel processes: the name must be unique across them, not just unused.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("zv_grelm2_test", "", false))
+                      .getChildFile ("zv_grelm2_test_" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
