@@ -1,4 +1,4 @@
-#include "core/PluginAudioProcessor.h"
+#include "product/PluginAudioProcessor.h"
 #include "platform/Platform.h"
 
 #include <benchmark/benchmark.h>

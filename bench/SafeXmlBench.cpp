@@ -1,4 +1,4 @@
-#include "core/SafeXml.h"
+#include "utilities/SafeXml.h"
 
 #include <benchmark/benchmark.h>
 

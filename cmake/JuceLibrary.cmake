@@ -1,5 +1,6 @@
-# Compiles JUCE's modules once into grelm2_juce. Everything else links it and gets JUCE's include paths,
-# configuration macros and system libraries through its interface, but not the module sources again.
+# Compiles JUCE's modules once into grelm2_juce. Everything else links it and gets JUCE's configuration
+# macros and system libraries through its interface, but not the module sources again. Which modules a
+# target may include it says itself (grelm2_juce_modules in Layers.cmake).
 
 set(GRELM2_JUCE_MODULES
     juce_core
@@ -45,14 +46,13 @@ foreach(module IN LISTS GRELM2_JUCE_MODULES)
 endforeach()
 
 target_compile_definitions(grelm2_juce PUBLIC ${GRELM2_JUCE_CONFIG})
-target_include_directories(grelm2_juce SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
 target_compile_features(grelm2_juce PUBLIC cxx_std_17)
 
 # Debian's JUCE uses the system's image and compression libraries; with --as-needed the library that
 # compiles juce_graphics has to name them itself.
+target_link_libraries(grelm2_juce PRIVATE juce::juce_vst3_headers)
 target_link_libraries(grelm2_juce PUBLIC
     juce::juce_recommended_config_flags
-    juce::juce_vst3_headers
     CURL::libcurl
     PNG::PNG
     JPEG::JPEG)

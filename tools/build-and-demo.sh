@@ -4,16 +4,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
+tools/install-deps.sh build
 
 build_dir="${GRELM2_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DGRELM2_BUILD_TESTS=OFF -DGRELM2_BUILD_BENCHMARKS=OFF
 cmake --build "$build_dir" --target Grelm2_VST3 grelm2_host
 
 installed="$HOME/.vst3/Grelm2.vst3"
 mkdir -p "$HOME/.vst3"
 rm -rf "$installed"
-cp -r "$build_dir/Grelm2_artefacts/Release/VST3/Grelm2.vst3" "$installed"
+cp -r "$(cat "$build_dir/vst3-bundle-path.txt")" "$installed"
 echo "Installed $installed"
 
 output="$PWD/grelm2-demo.wav"

@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need, when any is missing.
+# Installs the Debian packages that a build needs, when any is missing.
+#   tools/install-deps.sh build   the plug-in and the offline host
+#   tools/install-deps.sh test    that, plus what the tests and benchmarks need
 set -euo pipefail
 
+profile="${1:-test}"
+
+# The plug-in and the host: the toolchain, Debian's JUCE, and the headers of the system libraries that
+# the JUCE modules we compile include (curl for web requests, freetype for fonts, png and jpeg for
+# images, X11 and its extensions for windows).
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   juce-modules-source juce-tools
-  libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-  libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xauth
+  libcurl4-openssl-dev libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxrender-dev
 )
+
+case "$profile" in
+  build) ;;
+  test)
+    # GoogleTest and Google Benchmark; a virtual display for the tests that open windows.
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth)
+    ;;
+  *)
+    echo "usage: $0 [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

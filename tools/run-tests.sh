@@ -3,10 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
+tools/install-deps.sh test
 
 build_dir="${GRELM2_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRELM2_BUILD_TESTS=ON -DGRELM2_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir"
 
 # Tests that need a real window run under a virtual display.

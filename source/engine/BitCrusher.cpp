@@ -1,6 +1,6 @@
 #include "engine/BitCrusher.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 #include "engine/InlineRandom.h"
 #include "engine/VectorMath.h"
 

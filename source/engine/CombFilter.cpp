@@ -1,6 +1,6 @@
 #include "engine/CombFilter.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 
 #include <cmath>
 

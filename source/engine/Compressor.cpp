@@ -1,6 +1,6 @@
 #include "engine/Compressor.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 #include "engine/VectorMath.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/DistortionEngine.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 #include "engine/VectorMath.h"
 
 namespace zv::Grelm2

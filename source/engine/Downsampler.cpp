@@ -1,6 +1,6 @@
 #include "engine/Downsampler.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 
 namespace zv::Grelm2
 {

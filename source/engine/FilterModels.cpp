@@ -1,6 +1,6 @@
 #include "engine/FilterModels.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 
 #include <cmath>
 

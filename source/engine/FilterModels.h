@@ -2,7 +2,7 @@
 
 #include "engine/SoftClipper.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "engine/FilterStage.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/StereoComplexLFO.h"
 
-#include "core/MathUtils.h"
+#include "utilities/MathUtils.h"
 
 #include <cmath>
 
@@ -126,97 +126,4 @@ float StereoComplexLFO::getRate() const noexcept
     return left->getRate();
 }
 
-//==============================================================================
-void LfoTempoSync::updateFromPosition (const juce::AudioPlayHead::PositionInfo& position) noexcept
-{
-    if (const auto signature = position.getTimeSignature())
-    {
-        timeSigNumerator = juce::jmax (signature->numerator, 1);
-        timeSigDenominator = juce::jmax (signature->denominator, 1);
-    }
-
-    if (const auto bpm = position.getBpm(); bpm && std::isfinite (*bpm))
-        tempo = juce::jmax (*bpm, minimumTempo);
-}
-
-void LfoTempoSync::update (bool force, const juce::AudioPlayHead::PositionInfo& position) noexcept
-{
-    if (! sync)
-        return;
-
-    bool changed = false;
-
-    if (const auto signature = position.getTimeSignature())
-    {
-        const auto numerator = juce::jmax (signature->numerator, 1);
-        const auto denominator = juce::jmax (signature->denominator, 1);
-
-        if (numerator != timeSigNumerator || denominator != timeSigDenominator)
-        {
-            timeSigNumerator = numerator;
-            timeSigDenominator = denominator;
-            changed = true;
-        }
-    }
-
-    if (const auto bpm = position.getBpm(); bpm && std::isfinite (*bpm))
-    {
-        const auto newTempo = juce::jmax (*bpm, minimumTempo);
-
-        if (! pluginCore::approximatelyEqual (newTempo, tempo))
-        {
-            tempo = newTempo;
-            changed = true;
-        }
-    }
-
-    if (force || changed)
-        recomputePeriod();
-}
-
-bool LfoTempoSync::setSync (bool shouldSync) noexcept
-{
-    const bool turnedOn = shouldSync && ! sync;
-    sync = shouldSync;
-    return turnedOn;
-}
-
-bool LfoTempoSync::setNoteValue (int numerator, int denominator) noexcept
-{
-    if (numerator == noteNumerator && denominator == noteDenominator)
-        return false;
-
-    noteNumerator = numerator;
-    noteDenominator = denominator;
-    return true;
-}
-
-void LfoTempoSync::recomputePeriod() noexcept
-{
-    period = getBeatsPerCycle() * 60.0f / (float) juce::jmax (tempo, 1.0);
-}
-
-float LfoTempoSync::getBeatsPerCycle() const noexcept
-{
-    return (float) timeSigDenominator * (float) noteNumerator / (float) juce::jmax (noteDenominator, 1);
-}
-
-std::optional<double> LfoTempoSync::getPhaseAtPosition (const juce::AudioPlayHead::PositionInfo& position) const noexcept
-{
-    if (! sync || ! position.getIsPlaying())
-        return std::nullopt;
-
-    const auto ppq = position.getPpqPosition();
-    const auto beatsPerCycle = (double) getBeatsPerCycle();
-
-    if (! ppq || ! std::isfinite (*ppq) || ! (beatsPerCycle > 0.0))
-        return std::nullopt;
-
-    const double cycles = *ppq / beatsPerCycle;
-
-    if (! std::isfinite (cycles))
-        return std::nullopt;
-
-    return cycles - std::floor (cycles);
-}
 } // namespace zv::Grelm2

@@ -1,11 +1,8 @@
 #include "platform/Platform.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace zv::platform
 {
@@ -40,11 +37,11 @@ namespace
         return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
     }
 
-    // Tests that load the built plug-in in-process cannot reach its copy of this layer: they point
-    // both data folders into a scratch folder through the environment instead.
-    juce::File testDataRoot()
+    // GRELM2_DATA_ROOT moves both data folders under one folder of the user's choice: a portable
+    // install, or a sandbox where the shared folder cannot be written.
+    juce::File dataRoot()
     {
-        const auto root = environmentVariable ("GRELM2_TEST_DATA_ROOT");
+        const auto root = environmentVariable ("GRELM2_DATA_ROOT");
         return juce::File::isAbsolutePath (root) ? juce::File (root) : juce::File();
     }
 } // namespace
@@ -54,7 +51,7 @@ juce::File Platform::getUserApplicationDataFolder()
     if (auto values = currentOverride())
         return values->userApplicationDataFolder;
 
-    if (const auto root = testDataRoot(); root != juce::File())
+    if (const auto root = dataRoot(); root != juce::File())
         return root.getChildFile ("user");
 
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
@@ -65,7 +62,7 @@ juce::File Platform::getCommonApplicationDataFolder()
     if (auto values = currentOverride())
         return values->commonApplicationDataFolder;
 
-    if (const auto root = testDataRoot(); root != juce::File())
+    if (const auto root = dataRoot(); root != juce::File())
         return root.getChildFile ("common");
 
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
@@ -112,38 +109,6 @@ juce::String Platform::languageCodeFromLocaleVariables (const juce::String& lcAl
             return languageCodeFromLocale (*value);
 
     return {};
-}
-
-juce::File Platform::getCanonicalFile (const juce::File& file)
-{
-    if (file == juce::File())
-        return {};
-
-    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
-
-    if (resolved == nullptr)
-        return {};
-
-    const auto result = juce::File (juce::String::fromUTF8 (resolved));
-    std::free (resolved);
-    return result;
-}
-
-bool Platform::isRegularFile (const juce::File& file)
-{
-    if (file == juce::File())
-        return false;
-
-    struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
-bool Platform::replaceFileAtomically (const juce::File& source, const juce::File& target)
-{
-    if (source == juce::File() || target == juce::File())
-        return false;
-
-    return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
 ScopedPlatformOverride::ScopedPlatformOverride (const juce::File& userApplicationDataFolder,

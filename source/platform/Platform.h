@@ -33,16 +33,6 @@ public:
     static juce::String languageCodeFromLocaleVariables (const juce::String& lcAll,
                                                          const juce::String& lcMessages,
                                                          const juce::String& lang);
-
-    /** The file with every symbolic link in its path resolved; an empty file when that fails
-        (missing file, dangling link, a loop of links). */
-    static juce::File getCanonicalFile (const juce::File& file);
-
-    /** True for an existing regular file (after following links); false for folders, devices, pipes. */
-    static bool isRegularFile (const juce::File& file);
-
-    /** Renames source over target in one step: the target is replaced whole or not at all. */
-    static bool replaceFileAtomically (const juce::File& source, const juce::File& target);
 };
 
 /** While alive, the platform reports these folders and this language instead of the real ones.

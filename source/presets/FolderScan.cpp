@@ -1,6 +1,6 @@
 #include "presets/FolderScan.h"
 
-#include "platform/Platform.h"
+#include "utilities/FileSystem.h"
 
 #include <set>
 #include <vector>
@@ -16,7 +16,7 @@ namespace
         /** False when the folder was seen before (or cannot be resolved). */
         bool add (const juce::File& folder)
         {
-            const auto canonical = platform::Platform::getCanonicalFile (folder);
+            const auto canonical = FileSystem::getCanonicalFile (folder);
 
             if (canonical == juce::File())
                 return false;
@@ -131,7 +131,7 @@ juce::File resolveShortcut (const juce::File& file)
     if (! file.isSymbolicLink())
         return file;
 
-    const auto target = platform::Platform::getCanonicalFile (file);
+    const auto target = FileSystem::getCanonicalFile (file);
     return target != juce::File() ? target : file;
 }
 

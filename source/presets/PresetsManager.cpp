@@ -1,8 +1,7 @@
 #include "presets/PresetsManager.h"
 
-#include "core/AtomicFileWriter.h"
-#include "core/PluginProcessor.h"
-#include "core/SafeXml.h"
+#include "utilities/AtomicFileWriter.h"
+#include "utilities/SafeXml.h"
 #include "presets/FolderScan.h"
 #include "presets/PresetLocation.h"
 
@@ -14,7 +13,7 @@ namespace
     constexpr int noticePollMilliseconds = 40;
 }
 
-PresetsManager::PresetsManager (PluginProcessor& owner, PresetPaths presetPaths)
+PresetsManager::PresetsManager (PresetHost& owner, PresetPaths presetPaths)
     : processor (owner), paths (std::move (presetPaths))
 {
     for (const auto& folder : { paths.factoryPresetsFolder, paths.userPresetsFolder, paths.designerPresetsFolder })
@@ -238,7 +237,7 @@ bool PresetsManager::setAsDefaultPreset (const juce::File& file)
 }
 
 //==============================================================================
-LoadPresetFileAction::LoadPresetFileAction (PluginProcessor& owner, PresetsManager& presets, const juce::File& file)
+LoadPresetFileAction::LoadPresetFileAction (PresetHost& owner, PresetsManager& presets, const juce::File& file)
     : processor (owner), manager (presets), fileToLoad (file),
       previousPresetFile (presets.getCurrentPresetFile()), previousState (owner.getStateAsXml (true))
 {

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "presets/PresetHost.h"
 #include "presets/PresetPaths.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
 
 namespace zv::pluginCore
 {
-class PluginProcessor;
-
 /** Keeper of the current preset, its modified ("dirty") flag and every operation on preset files.
 
     Message thread, except markDirtyFromAnyThread(), which host automation may call on the audio
@@ -27,7 +26,7 @@ public:
 
     using OverwriteConfirmation = std::function<void (const juce::String& presetName, std::function<void()> confirm)>;
 
-    PresetsManager (PluginProcessor& owner, PresetPaths presetPaths);
+    PresetsManager (PresetHost& owner, PresetPaths presetPaths);
     ~PresetsManager() override;
 
     const PresetPaths& getPaths() const noexcept { return paths; }
@@ -81,7 +80,7 @@ private:
 
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::ListenerList<Listener> listeners;
-    PluginProcessor& processor;
+    PresetHost& processor;
     PresetPaths paths;
     juce::File currentPresetFile;
     std::atomic<bool> dirty { false };
@@ -97,14 +96,14 @@ private:
 class LoadPresetFileAction : public juce::UndoableAction
 {
 public:
-    LoadPresetFileAction (PluginProcessor& processor, PresetsManager& manager, const juce::File& fileToLoad);
+    LoadPresetFileAction (PresetHost& processor, PresetsManager& manager, const juce::File& fileToLoad);
 
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override { return 10; }
 
 private:
-    PluginProcessor& processor;
+    PresetHost& processor;
     PresetsManager& manager;
     juce::File fileToLoad;
     juce::File previousPresetFile;

@@ -1,6 +1,6 @@
 // How many heap allocations one hosted block costs, host side and wrapper included.
 
-#include "core/ProcessorTestUtils.h"
+#include "support/ProcessorTestUtils.h"
 #include "host/OfflineHost.h"
 #include "support/AllocationCounter.h"
 

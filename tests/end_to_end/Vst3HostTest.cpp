@@ -1,6 +1,6 @@
 // The built VST3 bundle, loaded through JUCE's VST3 hosting as a host would load it.
 
-#include "core/ProcessorTestUtils.h"
+#include "support/ProcessorTestUtils.h"
 #include "host/OfflineHost.h"
 
 #include <gtest/gtest.h>

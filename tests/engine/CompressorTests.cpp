@@ -1,5 +1,5 @@
 #include "engine/Compressor.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

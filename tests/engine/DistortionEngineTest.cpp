@@ -1,5 +1,5 @@
 #include "engine/DistortionEngine.h"
-#include "SpectrumHelpers.h"
+#include "support/SpectrumHelpers.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/DriveChannel.h"
-#include "SpectrumHelpers.h"
+#include "support/SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
 

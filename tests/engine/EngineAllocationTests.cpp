@@ -1,5 +1,6 @@
 #include "engine/Compressor.h"
 #include "engine/FilterStage.h"
+#include "engine/LfoTempoSync.h"
 #include "engine/StereoComplexLFO.h"
 #include "support/AllocationCounter.h"
 
@@ -24,10 +25,10 @@ TEST (EngineAllocation, ProcessPathsDoNotAllocateAfterPrepare)
     auto lfoB = std::make_unique<StereoComplexLFO> (0.0f, 0.0f, 1.0f);
     LfoTempoSync sync;
 
-    juce::AudioPlayHead::PositionInfo position;
-    position.setBpm (128.0);
-    position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
-    position.setIsPlaying (true);
+    HostTransport position;
+    position.tempo = 128.0;
+    position.timeSignature = HostTransport::TimeSignature { 7, 8 };
+    position.isPlaying = true;
 
     for (auto* stage : { inputStage.get(), outputStage.get() })
     {
@@ -64,7 +65,7 @@ TEST (EngineAllocation, ProcessPathsDoNotAllocateAfterPrepare)
         if (sync.setNoteValue (1, 4 + block % 3))
             sync.update (true, position);
         sync.update (false, position);
-        position.setPpqPosition (block * 0.1);
+        position.ppqPosition = block * 0.1;
 
         lfoA->setWaveform (block % 6);
         lfoA->setRate (1.0f / sync.period);

@@ -1,6 +1,6 @@
 #include "engine/CombFilter.h"
 #include "engine/FilterModels.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 

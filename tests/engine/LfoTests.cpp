@@ -1,5 +1,6 @@
+#include "engine/LfoTempoSync.h"
 #include "engine/StereoComplexLFO.h"
-#include "SignalMeasure.h"
+#include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +41,15 @@ double measurePeriodInSamples (const std::vector<float>& signal, float middle = 
     return (double) (crossings.back() - crossings.front()) / (double) (crossings.size() - 1);
 }
 
-juce::AudioPlayHead::PositionInfo makePosition (double bpm, int tsNumerator, int tsDenominator)
+HostTransport makePosition (double bpm, int tsNumerator, int tsDenominator)
 {
-    juce::AudioPlayHead::PositionInfo position;
-    position.setBpm (bpm);
-    position.setTimeSignature (juce::AudioPlayHead::TimeSignature { tsNumerator, tsDenominator });
+    HostTransport position;
+    position.tempo = bpm;
+    position.timeSignature = HostTransport::TimeSignature { tsNumerator, tsDenominator };
     return position;
 }
 
-LfoTempoSync makeSyncedTempo (int noteNumerator, int noteDenominator, const juce::AudioPlayHead::PositionInfo& position)
+LfoTempoSync makeSyncedTempo (int noteNumerator, int noteDenominator, const HostTransport& position)
 {
     LfoTempoSync sync;
     sync.setSync (true);
@@ -323,12 +324,12 @@ TEST (LfoTempoSync, FollowsTheHostOnlyWhileSynced)
 TEST (LfoTempoSync, PhaseLocksToTheHostPosition)
 {
     auto position = makePosition (120.0, 4, 4);
-    position.setIsPlaying (true);
+    position.isPlaying = true;
     auto sync = makeSyncedTempo (1, 1, position);
 
     for (const auto& [ppq, phase] : { std::pair { 6.5, 0.625 }, std::pair { -0.5, 0.875 }, std::pair { 0.0, 0.0 } })
     {
-        position.setPpqPosition (ppq);
+        position.ppqPosition = ppq;
         const auto locked = sync.getPhaseAtPosition (position);
         ASSERT_TRUE (locked.has_value());
         EXPECT_NEAR (*locked, phase, 1e-12) << ppq;
@@ -340,15 +341,15 @@ TEST (LfoTempoSync, PhaseLocksToTheHostPosition)
     lfo.setRate (1.0f / sync.period);
     render (lfo, 0, 1234);
     render (lfo, 1, 1234);
-    position.setPpqPosition (6.5);
+    position.ppqPosition = 6.5;
     lfo.setPhase (*sync.getPhaseAtPosition (position));
     const float expected = (float) (std::sin (2.0 * juce::MathConstants<double>::pi * 0.625) * 0.5 + 0.5);
     EXPECT_NEAR (lfo.getNextSample (0), expected, 1e-5f);
     EXPECT_NEAR (lfo.getNextSample (1), expected, 1e-5f);
 
-    position.setIsPlaying (false);
+    position.isPlaying = false;
     EXPECT_FALSE (sync.getPhaseAtPosition (position).has_value());
-    position.setIsPlaying (true);
+    position.isPlaying = true;
     sync.setSync (false);
     EXPECT_FALSE (sync.getPhaseAtPosition (position).has_value());
 }
@@ -361,7 +362,7 @@ TEST (LfoTempoSync, NonFiniteOrHugeHostValuesStayHarmless)
     const double nan = std::numeric_limits<double>::quiet_NaN();
 
     auto position = makePosition (120.0, 4, 4);
-    position.setIsPlaying (true);
+    position.isPlaying = true;
     auto sync = makeSyncedTempo (1, 4, position);
     const float goodPeriod = sync.period;
 
@@ -375,7 +376,7 @@ TEST (LfoTempoSync, NonFiniteOrHugeHostValuesStayHarmless)
 
     for (const double badPosition : { nan, inf, -inf, 1.0e308, -1.0e308 })
     {
-        position.setPpqPosition (badPosition);
+        position.ppqPosition = badPosition;
         const auto phase = sync.getPhaseAtPosition (position);
 
         if (std::isfinite (badPosition))

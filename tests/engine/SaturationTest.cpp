@@ -1,6 +1,6 @@
 #include "engine/AdaaShapers.h"
 #include "engine/SoftClipper.h"
-#include "SpectrumHelpers.h"
+#include "support/SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/TempFolders.h"
+#include "platform/Platform.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 
-#include <sys/stat.h>
 
 using zv::platform::Platform;
 using zv::platform::ScopedPlatformOverride;
@@ -88,32 +88,4 @@ TEST (Platform, OverridesNestAndEndInReverseOrder)
 
     // Whatever was in force before (the test run's own override) is back.
     EXPECT_NE (Platform::getUserApplicationDataFolder(), temp / "u1");
-}
-
-TEST (Platform, FileServices)
-{
-    zv::test::ScopedTempFolder temp;
-    const auto file = temp / "file.txt";
-    ASSERT_TRUE (file.replaceWithText ("one"));
-    const auto link = temp / "link";
-    ASSERT_TRUE (file.createSymbolicLink (link, true));
-    const auto fifo = temp / "fifo";
-    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-
-    EXPECT_TRUE (Platform::isRegularFile (file));
-    EXPECT_TRUE (Platform::isRegularFile (link));
-    EXPECT_FALSE (Platform::isRegularFile (fifo));
-    EXPECT_FALSE (Platform::isRegularFile (temp.get()));
-    EXPECT_FALSE (Platform::isRegularFile (juce::File ("/dev/null")));
-    EXPECT_FALSE (Platform::isRegularFile (juce::File()));
-
-    EXPECT_EQ (Platform::getCanonicalFile (link), Platform::getCanonicalFile (file));
-    EXPECT_EQ (Platform::getCanonicalFile (temp / "missing"), juce::File());
-
-    const auto replacement = temp / "new.txt";
-    ASSERT_TRUE (replacement.replaceWithText ("two"));
-    EXPECT_TRUE (Platform::replaceFileAtomically (replacement, file));
-    EXPECT_EQ (file.loadFileAsString(), "two");
-    EXPECT_FALSE (replacement.exists());
-    EXPECT_FALSE (Platform::replaceFileAtomically (temp / "missing", file));
 }

@@ -1,4 +1,4 @@
-#include "platform/TempFolders.h"
+#include "support/TempFolders.h"
 #include "presets/FolderScan.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
-#include "platform/TempFolders.h"
+#include "support/TestPlatform.h"
 #include "presets/PresetLocation.h"
-#include "presets/ProductPresetPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,20 @@ class PresetLocationTest : public ::testing::Test
 {
 protected:
     zv::test::ScopedTestPlatform platform;
-    const zv::pluginCore::PresetPaths paths = zv::Grelm2::createPresetPaths();
+    const zv::pluginCore::PresetPaths paths = makePaths (platform);
+
+    static zv::pluginCore::PresetPaths makePaths (const zv::test::ScopedTestPlatform& folders)
+    {
+        zv::pluginCore::PresetPaths p;
+        p.factoryPresetsFolder = folders.commonData().getChildFile ("Maker/Product/presets");
+        p.userPresetsFolder = folders.userData().getChildFile ("Maker/Product/presets");
+        p.designerPresetsFolder = folders.commonData().getChildFile ("Maker/Product/DesignersPresets");
+        p.initPresetFile = p.factoryPresetsFolder.getChildFile ("Init.zvpreset");
+        p.presetFileExtension = ".zvpreset";
+        for (const auto& folder : { p.factoryPresetsFolder, p.userPresetsFolder, p.designerPresetsFolder })
+            folder.createDirectory();
+        return p;
+    }
 
     juce::String toXmlText (const PresetLocation& location) const
     {

@@ -1,0 +1,71 @@
+# Our code is built in layers, each a static library in its own folder under source/, linking only
+# the layers below it. The order, bottom up:
+#
+#   utilities < platform < engine < presets < framework < editor_framework < update < product < editor
+#
+# A layer sees only the JUCE modules it names (and theirs): grelm2_juce_modules() gives it an include
+# folder holding just those, so an include of a module or a layer it may not use fails to build.
+
+# What each JUCE module includes of the others.
+set(GRELM2_JUCE_DEPS_juce_core "")
+set(GRELM2_JUCE_DEPS_juce_events juce_core)
+set(GRELM2_JUCE_DEPS_juce_data_structures juce_events)
+set(GRELM2_JUCE_DEPS_juce_graphics juce_events)
+set(GRELM2_JUCE_DEPS_juce_gui_basics juce_graphics juce_data_structures)
+set(GRELM2_JUCE_DEPS_juce_gui_extra juce_gui_basics)
+set(GRELM2_JUCE_DEPS_juce_audio_basics juce_core)
+set(GRELM2_JUCE_DEPS_juce_audio_formats juce_audio_basics)
+set(GRELM2_JUCE_DEPS_juce_audio_processors juce_gui_extra juce_audio_basics)
+set(GRELM2_JUCE_DEPS_juce_dsp juce_audio_formats)
+set(GRELM2_JUCE_DEPS_juce_audio_plugin_client juce_audio_processors)
+
+function(grelm2_juce_module_closure out)
+    set(pending ${ARGN})
+    set(result "")
+    while(pending)
+        list(POP_FRONT pending module)
+        if(NOT module IN_LIST result)
+            list(APPEND result ${module})
+            list(APPEND pending ${GRELM2_JUCE_DEPS_${module}})
+        endif()
+    endwhile()
+    set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# grelm2_juce_modules(target scope module...): the target sees these JUCE modules through an include
+# folder of links to them, and links the one compiled JUCE library.
+function(grelm2_juce_modules target scope)
+    grelm2_juce_module_closure(modules ${ARGN})
+    set(folder "${CMAKE_BINARY_DIR}/juce_modules/${target}")
+    file(REMOVE_RECURSE "${folder}")
+    file(MAKE_DIRECTORY "${folder}")
+    foreach(module IN LISTS modules)
+        file(CREATE_LINK "${JUCE_MODULES_DIR}/${module}" "${folder}/${module}" SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} SYSTEM ${scope} "${folder}")
+    target_link_libraries(${target} ${scope} grelm2_juce)
+endfunction()
+
+# grelm2_add_layer(name JUCE module... LINKS layer...): the static library grelm2_<name> from
+# source/<name>/.
+function(grelm2_add_layer name)
+    cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "JUCE;LINKS")
+    file(GLOB sources CONFIGURE_DEPENDS
+        "${PROJECT_SOURCE_DIR}/source/${name}/*.cpp"
+        "${PROJECT_SOURCE_DIR}/source/${name}/*.h")
+    set(target grelm2_${name})
+    add_library(${target} STATIC ${sources} ${LAYER_UNPARSED_ARGUMENTS})
+    # Layers include each other as "layer/File.h"; each gets only its own folder, so a header of a
+    # layer it does not link is simply not found.
+    set(includeRoot "${CMAKE_BINARY_DIR}/layer_includes/${name}")
+    file(REMOVE_RECURSE "${includeRoot}")
+    file(MAKE_DIRECTORY "${includeRoot}")
+    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/source/${name}" "${includeRoot}/${name}" SYMBOLIC)
+    target_include_directories(${target} PUBLIC "${includeRoot}")
+    grelm2_juce_modules(${target} PUBLIC ${LAYER_JUCE})
+    target_link_libraries(${target} PUBLIC ${LAYER_LINKS} PRIVATE grelm2_warnings)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -1,0 +1,441 @@
+#include "framework/PluginProcessor.h"
+
+#include "utilities/MathUtils.h"
+#include "utilities/SafeXml.h"
+#include "presets/PresetLocation.h"
+
+namespace zv::pluginCore
+{
+juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PluginProcessor::PluginProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  PresetPaths presetPaths,
+                                  TreeInitialiser dataTreeInitialiser,
+                                  TreeInitialiser settingsTreeInitialiser)
+    : juce::AudioProcessor (makeBuses()),
+      parameters (*this, &undoManager, "PARAMS", std::move (layout)),
+      presetsManager (*this, std::move (presetPaths))
+{
+    if (dataTreeInitialiser)
+        dataTreeInitialiser (dataTree);
+    if (settingsTreeInitialiser)
+        settingsTreeInitialiser (settingsTree);
+
+    resetStateSlots();
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            parameters.removeParameterListener (withID->getParameterID(), this);
+}
+
+void PluginProcessor::initialise()
+{
+    loadDefaultPreset();
+
+    // The default preset loads before we listen, so loading it never marks the preset modified.
+    for (auto* parameter : getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            if (withID->getParameterID().isNotEmpty())
+                parameters.addParameterListener (withID->getParameterID(), this);
+}
+
+//==============================================================================
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    try
+    {
+        prepareToPlayInternal (sampleRate, samplesPerBlock);
+
+        const juce::dsp::ProcessSpec spec { sampleRate,
+                                            static_cast<juce::uint32> (juce::jmax (1, samplesPerBlock)),
+                                            static_cast<juce::uint32> (juce::jmax (1, getTotalNumOutputChannels())) };
+
+        const int needed = juce::jmax (1, getMaxLatencySamples (spec));
+        if (bypassDelay == nullptr || bypassDelayCapacity < needed)
+        {
+            bypassDelayCapacity = needed;
+            bypassDelay = std::make_unique<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> (needed);
+        }
+
+        bypassDelay->prepare (spec);
+        bypassDelayChannels = static_cast<int> (spec.numChannels);
+    }
+    catch (...)
+    {
+        // A failed preparation leaves the previous one in place; the host sees nothing.
+    }
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    try
+    {
+        bool expected = true;
+        if (stateRestored.compare_exchange_strong (expected, false))
+            stateWasRestored();
+
+        processBlockInternal (buffer, midi);
+    }
+    catch (...)
+    {
+        buffer.clear();
+    }
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (bypassDelay == nullptr)
+        return;
+
+    const auto latency = static_cast<float> (getLatencySamples());
+    if (! approximatelyEqual (bypassDelay->getDelay(), latency))
+        bypassDelay->setDelay (latency);
+
+    const int preparedChannels = bypassDelayChannels;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        if (channel >= preparedChannels)
+        {
+            juce::FloatVectorOperations::clear (samples, buffer.getNumSamples());
+            continue;
+        }
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            bypassDelay->pushSample (channel, samples[i]);
+            samples[i] = bypassDelay->popSample (channel);
+        }
+    }
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return createPluginEditor();
+}
+
+//==============================================================================
+void PluginProcessor::parameterChanged (const juce::String&, float)
+{
+    if (stateLoading.load() || presetsManager.isLoadingPreset() || presetsManager.isDirty())
+        return;
+
+    presetsManager.markDirtyFromAnyThread();
+}
+
+//==============================================================================
+juce::String PluginProcessor::getVersionString (bool removeWhitespace) const
+{
+    juce::String version (GRELM2_VERSION_STRING);
+
+    if (isBeta())
+    {
+        version << " beta";
+        if (getBetaNumber() > 0)
+            version << " " << getBetaNumber();
+    }
+
+    return removeWhitespace ? version.removeCharacters (" \n\r\t") : version;
+}
+
+juce::String PluginProcessor::getVersionInfoText() const
+{
+    juce::String text;
+    text << getName() << " - " << juce::AudioProcessor::getWrapperTypeDescription (wrapperType)
+         << (isBeta() ? " Beta" : "") << " \n\n"
+         << TRANS ("version") << " " << getVersionString (false) << "  (" << __DATE__ << ")";
+    return text;
+}
+
+juce::String PluginProcessor::getStateRootTag() const
+{
+    return getName().removeCharacters (" _-:");
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXmlRoot() const
+{
+    auto root = std::make_unique<juce::XmlElement> (getStateRootTag());
+    root->setAttribute ("company", "Zelvar");
+    root->setAttribute ("version", getVersionString (true));
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSessionState)
+{
+    auto root = std::make_unique<juce::XmlElement> (getStateRootTag());
+    root->setAttribute ("version", getVersionString (true));
+
+    if (auto params = parameters.copyState().createXml())
+        root->addChildElement (params.release());
+
+    if (includeSessionState)
+    {
+        if (editorWidth > 0)
+            root->setAttribute ("pluginEditorWidth", editorWidth);
+        if (editorHeight > 0)
+            root->setAttribute ("pluginEditorHeight", editorHeight);
+
+        if (auto settings = settingsTree.createXml())
+            root->addChildElement (settings.release());
+
+        root->setAttribute ("lockedParams", lockedParameters.joinIntoString (";"));
+
+        const auto& presetFile = presetsManager.getCurrentPresetFile();
+        if (presetFile.getFullPathName().isNotEmpty())
+        {
+            auto* lastPreset = root->createNewChildElement ("lastPreset");
+            PresetLocation (presetsManager.getPaths(), presetFile).writeTo (*lastPreset);
+            lastPreset->setAttribute ("dirty", presetsManager.isDirty() ? 1 : 0);
+        }
+    }
+
+    if (dataTree.getNumProperties() > 0 || dataTree.getNumChildren() > 0)
+        if (auto data = dataTree.createXml())
+            root->addChildElement (data.release());
+
+    return root;
+}
+
+void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool includeSessionState)
+{
+    if (! state.hasTagName (getStateRootTag()))
+        return;
+
+    if (includeSessionState)
+    {
+        editorWidth = state.getIntAttribute ("pluginEditorWidth", -1);
+        editorHeight = state.getIntAttribute ("pluginEditorHeight", -1);
+    }
+
+    if (auto* params = state.getChildByName (parameters.state.getType()))
+    {
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> kept;
+        for (const auto& id : lockedParameters)
+            if (auto* parameter = parameters.getParameter (id))
+                kept.emplace_back (parameter, parameter->convertFrom0to1 (parameter->getValue()));
+
+        setParameterValuesFromTree (juce::ValueTree::fromXml (*params));
+
+        for (auto& [parameter, value] : kept)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (value)));
+            parameter->endChangeGesture();
+        }
+    }
+
+    if (auto* data = state.getChildByName ("Data"))
+    {
+        auto loaded = juce::ValueTree::fromXml (*data);
+        prepareLoadedDataTree (loaded);
+        mergeValueTrees (loaded, dataTree, nullptr);
+    }
+
+    if (includeSessionState)
+    {
+        if (auto* settings = state.getChildByName ("Settings"))
+        {
+            auto loaded = juce::ValueTree::fromXml (*settings);
+            prepareLoadedSettingsTree (loaded);
+            mergeValueTrees (loaded, settingsTree, nullptr);
+        }
+    }
+
+    stateRestored.exchange (true);
+}
+
+void PluginProcessor::setParameterValuesFromTree (const juce::ValueTree& parameterStates)
+{
+    // Meta parameters first: they may drive the others.
+    for (const bool meta : { true, false })
+        for (auto* parameter : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (ranged->isMetaParameter() == meta)
+                    applyParameterValueFromTree (*ranged, parameterStates);
+}
+
+void PluginProcessor::applyParameterValueFromTree (juce::RangedAudioParameter& parameter,
+                                                   const juce::ValueTree& parameterStates)
+{
+    const auto child = parameterStates.getChildWithProperty ("id", parameter.getParameterID());
+    if (! child.isValid() || ! child.hasProperty ("value"))
+        return;
+
+    auto value = static_cast<float> (child.getProperty ("value"));
+    if (! std::isfinite (value))
+        value = 0.0f;
+
+    const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+    if (! approximatelyEqual (normalised, parameter.getValue()))
+        parameter.setValueNotifyingHost (normalised);
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    try
+    {
+        if (auto state = getStateAsXml (true))
+            copyXmlToBinary (*state, destData);
+    }
+    catch (...)
+    {
+        destData.reset();
+    }
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    stateLoading.exchange (true);
+
+    try
+    {
+        // Outside input: size and depth are capped, and nothing outside the blob is ever read.
+        if (auto state = SafeXml::parseBinary (data, sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0u))
+        {
+            auto* lastPreset = state->getChildByName ("lastPreset");
+            if (lastPreset != nullptr)
+            {
+                // Only a file inside one of the preset roots is ever taken.
+                PresetLocation location (presetsManager.getPaths());
+                location.readFrom (*lastPreset);
+                presetsManager.setCurrentPresetFile (location.resolve());
+            }
+
+            loadStateFromXml (*state, true);
+
+            if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
+                presetsManager.setDirty (lastPreset->getBoolAttribute ("dirty"));
+
+            lockedParameters.clear();
+            lockedParameters.addTokens (state->getStringAttribute ("lockedParams"), ";", {});
+            lockedParameters.removeEmptyStrings();
+        }
+
+        resetStateSlots();
+    }
+    catch (...)
+    {
+    }
+
+    stateLoading.exchange (false);
+}
+
+//==============================================================================
+void PluginProcessor::loadDefaultPreset()
+{
+    const auto text = globalSettings.getTree().getProperty (SettingsKeys::defaultPreset).toString();
+    if (text.isEmpty())
+        return;
+
+    auto element = SafeXml::parse (text);
+    if (element == nullptr)
+        return;
+
+    PresetLocation location (presetsManager.getPaths());
+    location.readFrom (*element);
+
+    const auto file = location.resolve();
+    if (presetsManager.isPresetFile (file))
+        presetsManager.loadPresetFile (file, nullptr);
+}
+
+bool PluginProcessor::storeDefaultPreset (const juce::File& presetFile)
+{
+    juce::XmlElement element ("defaultPreset");
+    PresetLocation (presetsManager.getPaths(), presetFile).writeTo (element);
+    globalSettings.getTree().setProperty (SettingsKeys::defaultPreset, element.toString(), nullptr);
+    return true;
+}
+
+//==============================================================================
+juce::MemoryBlock PluginProcessor::getStateAsBinary()
+{
+    juce::MemoryBlock block;
+    if (auto state = getStateAsXml (false))
+        copyXmlToBinary (*state, block);
+    return block;
+}
+
+void PluginProcessor::switchStateSlot (bool slotA)
+{
+    if (slotA == slotAActive)
+        return;
+
+    (slotAActive ? slotAState : slotBState) = getStateAsBinary();
+
+    const auto& requested = slotA ? slotAState : slotBState;
+    if (! requested.isEmpty())
+        if (auto state = getXmlFromBinary (requested.getData(), static_cast<int> (requested.getSize())))
+            loadStateFromXml (*state, false);
+
+    slotAActive = slotA;
+}
+
+void PluginProcessor::copyStateToOtherSlot()
+{
+    (slotAActive ? slotBState : slotAState) = getStateAsBinary();
+}
+
+void PluginProcessor::resetStateSlots()
+{
+    slotAActive = true;
+    slotAState = getStateAsBinary();
+    slotBState = slotAState;
+}
+
+//==============================================================================
+void mergeValueTrees (const juce::ValueTree& source, juce::ValueTree& target, juce::UndoManager* undoManager)
+{
+    if (! target.isValid())
+        return;
+
+    if (source != target)
+        target.copyPropertiesFrom (source, undoManager);
+
+    using Groups = std::map<juce::String, std::vector<juce::ValueTree>>;
+    const auto group = [] (const juce::ValueTree& tree) {
+        Groups groups;
+        for (const auto& child : tree)
+            groups[child.getType().toString()].push_back (child);
+        return groups;
+    };
+
+    const auto sourceGroups = group (source);
+    const auto targetGroups = group (target);
+
+    for (const auto& [type, children] : targetGroups)
+    {
+        const auto found = sourceGroups.find (type);
+        const size_t keep = found != sourceGroups.end() ? found->second.size() : 0;
+        for (size_t i = children.size(); i > keep; --i)
+            target.removeChild (children[i - 1], undoManager);
+    }
+
+    for (const auto& [type, children] : sourceGroups)
+    {
+        const auto found = targetGroups.find (type);
+        const size_t paired = found != targetGroups.end() ? std::min (children.size(), found->second.size()) : 0;
+
+        for (size_t i = 0; i < paired; ++i)
+        {
+            auto targetChild = found->second[i];
+            mergeValueTrees (children[i], targetChild, undoManager);
+        }
+
+        for (size_t i = paired; i < children.size(); ++i)
+            target.appendChild (children[i].createCopy(), undoManager);
+    }
+}
+} // namespace zv::pluginCore

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "framework/LocalisedStringsManager.h"
+#include "framework/ParameterRandomizer.h"
+#include "framework/PluginGlobalSettings.h"
+#include "presets/PresetsManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <functional>
+
+namespace zv::pluginCore
+{
+/** The framework's audio-processor base: parameter tree with undo, extra state trees, presets,
+    A/B slots, locked parameters and a bypass path delayed by the reported latency.
+    Products derive from it and supply the hooks. No exception leaves the host entry points. */
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public PresetHost
+{
+public:
+    using TreeInitialiser = std::function<void (juce::ValueTree&)>;
+
+    PluginProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                     PresetPaths presetPaths,
+                     TreeInitialiser dataTreeInitialiser,
+                     TreeInitialiser settingsTreeInitialiser);
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    // Product hooks
+    virtual void initialise();
+    virtual juce::String getWebBaseURL() const = 0;
+    virtual juce::String getProductPageURL() const = 0;
+    virtual juce::URL getManualURL() const { return {}; }
+    virtual void prepareToPlayInternal (double sampleRate, int samplesPerBlock) = 0;
+    virtual void stateWasRestored() {}
+    virtual int getMaxLatencySamples (const juce::dsp::ProcessSpec& spec) const = 0;
+    virtual void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    virtual int getProductYear() const = 0;
+    virtual juce::String getVersionInfoText() const;
+    virtual juce::String getAdditionalInfoText() const { return {}; }
+    virtual juce::String getVersionString (bool removeWhitespace) const;
+    virtual bool isBeta() const { return false; }
+    virtual int getBetaNumber() const { return 0; }
+    virtual juce::AudioProcessorEditor* createPluginEditor() = 0;
+    std::unique_ptr<juce::XmlElement> getStateAsXml (bool includeSessionState) override;
+    void loadStateFromXml (const juce::XmlElement& state, bool includeSessionState) override;
+    virtual void prepareLoadedDataTree (juce::ValueTree) {}
+    virtual void prepareLoadedSettingsTree (juce::ValueTree) {}
+    virtual std::unique_ptr<juce::XmlElement> createStateXmlRoot() const;
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "Grelm2"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // juce::AudioProcessorValueTreeState::Listener
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    // Default preset: the "defaultPreset" setting names it as a location inside a preset root.
+    void loadDefaultPreset();
+    bool storeDefaultPreset (const juce::File& presetFile) override;
+
+    //==============================================================================
+    // A/B slots
+    void switchStateSlot (bool slotA);
+    void copyStateToOtherSlot();
+    void resetStateSlots() override;
+    bool isSlotAActive() const noexcept { return slotAActive; }
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
+    juce::ValueTree& getDataTree() noexcept { return dataTree; }
+    juce::ValueTree& getSettingsTree() noexcept { return settingsTree; }
+    PresetsManager& getPresetsManager() noexcept { return presetsManager; }
+    ParameterRandomizer* getParameterRandomizer() const noexcept { return randomizer.get(); }
+    PluginGlobalSettings& getGlobalSettings() noexcept { return globalSettings; }
+
+    int getEditorWidth() const noexcept { return editorWidth; }
+    int getEditorHeight() const noexcept { return editorHeight; }
+    void setEditorSize (int width, int height) noexcept { editorWidth = width; editorHeight = height; }
+
+    juce::StringArray& getLockedParameters() noexcept { return lockedParameters; }
+
+    /** Samples of input delay the bypass path can hold; grows, never shrinks. */
+    int getBypassDelayCapacity() const noexcept { return bypassDelayCapacity; }
+
+    /** The state's root tag: the plug-in name without spaces, underscores, hyphens and colons. */
+    juce::String getStateRootTag() const;
+
+protected:
+    // Declared before the parameter tree, which keeps a pointer to it.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    juce::ValueTree dataTree { "Data" };
+    juce::ValueTree settingsTree { "Settings" };
+    std::unique_ptr<ParameterRandomizer> randomizer;
+    LocalisedStringsManager localisation;
+    PluginGlobalSettings globalSettings;
+
+private:
+    void setParameterValuesFromTree (const juce::ValueTree& parameterStates);
+    static void applyParameterValueFromTree (juce::RangedAudioParameter& parameter, const juce::ValueTree& parameterStates);
+    juce::MemoryBlock getStateAsBinary();
+
+    static BusesProperties makeBuses();
+
+    PresetsManager presetsManager;
+    int editorWidth = -1;
+    int editorHeight = -1;
+    juce::StringArray lockedParameters;
+    std::atomic<bool> stateRestored { false };
+    int bypassDelayCapacity = 0;
+    int bypassDelayChannels = 0;
+    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> bypassDelay;
+    // Read by parameterChanged, which may run on the audio thread.
+    std::atomic<bool> stateLoading { false };
+    juce::MemoryBlock slotAState, slotBState;
+    bool slotAActive = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+
+/** Folds a loaded tree into a live one without replacing it, so listeners on the live tree stay attached. */
+void mergeValueTrees (const juce::ValueTree& source, juce::ValueTree& target, juce::UndoManager* undoManager);
+} // namespace zv::pluginCore

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace zv::pluginCore
+{
+/** What the presets manager needs of the processor that owns it: the state as XML, in and out,
+    the undo manager that records preset loads, the A/B slots and the default-preset setting. */
+class PresetHost
+{
+public:
+    virtual ~PresetHost() = default;
+
+    /** The state; includeSessionState adds what only the host's state carries (editor size, locked
+        parameters, user-interface state, current preset). */
+    virtual std::unique_ptr<juce::XmlElement> getStateAsXml (bool includeSessionState) = 0;
+    virtual void loadStateFromXml (const juce::XmlElement& state, bool includeSessionState) = 0;
+
+    virtual juce::UndoManager& getUndoManager() noexcept = 0;
+
+    /** Stores the loaded state in both A/B slots. */
+    virtual void resetStateSlots() = 0;
+
+    /** Remembers the file as the preset loaded when a new instance starts; false when it cannot. */
+    virtual bool storeDefaultPreset (const juce::File& presetFile) = 0;
+};
+} // namespace zv::pluginCore

@@ -1,0 +1,494 @@
+#include "product/PluginAudioProcessor.h"
+
+#include "utilities/MathUtils.h"
+#include "product/ProductPresetPaths.h"
+
+namespace zv::Grelm2
+{
+namespace
+{
+    constexpr int maximumDryDelay = 2048;
+    const juce::String webHost = "https://www.zelvar.com";
+
+    bool isOn (const juce::AudioParameterBool* p) noexcept { return p->get(); }
+    float percent (const juce::AudioParameterFloat* p) noexcept { return p->get() * 0.01f; }
+    int indexOf (const juce::AudioParameterChoice* p) noexcept { return p->getIndex(); }
+} // namespace
+
+HostTransport toHostTransport (const juce::AudioPlayHead::PositionInfo& position) noexcept
+{
+    HostTransport transport;
+    if (const auto bpm = position.getBpm())
+        transport.tempo = *bpm;
+    if (const auto signature = position.getTimeSignature())
+        transport.timeSignature = HostTransport::TimeSignature { signature->numerator, signature->denominator };
+    if (const auto ppq = position.getPpqPosition())
+        transport.ppqPosition = *ppq;
+    transport.isPlaying = position.getIsPlaying();
+    return transport;
+}
+
+NoteValue syncedPeriodToNoteValue (int choiceIndex) noexcept
+{
+    static constexpr NoteValue table[] = {
+        { 24, 1 }, { 16, 1 }, { 32, 3 }, { 12, 1 }, { 8, 1 }, { 16, 3 }, { 6, 1 }, { 4, 1 }, { 8, 3 },
+        { 3, 1 }, { 2, 1 }, { 4, 3 }, { 3, 2 }, { 1, 1 }, { 2, 3 }, { 3, 4 }, { 1, 2 }, { 1, 3 },
+        { 3, 8 }, { 1, 4 }, { 2, 12 }, { 3, 16 }, { 1, 8 }, { 2, 24 }, { 3, 32 }, { 1, 16 }, { 2, 48 },
+        { 3, 64 }, { 1, 32 }, { 1, 48 }, { 3, 128 }, { 1, 64 }, { 1, 96 },
+    };
+    return juce::isPositiveAndBelow (choiceIndex, static_cast<int> (std::size (table))) ? table[choiceIndex] : NoteValue { 1, 4 };
+}
+
+int waveformChoiceToIndex (int choiceIndex) noexcept
+{
+    // "ramp down" names how the modulated value moves: the oscillator itself rises.
+    static constexpr int table[] = { 0, 1, 2, 5, 3, 4 };
+    return juce::isPositiveAndBelow (choiceIndex, 6) ? table[choiceIndex] : 4;
+}
+
+/** Non-owning pointers to the parameters, for fast reads on the audio thread. */
+struct PluginAudioProcessor::Params
+{
+    template <typename T>
+    static T* find (const PluginAudioProcessor& p, const juce::ParameterID& id)
+    {
+        auto* parameter = p.findParameterAs<T> (id);
+        jassert (parameter != nullptr);
+        return parameter;
+    }
+
+    using F = juce::AudioParameterFloat;
+    using B = juce::AudioParameterBool;
+    using C = juce::AudioParameterChoice;
+    using P = Grelm2Params;
+
+    struct Lfo
+    {
+        Lfo (const PluginAudioProcessor& p, const P::LfoParams& ids)
+            : depth (find<F> (p, ids.depth)), sync (find<B> (p, ids.syncOrFree)), freeRate (find<F> (p, ids.freeRate)),
+              syncedPeriod (find<C> (p, ids.syncedPeriod)), phaseDiff (find<F> (p, ids.phaseDiff)),
+              waveform (find<C> (p, ids.waveform))
+        {
+        }
+
+        F* depth;
+        B* sync;
+        F* freeRate;
+        C* syncedPeriod;
+        F* phaseDiff;
+        C* waveform;
+    };
+
+    explicit Params (const PluginAudioProcessor& p)
+        : drive (find<F> (p, P::drive)), driveCharacter (find<F> (p, P::driveCharacter)),
+          driveModDepth (find<F> (p, P::driveModDepth)), crushDitherAmount (find<F> (p, P::crushDitherAmount)),
+          crushDitherDualMode (find<B> (p, P::crushDitherDualMode)), crush (find<F> (p, P::crush)),
+          crushModDepth (find<F> (p, P::crushModDepth)), downsamp (find<F> (p, P::downsamp)),
+          downsampModDepth (find<F> (p, P::downsampModDepth)), downsampJitter (find<F> (p, P::downsampJitter)),
+          downsampJitterDualMode (find<B> (p, P::downsampJitterDualMode)), filterType (find<C> (p, P::filterType)),
+          filterFreq (find<F> (p, P::filterFreq)), filterRes (find<F> (p, P::filterRes)),
+          filterFreqModDepth (find<F> (p, P::filterFreqModDepth)), filterResModDepth (find<F> (p, P::filterResModDepth)),
+          filterEnabled (find<B> (p, P::filterEnabled)), filterPosition (find<C> (p, P::filterPosition)),
+          lfoA (p, P::lfoA), lfoB (p, P::lfoB),
+          driveModSource (find<B> (p, P::driveModSource)), crushModSource (find<B> (p, P::crushModSource)),
+          downsampModSource (find<B> (p, P::downsampModSource)), filterFreqModSource (find<B> (p, P::filterFreqModSource)),
+          filterResModSource (find<B> (p, P::filterResModSource)),
+          compEnabled (find<B> (p, P::compEnabled)), compAmount (find<F> (p, P::compAmount)), compPhat (find<B> (p, P::compPhat)),
+          dry (find<F> (p, P::dry)), dryEnabled (find<B> (p, P::dryEnabled)), wet (find<F> (p, P::wet)),
+          wetEnabled (find<B> (p, P::wetEnabled)), oversampling (find<C> (p, P::oversampling))
+    {
+    }
+
+    F* drive;
+    F* driveCharacter;
+    F* driveModDepth;
+    F* crushDitherAmount;
+    B* crushDitherDualMode;
+    F* crush;
+    F* crushModDepth;
+    F* downsamp;
+    F* downsampModDepth;
+    F* downsampJitter;
+    B* downsampJitterDualMode;
+    C* filterType;
+    F* filterFreq;
+    F* filterRes;
+    F* filterFreqModDepth;
+    F* filterResModDepth;
+    B* filterEnabled;
+    C* filterPosition;
+    Lfo lfoA, lfoB;
+    B* driveModSource;
+    B* crushModSource;
+    B* downsampModSource;
+    B* filterFreqModSource;
+    B* filterResModSource;
+    B* compEnabled;
+    F* compAmount;
+    B* compPhat;
+    F* dry;
+    B* dryEnabled;
+    F* wet;
+    B* wetEnabled;
+    C* oversampling;
+};
+
+PluginAudioProcessor::PluginAudioProcessor()
+    : pluginCore::PluginProcessor (createParameterLayout(), createPresetPaths(), {}, addSettingsTreeDefaults),
+      uiView (settingsTree.getOrCreateChildWithName (data::UIVIEW, nullptr))
+{
+    params = std::make_unique<Params> (*this);
+    setUpParameterRandomizer();
+
+    // Hosts may ask for the latency before the first preparation.
+    updateLatency();
+}
+
+PluginAudioProcessor::~PluginAudioProcessor() = default;
+
+void PluginAudioProcessor::addSettingsTreeDefaults (juce::ValueTree& settings)
+{
+    juce::ValueTree view (data::UIVIEW);
+    data::UIView defaults (view);
+    settings.appendChild (view, nullptr);
+}
+
+void PluginAudioProcessor::setUpParameterRandomizer()
+{
+    randomizer = std::make_unique<pluginCore::ParameterRandomizer> (*this);
+
+    for (const auto* id : { &Grelm2Params::wet, &Grelm2Params::dry, &Grelm2Params::dryEnabled, &Grelm2Params::wetEnabled,
+                            &Grelm2Params::dryWetLink, &Grelm2Params::oversampling, &Grelm2Params::filterEnabled,
+                            &Grelm2Params::lfoA.syncOrFree, &Grelm2Params::lfoB.syncOrFree, &Grelm2Params::compEnabled })
+        randomizer->addExcludedParameter (id->getParamID());
+
+    // Random choices stop before the "reserved" entries.
+    const auto limitChoice = [this] (const juce::ParameterID& id, int lastAllowedIndex) {
+        auto* parameter = parameters.getParameter (id.getParamID());
+        const auto top = parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (static_cast<float> (lastAllowedIndex)));
+        randomizer->setAllowedRange (id.getParamID(), juce::Range<float> (0.0f, top));
+    };
+    limitChoice (Grelm2Params::filterType, 3);
+    limitChoice (Grelm2Params::filterPosition, 1);
+    limitChoice (Grelm2Params::lfoA.waveform, 5);
+    limitChoice (Grelm2Params::lfoB.waveform, 5);
+
+    for (const auto* id : { &Grelm2Params::crush, &Grelm2Params::downsamp, &Grelm2Params::filterRes })
+        randomizer->setAllowedRange (id->getParamID(), juce::Range<float> (0.0f, 0.9f));
+}
+
+//==============================================================================
+juce::String PluginAudioProcessor::getWebBaseURL() const { return webHost + "/releaseNotes/grelm2"; }
+juce::String PluginAudioProcessor::getProductPageURL() const { return webHost + "/product/grelm"; }
+
+juce::URL PluginAudioProcessor::getManualURL() const
+{
+    return juce::URL (getWebBaseURL()).getChildURL ("manual.html?s=grelm2&v=" + getVersionString (true));
+}
+
+juce::String PluginAudioProcessor::getVersionInfoText() const
+{
+    return "v" + getVersionString (false) + " - " + juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
+}
+
+juce::AudioProcessorEditor* PluginAudioProcessor::createPluginEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+        && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
+}
+
+bool PluginAudioProcessor::isLfoSynced (bool secondLfo) const noexcept
+{
+    return isOn (secondLfo ? params->lfoB.sync : params->lfoA.sync);
+}
+
+//==============================================================================
+float PluginAudioProcessor::pathGain (const juce::AudioParameterFloat* level, const juce::AudioParameterBool* enabled) const noexcept
+{
+    // At and below the floor a level means silence, as its "-inf" text says.
+    const auto decibels = level->get();
+    return isOn (enabled) && decibels > levelFloor ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
+float PluginAudioProcessor::getDryGain() const noexcept { return pathGain (params->dry, params->dryEnabled); }
+float PluginAudioProcessor::getWetGain() const noexcept { return pathGain (params->wet, params->wetEnabled); }
+
+void PluginAudioProcessor::updateLatency()
+{
+    const float latency = distortion.getLatencyInSamples() + static_cast<float> (Compressor::latencyInSamples);
+    SampleDelay::setDelay (dryDelay, juce::roundToInt (latency));
+    setLatencySamples (static_cast<int> (std::ceil (latency)));
+}
+
+void PluginAudioProcessor::prepareWorkBuffers (int numSamples)
+{
+    for (auto* buffer : { &dryBuffer, &lfoABuffer, &lfoBBuffer })
+        buffer->setSize (2, numSamples, false, false, true);
+}
+
+void PluginAudioProcessor::updateFilterStageSettings() noexcept
+{
+    const bool enabled = isOn (params->filterEnabled);
+    const bool atInput = indexOf (params->filterPosition) == 0;
+    inputFilter.setActive (enabled && atInput);
+    outputFilter.setActive (enabled && ! atInput);
+
+    for (auto* stage : { &inputFilter, &outputFilter })
+    {
+        stage->setCutoff (params->filterFreq->get());
+        stage->setResonance (percent (params->filterRes));
+        stage->setType (indexOf (params->filterType));
+    }
+}
+
+void PluginAudioProcessor::updateDistortionSettings() noexcept
+{
+    distortion.setDrive (percent (params->drive));
+    distortion.setDriveModDepth (percent (params->driveModDepth));
+    distortion.setCharacter (juce::jlimit (0.0f, 1.0f, percent (params->driveCharacter)));
+    distortion.setDitherAmount (juce::jlimit (0.0f, 1.0f, percent (params->crushDitherAmount)));
+    distortion.setSharedDither (! isOn (params->crushDitherDualMode));
+    distortion.setCrush (percent (params->crush));
+    distortion.setCrushModDepth (percent (params->crushModDepth));
+    distortion.setDownsample (percent (params->downsamp));
+    distortion.setDownsampleModDepth (percent (params->downsampModDepth));
+    distortion.setJitter (percent (params->downsampJitter));
+    distortion.setSharedJitter (! isOn (params->downsampJitterDualMode));
+}
+
+const juce::AudioBuffer<float>& PluginAudioProcessor::modulationBuffer (const juce::AudioParameterBool* source) const noexcept
+{
+    return isOn (source) ? lfoBBuffer : lfoABuffer;
+}
+
+void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samplesPerBlock)
+{
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            for (auto* sync : { &lfoATempoSync, &lfoBTempoSync })
+                sync->updateFromPosition (toHostTransport (*position));
+
+    const double fs = juce::jmax (sampleRate, 1.0);
+    prepareWorkBuffers (samplesPerBlock);
+
+    const bool rateChanged = ! pluginCore::approximatelyEqual (fs, lastSampleRate);
+    const int oldBlockSize = lastBlockSize;
+    lastSampleRate = fs;
+    lastBlockSize = samplesPerBlock;
+
+    if (rateChanged)
+    {
+        // One-pole 1 kHz low-pass (bilinear transform) that smooths the LFO steps.
+        const float k = std::tan (3141.5928f / static_cast<float> (fs));
+        lfoASmoothing.setCoefficients (k);
+        lfoBSmoothing.setCoefficients (k);
+    }
+
+    if (rateChanged || samplesPerBlock != oldBlockSize)
+    {
+        updateFilterStageSettings();
+        inputFilter.prepare (fs, samplesPerBlock);
+        outputFilter.prepare (fs, samplesPerBlock);
+
+        compressor.prepare (fs, samplesPerBlock, getTotalNumOutputChannels());
+        compressor.setPhatEnabled (isOn (params->compPhat));
+        compressor.setAmount (percent (params->compAmount), true);
+        compressor.setEnabled (isOn (params->compEnabled));
+    }
+
+    lfoASmoothing.reset();
+    lfoBSmoothing.reset();
+
+    distortion.prepare (fs, samplesPerBlock);
+    lfoA.prepare (static_cast<float> (fs));
+    lfoB.prepare (static_cast<float> (fs));
+
+    const int rampLength = static_cast<int> (std::floor (fs * 0.01));
+    lfoADepth.reset (rampLength);
+    lfoBDepth.reset (rampLength);
+    lfoADepth.setCurrentAndTargetValue (percent (params->lfoA.depth));
+    lfoBDepth.setCurrentAndTargetValue (percent (params->lfoB.depth));
+
+    resetProcessingState();
+
+    dryGain.reset (rampLength);
+    wetGain.reset (rampLength);
+    dryGain.setCurrentAndTargetValue (getDryGain());
+    wetGain.setCurrentAndTargetValue (getWetGain());
+
+    SampleDelay::setMaximumDelay (dryDelay, maximumDryDelay);
+    updateLatency();
+}
+
+void PluginAudioProcessor::reset()
+{
+    resetProcessingState();
+}
+
+void PluginAudioProcessor::resetProcessingState()
+{
+    distortion.reset();
+    lfoASmoothing.reset();
+    lfoBSmoothing.reset();
+    inputFilter.reset();
+    outputFilter.reset();
+    compressor.reset();
+    for (auto& delay : dryDelay)
+        delay.clear();
+    cachedPosition = {};
+    transport = {};
+    lastSamplePosition = 0;
+}
+
+void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
+                                      LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate,
+                                      int waveformChoice, float phaseDifference, int numSamples) noexcept
+{
+    if (tempoSync.setSync (synced))
+        tempoSync.recomputePeriod();
+
+    if (synced)
+    {
+        const auto note = syncedPeriodToNoteValue (noteIndex);
+        if (tempoSync.setNoteValue (note.numerator, note.denominator))
+            tempoSync.update (true, transport);
+    }
+    else
+    {
+        const float freePeriod = freeRate > 0.0f ? 1.0f / freeRate : 0.0f;
+        if (! pluginCore::approximatelyEqual (tempoSync.period, freePeriod))
+            tempoSync.period = freePeriod;
+    }
+
+    if (hostGivesPosition)
+        tempoSync.update (false, transport);
+
+    const float rate = tempoSync.period > 0.0f ? 1.0f / tempoSync.period : 0.0f;
+    lfo.setWaveform (waveformChoiceToIndex (waveformChoice));
+    lfo.setRate (rate);
+    lfo.setPhaseDifference (phaseDifference);
+
+    if (synced)
+        if (const auto phase = tempoSync.getPhaseAtPosition (transport))
+            lfo.setPhase (*phase);
+
+    lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    smoothing.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+}
+
+void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Select the oversampler before the latency is worked out, so that the host and the dry delay
+    // hear of a new choice on the block that uses it.
+    distortion.setOversamplingChoice (indexOf (params->oversampling));
+    updateLatency();
+
+    const int n = buffer.getNumSamples();
+    if (n < 1)
+        return;
+
+    prepareWorkBuffers (n);
+
+    // A mono input feeds both channels.
+    if (! buffer.hasBeenCleared())
+        for (int ch = getTotalNumInputChannels(); ch < juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()); ++ch)
+            buffer.copyFrom (ch, 0, buffer, 0, 0, n);
+
+    hostGivesPosition = false;
+    if (auto* host = getPlayHead())
+    {
+        const auto position = host->getPosition();
+        hostGivesPosition = position.hasValue();
+        cachedPosition = position.orFallback (juce::AudioPlayHead::PositionInfo {});
+    }
+    transport = toHostTransport (cachedPosition);
+
+    if ((isLfoSynced (false) || isLfoSynced (true)) && cachedPosition.getIsPlaying())
+    {
+        if (const auto position = cachedPosition.getTimeInSamples())
+        {
+            const auto difference = *position - lastSamplePosition;
+            lastSamplePosition = *position;
+            if (difference > 2 * static_cast<juce::int64> (n) || difference < -2 * static_cast<juce::int64> (n))
+                transportJumpCount.fetch_add (1, std::memory_order_relaxed);
+        }
+    }
+
+    dryBuffer.makeCopyOf (buffer, true);
+
+    const auto& a = params->lfoA;
+    renderLfo (lfoA, lfoATempoSync, lfoABuffer, lfoASmoothing, isOn (a.sync), indexOf (a.syncedPeriod),
+               a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff), n);
+    lfoADepth.setTargetValue (percent (a.depth));
+    lfoADepth.applyGain (lfoABuffer, n);
+
+    const auto& b = params->lfoB;
+    renderLfo (lfoB, lfoBTempoSync, lfoBBuffer, lfoBSmoothing, isOn (b.sync), indexOf (b.syncedPeriod),
+               b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff), n);
+    lfoBDepth.setTargetValue (percent (b.depth));
+    lfoBDepth.applyGain (lfoBBuffer, n);
+
+    updateFilterStageSettings();
+    const auto& freqModulation = modulationBuffer (params->filterFreqModSource);
+    const auto& resModulation = modulationBuffer (params->filterResModSource);
+    const float freqModDepth = percent (params->filterFreqModDepth);
+    const float resModDepth = percent (params->filterResModDepth);
+    inputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
+
+    updateDistortionSettings();
+    distortion.process (buffer, modulationBuffer (params->driveModSource), modulationBuffer (params->crushModSource),
+                        modulationBuffer (params->downsampModSource));
+
+    outputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
+
+    compressor.setEnabled (isOn (params->compEnabled));
+    compressor.setPhatEnabled (isOn (params->compPhat));
+    compressor.setAmount (percent (params->compAmount), false);
+    compressor.process (buffer);
+
+    dryGain.setTargetValue (getDryGain());
+    wetGain.setTargetValue (getWetGain());
+    dryGain.applyGain (dryBuffer, n);
+    wetGain.applyGain (buffer, n);
+    SampleDelay::process (dryDelay, dryBuffer);
+
+    if (! dryBuffer.hasBeenCleared())
+    {
+        for (int ch = 0; ch < juce::jmin (buffer.getNumChannels(), dryBuffer.getNumChannels()); ++ch)
+        {
+            if (buffer.hasBeenCleared())
+                buffer.copyFrom (ch, 0, dryBuffer, ch, 0, n);
+            else
+                buffer.addFrom (ch, 0, dryBuffer, ch, 0, n);
+        }
+    }
+
+    sanitizeOutput (buffer);
+}
+
+void PluginAudioProcessor::sanitizeOutput (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float x = samples[i];
+            samples[i] = std::isfinite (x) ? juce::jlimit (-4.0f, 4.0f, x) : 0.0f;
+        }
+    }
+}
+} // namespace zv::Grelm2
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    auto processor = std::make_unique<zv::Grelm2::PluginAudioProcessor>();
+    processor->initialise();
+    return processor.release();
+}

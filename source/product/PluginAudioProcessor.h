@@ -1,0 +1,127 @@
+#pragma once
+
+#include "product/Grelm2LocalisedStringsManager.h"
+#include "product/Grelm2Params.h"
+#include "engine/LfoSmoothingFilter.h"
+#include "framework/PluginProcessor.h"
+#include "product/UIView.h"
+#include "engine/Compressor.h"
+#include "engine/DistortionEngine.h"
+#include "engine/FilterStage.h"
+#include "engine/LfoTempoSync.h"
+#include "engine/SampleDelay.h"
+#include "engine/StereoComplexLFO.h"
+
+#include <array>
+#include <atomic>
+
+namespace zv::Grelm2
+{
+/** A note value as a fraction of a whole note, kept as listed (2/12, not 1/6). */
+struct NoteValue
+{
+    int numerator = 1;
+    int denominator = 4;
+};
+
+/** The note value of a synced-period choice; 1/4 for anything outside the list. */
+NoteValue syncedPeriodToNoteValue (int choiceIndex) noexcept;
+
+/** The oscillator of a waveform choice (0 sine, 1 square, 2 triangle, 3 rising ramp, 4 falling ramp, 5 random). */
+int waveformChoiceToIndex (int choiceIndex) noexcept;
+
+/** The parts of the host's position that the tempo sync reads. */
+HostTransport toHostTransport (const juce::AudioPlayHead::PositionInfo& position) noexcept;
+
+/** The product's processor: parameters, the block chain around the engine, and the product's hooks. */
+class PluginAudioProcessor : public pluginCore::PluginProcessor
+{
+public:
+    PluginAudioProcessor();
+    ~PluginAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    juce::String getWebBaseURL() const override;
+    juce::String getProductPageURL() const override;
+    juce::URL getManualURL() const override;
+    void prepareToPlayInternal (double sampleRate, int samplesPerBlock) override;
+    int getMaxLatencySamples (const juce::dsp::ProcessSpec&) const override { return 2048; }
+    void processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    int getProductYear() const override { return 2026; }
+    juce::String getVersionInfoText() const override;
+    juce::AudioProcessorEditor* createPluginEditor() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool hasEditor() const override { return true; }
+    void releaseResources() override {}
+    void reset() override;
+
+    //==============================================================================
+    template <typename ParameterType>
+    ParameterType* findParameterAs (const juce::ParameterID& id) const
+    {
+        return dynamic_cast<ParameterType*> (parameters.getParameter (id.getParamID()));
+    }
+
+    int getTransportJumpCount() const noexcept { return transportJumpCount.load (std::memory_order_relaxed); }
+    bool isLfoSynced (bool secondLfo) const noexcept;
+    data::UIView& getUIView() noexcept { return uiView; }
+    const StereoComplexLFO& getLfoA() const noexcept { return lfoA; }
+    const StereoComplexLFO& getLfoB() const noexcept { return lfoB; }
+
+    /** Every channel of every sample: non-finite becomes 0, the rest is clamped to +-4. */
+    static void sanitizeOutput (juce::AudioBuffer<float>& buffer) noexcept;
+
+    void resetProcessingState();
+
+private:
+    struct Params;
+
+    void setUpParameterRandomizer();
+    void prepareWorkBuffers (int numSamples);
+    void updateLatency();
+    float pathGain (const juce::AudioParameterFloat* level, const juce::AudioParameterBool* enabled) const noexcept;
+    float getDryGain() const noexcept;
+    float getWetGain() const noexcept;
+    void updateFilterStageSettings() noexcept;
+    void updateDistortionSettings() noexcept;
+    void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
+                    LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate, int waveformChoice,
+                    float phaseDifference, int numSamples) noexcept;
+    const juce::AudioBuffer<float>& modulationBuffer (const juce::AudioParameterBool* source) const noexcept;
+
+    static void addSettingsTreeDefaults (juce::ValueTree& settings);
+
+    juce::AudioPlayHead::PositionInfo cachedPosition;
+    HostTransport transport;
+    bool hostGivesPosition = false;
+    juce::int64 lastSamplePosition = 0;
+    std::atomic<int> transportJumpCount { 0 };
+    pluginCore::PluginGlobalSettings productSettings;
+
+    double lastSampleRate = 0.0;
+    int lastBlockSize = 0;
+    juce::AudioBuffer<float> dryBuffer, lfoABuffer, lfoBBuffer;
+    const float levelFloor = -48.0f;
+    juce::SmoothedValue<float> dryGain { 0.0f }, wetGain { 0.0f };
+
+    std::unique_ptr<Params> params;
+    juce::SmoothedValue<float> lfoADepth { 1.0f }, lfoBDepth { 1.0f };
+
+    FilterStage inputFilter, outputFilter;
+    DistortionEngine distortion;
+    StereoComplexLFO lfoA { 0.0f, 0.0f, 1.0f }, lfoB { 0.0f, 0.0f, 1.0f };
+    LfoSmoothingFilter lfoASmoothing, lfoBSmoothing;
+
+    data::UIView uiView;
+    LfoTempoSync lfoATempoSync, lfoBTempoSync;
+    Compressor compressor;
+    SampleDelay::Pair dryDelay;
+    LocalisedStringsManager productLocalisation;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
+};
+} // namespace zv::Grelm2

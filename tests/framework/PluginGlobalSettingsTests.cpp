@@ -1,0 +1,209 @@
+#include "framework/PluginGlobalSettings.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+using zv::pluginCore::PluginGlobalSettings;
+namespace SettingsKeys = zv::pluginCore::SettingsKeys;
+
+namespace
+{
+class PluginGlobalSettingsTest : public ::testing::Test
+{
+protected:
+    juce::File settingsFile() const { return platform.userData().getChildFile ("Zelvar/Grelm2/Grelm2.settings"); }
+
+    /** The settings tree as the file holds it, read with JUCE's own properties reader. */
+    juce::ValueTree treeInFile() const
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile file (settingsFile(), options);
+        auto xml = juce::parseXML (file.getValue ("settings"));
+        return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    }
+
+    zv::test::ScopedTestPlatform platform;
+};
+} // namespace
+
+TEST_F (PluginGlobalSettingsTest, FirstRunStartsWithDefaultsAndTheLastHolderWritesTheFile)
+{
+    {
+        PluginGlobalSettings settings;
+        auto& tree = settings.getTree();
+
+        EXPECT_EQ (tree.getType(), SettingsKeys::settings);
+        EXPECT_EQ (tree.getNumProperties(), 0);
+        EXPECT_EQ (tree.getProperty (SettingsKeys::checkForUpdates, "1").toString(), "1");
+        EXPECT_EQ ((int) tree.getProperty (SettingsKeys::defaultWidth, -1), -1);
+        EXPECT_TRUE ((bool) tree.getProperty ("showTooltips", true));
+
+        tree.setProperty ("showTooltips", false, nullptr);
+        tree.setProperty (SettingsKeys::defaultWidth, 1234, nullptr);
+        EXPECT_FALSE (settingsFile().exists()); // nothing is written while holders live
+    }
+
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    const auto stored = treeInFile();
+    EXPECT_EQ (stored.getType(), SettingsKeys::settings);
+    EXPECT_EQ (stored.getProperty ("showTooltips").toString(), "0");
+
+    // A later holder reads the file again; values come back as text and convert as before.
+    PluginGlobalSettings again;
+    EXPECT_TRUE (again.getTree().getProperty (SettingsKeys::defaultWidth).isString());
+    EXPECT_EQ ((int) again.getTree().getProperty (SettingsKeys::defaultWidth), 1234);
+    EXPECT_FALSE ((bool) again.getTree().getProperty ("showTooltips", true));
+}
+
+TEST_F (PluginGlobalSettingsTest, EveryHolderSharesTheSameTree)
+{
+    auto first = std::make_unique<PluginGlobalSettings>();
+    auto second = std::make_unique<PluginGlobalSettings>();
+    first->getTree().setProperty ("selectedTheme", "Night", nullptr);
+
+    EXPECT_EQ (second->getTree().getProperty ("selectedTheme").toString(), "Night");
+
+    PluginGlobalSettings third;
+    EXPECT_EQ (third.getTree().getProperty ("selectedTheme").toString(), "Night");
+    EXPECT_EQ (&third.getData(), &first->getData());
+    EXPECT_FALSE (settingsFile().exists());
+
+    first.reset();
+    second.reset();
+    EXPECT_FALSE (settingsFile().exists()); // the third still holds it
+}
+
+TEST_F (PluginGlobalSettingsTest, UnknownKeysAndOtherEntriesSurviveARoundTrip)
+{
+    const juce::String original ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<PROPERTIES>\n"
+                                 "  <VALUE name=\"otherKey\" val=\"kept\"/>\n"
+                                 "  <VALUE name=\"settings\">\n"
+                                 "    <settings futureKey=\"42\" defaultPreset=\"&lt;defaultPreset root=&quot;USER&quot;/&gt;\">\n"
+                                 "      <FUTURE a=\"1\"><DEEPER/></FUTURE>\n"
+                                 "    </settings>\n"
+                                 "  </VALUE>\n"
+                                 "</PROPERTIES>\n");
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText (original));
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getProperty ("futureKey").toString(), "42");
+        EXPECT_EQ (settings.getTree().getProperty (SettingsKeys::defaultPreset).toString(), "<defaultPreset root=\"USER\"/>");
+        settings.getTree().setProperty ("selectedTheme", "Day", nullptr);
+    }
+
+    const auto stored = treeInFile();
+    EXPECT_EQ (stored.getProperty ("futureKey").toString(), "42");
+    EXPECT_EQ (stored.getProperty ("selectedTheme").toString(), "Day");
+    EXPECT_TRUE (stored.getChildWithName ("FUTURE").getChildWithName ("DEEPER").isValid());
+
+    juce::PropertiesFile::Options options;
+    EXPECT_EQ (juce::PropertiesFile (settingsFile(), options).getValue ("otherKey"), "kept");
+}
+
+TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000);
+
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "not XML", "garbage \x01\x02" },
+        { "foreign root", "<OTHER><VALUE name=\"settings\"><settings selectedTheme=\"x\"/></VALUE></OTHER>" },
+        { "settings value that is not XML", "<PROPERTIES><VALUE name=\"settings\" val=\"not xml\"/></PROPERTIES>" },
+        { "truncated", "<PROPERTIES><VALUE name=\"settings\"><settings selectedTheme=\"x\"/></VAL" },
+        { "external DTD", "<!DOCTYPE PROPERTIES SYSTEM \"/dev/zero\"><PROPERTIES/>" },
+        { "deep nesting", "<PROPERTIES><VALUE name=\"settings\">" + deep + "</VALUE></PROPERTIES>" },
+        { "deep nesting inside the value",
+          "<PROPERTIES><VALUE name=\"settings\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40)
+              + juce::String::repeatedString ("&lt;/a&gt;", 40) + "\"/></PROPERTIES>" },
+    };
+
+    for (const auto& [name, content] : cases)
+    {
+        ASSERT_TRUE (settingsFile().create().wasOk());
+        ASSERT_TRUE (settingsFile().replaceWithText (content));
+
+        {
+            PluginGlobalSettings settings;
+            EXPECT_EQ (settings.getTree().getNumProperties(), 0) << name;
+            EXPECT_EQ (settings.getTree().getNumChildren(), 0) << name;
+            settings.getTree().setProperty ("showTooltips", false, nullptr);
+        }
+
+        const auto stored = treeInFile();
+        EXPECT_EQ (stored.getNumProperties(), 1) << name;
+        EXPECT_EQ (stored.getProperty ("showTooltips").toString(), "0") << name;
+    }
+
+    // A 100 MB file is not read, and is replaced.
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES>"));
+    std::filesystem::resize_file (settingsFile().getFullPathName().toStdString(), 100u * 1024u * 1024u);
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getNumProperties(), 0);
+    }
+
+    EXPECT_LT (settingsFile().getSize(), 10000);
+}
+
+TEST_F (PluginGlobalSettingsTest, TheFileIsReplacedWholeWithNoStrayTemporaryFile)
+{
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty ("selectedTheme", "Night", nullptr);
+    }
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty ("selectedTheme", "Day", nullptr);
+    }
+
+    EXPECT_EQ (zv::test::listEverything (settingsFile().getParentDirectory()), juce::StringArray ({ "Grelm2.settings" }));
+    EXPECT_EQ (treeInFile().getProperty ("selectedTheme").toString(), "Day");
+}
+
+TEST_F (PluginGlobalSettingsTest, AnUnwritableLocationLosesTheChangesQuietly)
+{
+    ASSERT_TRUE (settingsFile().createDirectory().wasOk()); // a folder where the file should be
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty ("selectedTheme", "Night", nullptr);
+        EXPECT_FALSE (settings->writeToFile());
+    }
+
+    EXPECT_TRUE (settingsFile().isDirectory());
+}
+
+TEST_F (PluginGlobalSettingsTest, HoldersCreatedAtOnceOnManyThreadsShareOneInstance)
+{
+    constexpr int numThreads = 8;
+    std::atomic<bool> go { false };
+    std::vector<std::shared_ptr<PluginGlobalSettings::InnerData>> results (numThreads);
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < numThreads; ++i)
+    {
+        threads.emplace_back ([&, i]
+        {
+            while (! go.load())
+                std::this_thread::yield();
+
+            results[(size_t) i] = PluginGlobalSettings::getInstance();
+        });
+    }
+
+    go = true;
+
+    for (auto& t : threads)
+        t.join();
+
+    for (const auto& r : results)
+        EXPECT_EQ (r.get(), results.front().get());
+}

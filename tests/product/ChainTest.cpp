@@ -1,0 +1,156 @@
+#include "support/ProcessorTestUtils.h"
+#include "support/AllocationCounter.h"
+
+using namespace zv::test;
+
+namespace
+{
+juce::AudioBuffer<float> sine (double rate, double frequency, int numSamples, float amplitude = 0.25f)
+{
+    juce::AudioBuffer<float> b (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto v = amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+        b.setSample (0, i, v);
+        b.setSample (1, i, v);
+    }
+    return b;
+}
+
+float rms (const juce::AudioBuffer<float>& b, int start, int length) { return b.getRMSLevel (0, start, length); }
+} // namespace
+
+// The host hears about a new oversampling latency on the very block that selects it.
+TEST (Chain, LatencyFollowsTheOversamplingChoiceWithinOneBlock)
+{
+    ProcessorFixture f;
+    f.prepare (48000.0, 256);
+    EXPECT_EQ (f.processor.getLatencySamples(), 2);
+
+    int previous = 2;
+    for (const int choice : { 1, 2, 3, 0, 3, 5, 2 })
+    {
+        f.set ("oversampling", static_cast<float> (choice));
+        auto block = noise (256);
+        juce::MidiBuffer midi;
+        f.processor.processBlock (block, midi);
+        const int latency = f.processor.getLatencySamples();
+        if (choice == 0 || choice > 3)
+        {
+            EXPECT_EQ (latency, 2) << choice;
+        }
+        else
+        {
+            EXPECT_GE (latency, 2) << choice;
+        }
+
+        if (choice == 1 || (choice == 2 && previous == 2))
+        {
+            EXPECT_GT (latency, previous) << choice;
+        }
+        previous = latency;
+    }
+}
+
+// Dry and wet at equal level add up in phase: +6.02 dB, at every oversampling choice.
+TEST (Chain, DryPlusWetSumsInPhaseAtEveryOversampling)
+{
+    for (const int choice : { 0, 1, 2, 3 })
+    {
+        for (const double frequency : { 100.0, 1000.0, 5000.0 })
+        {
+            SCOPED_TRACE (juce::String (choice) + " / " + juce::String (frequency) + " Hz");
+            ProcessorFixture f;
+            f.set ("dry", 0.0f);
+            f.set ("wet", 0.0f);
+            f.set ("oversampling", static_cast<float> (choice));
+            f.makeWetPathTransparent();
+            f.prepare (48000.0, 512);
+            f.settle (512);
+
+            const auto input = sine (48000.0, frequency, 48000);
+            const auto out = f.render (input, 512);
+            const auto gainDb = juce::Decibels::gainToDecibels (rms (out, 24000, 24000) / rms (input, 24000, 24000));
+            EXPECT_NEAR (gainDb, 6.02f, 0.05f);
+        }
+    }
+}
+
+TEST (Chain, EveryStageActiveAllocatesNothingWhileOversamplingChanges)
+{
+    ProcessorFixture f;
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "drive", 70.0f }, { "driveCharacter", 40.0f }, { "driveModDepth", 50.0f }, { "crush", 60.0f },
+             { "crushModDepth", 50.0f }, { "crushDitherAmount", 30.0f }, { "downsamp", 40.0f },
+             { "downsampModDepth", 30.0f }, { "downsampJitter", 50.0f }, { "compEnabled", 1.0f },
+             { "compAmount", 60.0f }, { "lfo0FreeRate", 3.0f }, { "lfo1FreeRate", 0.7f }, { "lfo1Waveform", 3.0f },
+             { "filterFreqModDepth", 50.0f }, { "filterResModDepth", 40.0f }, { "crushModSource", 1.0f } })
+        f.set (id, value);
+
+    f.prepare (48000.0, 512);
+    auto input = noise (512);
+    juce::MidiBuffer midi;
+
+    // Visit every choice once first: selecting an oversampler may set it up the first time.
+    for (const int choice : { 1, 2, 3, 0 })
+    {
+        f.set ("oversampling", static_cast<float> (choice));
+        auto block = input;
+        f.processor.processBlock (block, midi);
+    }
+
+    juce::Random random (9);
+    ScopedAllocationCount allocations;
+    for (int i = 0; i < 200; ++i)
+    {
+        if (i % 10 == 0)
+        {
+            f.set ("oversampling", static_cast<float> (random.nextInt (4)));
+            f.set ("filterType", static_cast<float> (random.nextInt (4)));
+            f.set ("filterPosition", static_cast<float> (random.nextInt (2)));
+        }
+        const int n = 1 + random.nextInt (512);
+        juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), 2, 0, n);
+        f.processor.processBlock (block, midi);
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (Chain, DriveIsHeardAndOutputStaysFinite)
+{
+    ProcessorFixture clean, driven;
+    driven.set ("drive", 80.0f);
+    for (auto* f : { &clean, &driven })
+    {
+        f->set ("dryEnabled", 0.0f);
+        f->set ("wet", 0.0f);
+        f->prepare (48000.0, 256);
+    }
+
+    const auto input = sine (48000.0, 220.0, 24000, 0.5f);
+    const auto a = clean.render (input, 256);
+    const auto b = driven.render (input, 256);
+    EXPECT_TRUE (allFiniteAndNormal (b));
+
+    float difference = 0.0f;
+    for (int i = 12000; i < 24000; ++i)
+        difference = std::max (difference, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    EXPECT_GT (difference, 0.05f);
+}
+
+TEST (Chain, SyncedPeriodAndWaveformTables)
+{
+    using zv::Grelm2::syncedPeriodToNoteValue;
+    EXPECT_EQ (syncedPeriodToNoteValue (19).numerator, 1);
+    EXPECT_EQ (syncedPeriodToNoteValue (19).denominator, 4);
+    EXPECT_EQ (syncedPeriodToNoteValue (20).numerator, 2);
+    EXPECT_EQ (syncedPeriodToNoteValue (20).denominator, 12);
+    EXPECT_EQ (syncedPeriodToNoteValue (0).numerator, 24);
+    EXPECT_EQ (syncedPeriodToNoteValue (32).denominator, 96);
+    EXPECT_EQ (syncedPeriodToNoteValue (33).denominator, 4);
+    EXPECT_EQ (syncedPeriodToNoteValue (-1).denominator, 4);
+
+    const int expected[] = { 0, 1, 2, 5, 3, 4, 4, 4 };
+    for (int choice = 0; choice < 8; ++choice)
+        EXPECT_EQ (zv::Grelm2::waveformChoiceToIndex (choice), expected[choice]) << choice;
+}

@@ -1,0 +1,348 @@
+#include "support/ProcessorTestUtils.h"
+#include "support/TestPlatform.h"
+
+#include <thread>
+
+using namespace zv::test;
+
+namespace
+{
+struct RecordingListener : zv::pluginCore::PresetsManager::Listener
+{
+    void presetLoaded (const juce::File& f) override { loaded.add (f); }
+    void presetDirtyStateChanged (bool d) override
+    {
+        dirtyNotices.push_back (d);
+        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    juce::Array<juce::File> loaded;
+    std::vector<bool> dirtyNotices;
+    bool onMessageThread = true;
+};
+
+class Presets : public ::testing::Test
+{
+protected:
+    ScopedTestPlatform platform;
+    std::unique_ptr<ProcessorFixture> fixture = std::make_unique<ProcessorFixture>();
+
+    zv::Grelm2::PluginAudioProcessor& processor() { return fixture->processor; }
+    zv::pluginCore::PresetsManager& presets() { return processor().getPresetsManager(); }
+    juce::File userFolder() { return presets().getPaths().userPresetsFolder; }
+
+    float real (const char* id)
+    {
+        auto* p = processor().getParameterTree().getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
+    }
+};
+} // namespace
+
+TEST_F (Presets, FoldersLieInsideTheDataFoldersAndExist)
+{
+    const auto& paths = presets().getPaths();
+    EXPECT_TRUE (paths.userPresetsFolder.isAChildOf (platform.userData()));
+    EXPECT_TRUE (paths.factoryPresetsFolder.isAChildOf (platform.commonData()));
+    EXPECT_TRUE (paths.designerPresetsFolder.isAChildOf (platform.commonData()));
+    EXPECT_TRUE (paths.userPresetsFolder.isDirectory());
+    EXPECT_TRUE (paths.factoryPresetsFolder.isDirectory());
+    EXPECT_EQ (paths.presetFileExtension, ".zvpreset");
+    EXPECT_EQ (paths.initPresetFile.getFileName(), "Init.zvpreset");
+}
+
+TEST_F (Presets, SavedFileHoldsOnlyTheSharedPartsInJuceTextForm)
+{
+    fixture->set ("drive", 33.0f);
+    processor().setEditorSize (800, 300);
+    const auto file = userFolder().getChildFile ("Crunch.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Grelm2 version=\"1.0.1\">\r\n"));
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.contains ("pluginEditorWidth"));
+    EXPECT_FALSE (text.contains ("Settings"));
+    EXPECT_FALSE (text.contains ("lockedParams"));
+    EXPECT_FALSE (text.contains ("lastPreset"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "PARAMS");
+    EXPECT_EQ (presets().getCurrentPresetFile(), file);
+    EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Crunch.zvpreset"); // no stray temporary
+}
+
+TEST_F (Presets, LoadAppliesTheFileClearsTheMarkAndTellsListeners)
+{
+    fixture->set ("drive", 40.0f);
+    const auto file = userFolder().getChildFile ("A.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+
+    RecordingListener listener;
+    presets().addListener (&listener);
+    fixture->set ("drive", 90.0f);
+    EXPECT_TRUE (presets().isDirty());
+
+    presets().loadPresetFile (file, nullptr);
+    EXPECT_NEAR (real ("drive"), 40.0f, 1e-3f);
+    EXPECT_FALSE (presets().isDirty());
+    ASSERT_EQ (listener.loaded.size(), 1);
+    EXPECT_EQ (listener.loaded[0], file);
+    EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true, false }));
+    presets().removeListener (&listener);
+}
+
+TEST_F (Presets, UndoOfALoadRestoresTheStateAndThePreviousFile)
+{
+    auto& undo = processor().getUndoManager();
+    fixture->set ("drive", 10.0f);
+    const auto first = userFolder().getChildFile ("First.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (first, false));
+    fixture->set ("drive", 70.0f);
+    const auto second = userFolder().getChildFile ("Second.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (second, false));
+
+    presets().loadPresetFile (first, nullptr);
+    fixture->set ("crush", 25.0f);
+    undo.clearUndoHistory();
+
+    presets().loadPresetFile (second, &undo);
+    EXPECT_NEAR (real ("drive"), 70.0f, 1e-3f);
+    EXPECT_NEAR (real ("crush"), 0.0f, 1e-3f);
+    EXPECT_EQ (presets().getCurrentPresetFile(), second);
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_NEAR (real ("drive"), 10.0f, 1e-3f);
+    EXPECT_NEAR (real ("crush"), 25.0f, 1e-3f);
+    EXPECT_EQ (presets().getCurrentPresetFile(), first);
+    EXPECT_TRUE (presets().isDirty()); // the restore changed parameters
+    EXPECT_TRUE (processor().isSlotAActive());
+
+    ASSERT_TRUE (undo.redo());
+    EXPECT_NEAR (real ("drive"), 70.0f, 1e-3f);
+    EXPECT_FALSE (presets().isDirty());
+}
+
+TEST_F (Presets, BrokenOrMissingFilesChangeNothingButStillMakeAnUndoStep)
+{
+    fixture->set ("drive", 12.0f);
+    const auto broken = userFolder().getChildFile ("Broken.zvpreset");
+    broken.replaceWithText ("<Grelm2><PARAMS><PARAM id=\"drive\" value=\"80\"/>");
+
+    auto& undo = processor().getUndoManager();
+    undo.clearUndoHistory();
+    presets().loadPresetFile (broken, &undo);
+    presets().loadPresetFile (userFolder().getChildFile ("Missing.zvpreset"), &undo);
+    EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f);
+    EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
+    EXPECT_TRUE (undo.canUndo());
+}
+
+TEST_F (Presets, ForeignRootBecomesCurrentWithoutChangingParameters)
+{
+    fixture->set ("drive", 12.0f);
+    const auto other = userFolder().getChildFile ("Other.zvpreset");
+    other.replaceWithText ("<Other><PARAMS><PARAM id=\"drive\" value=\"80\"/></PARAMS></Other>");
+    presets().loadPresetFile (other, nullptr);
+    EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f);
+    EXPECT_EQ (presets().getCurrentPresetFile(), other);
+    EXPECT_FALSE (presets().isDirty());
+}
+
+TEST_F (Presets, FailedSaveKeepsTheFileTheMarkAndReportsFailure)
+{
+    const auto good = userFolder().getChildFile ("Good.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (good, false));
+    fixture->set ("drive", 55.0f);
+    ASSERT_TRUE (presets().isDirty());
+
+    // A folder stands where the file should go.
+    const auto blocked = userFolder().getChildFile ("Blocked.zvpreset");
+    ASSERT_TRUE (blocked.createDirectory());
+
+    EXPECT_FALSE (presets().savePresetToFile (blocked, true));
+    EXPECT_EQ (presets().getCurrentPresetFile(), good);
+    EXPECT_TRUE (presets().isDirty());
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Blocked.zvpreset,Good.zvpreset");
+}
+
+TEST_F (Presets, ResaveOnlyWhenModifiedAndAfterConfirmation)
+{
+    const auto file = userFolder().getChildFile ("Mine.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+    const auto before = file.loadFileAsString();
+
+    int asked = 0;
+    std::function<void()> confirm;
+    presets().setOverwriteConfirmationCallback ([&] (const juce::String& name, std::function<void()> c) {
+        ++asked;
+        EXPECT_EQ (name, "Mine");
+        confirm = std::move (c);
+    });
+
+    presets().resaveCurrentPreset(); // not modified: nothing
+    EXPECT_EQ (asked, 0);
+
+    fixture->set ("drive", 66.0f);
+    presets().resaveCurrentPreset();
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    confirm();
+    EXPECT_NE (file.loadFileAsString(), before);
+    EXPECT_FALSE (presets().isDirty());
+}
+
+TEST_F (Presets, DefaultPresetLoadsInANewInstanceWithoutUndoOrMark)
+{
+    fixture->set ("drive", 44.0f);
+    const auto sub = userFolder().getChildFile ("Sub");
+    sub.createDirectory();
+    const auto file = sub.getChildFile ("Start.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+
+    EXPECT_FALSE (presets().setAsDefaultPreset (platform.root().getChildFile ("outside.zvpreset")));
+    ASSERT_TRUE (presets().setAsDefaultPreset (file));
+
+    const auto stored = processor().getGlobalSettings().getTree().getProperty ("defaultPreset").toString();
+    const auto element = juce::parseXML (stored);
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getTagName(), "defaultPreset");
+    EXPECT_EQ (element->getStringAttribute ("root"), "USER");
+    EXPECT_EQ (element->getStringAttribute ("path"), "Sub/Start.zvpreset");
+
+    ProcessorFixture second;
+    EXPECT_NEAR (second.processor.getParameterTree().getParameter ("drive")->convertFrom0to1 (
+                     second.processor.getParameterTree().getParameter ("drive")->getValue()),
+                 44.0f, 1e-3f);
+    EXPECT_EQ (second.processor.getPresetsManager().getCurrentPresetFile(), file);
+    EXPECT_FALSE (second.processor.getPresetsManager().isDirty());
+    EXPECT_FALSE (second.processor.getUndoManager().canUndo());
+
+    file.deleteFile();
+    ProcessorFixture third;
+    EXPECT_EQ (third.processor.getPresetsManager().getCurrentPresetFile(), juce::File());
+}
+
+TEST_F (Presets, DefaultPresetSettingCannotLeaveItsRoot)
+{
+    const auto outside = platform.root().getChildFile ("Evil.zvpreset");
+    fixture->set ("drive", 77.0f);
+    ASSERT_TRUE (presets().savePresetToFile (outside, false));
+
+    processor().getGlobalSettings().getTree().setProperty (
+        "defaultPreset", "<defaultPreset root=\"USER\" path=\"../../../Evil.zvpreset\"/>", nullptr);
+
+    ProcessorFixture second;
+    EXPECT_EQ (second.processor.getPresetsManager().getCurrentPresetFile(), juce::File());
+    EXPECT_NEAR (second.processor.getParameterTree().getParameter ("drive")->getValue(), 0.0f, 1e-6f);
+}
+
+TEST_F (Presets, HostStateCarriesTheCurrentPresetAndItsMark)
+{
+    const auto file = userFolder().getChildFile ("Live.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+    fixture->set ("drive", 5.0f);
+
+    juce::MemoryBlock block;
+    processor().getStateInformation (block);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    auto* lastPreset = xml->getChildByName ("lastPreset");
+    ASSERT_NE (lastPreset, nullptr);
+    EXPECT_EQ (lastPreset->getAttributeName (0), "root");
+    EXPECT_EQ (lastPreset->getStringAttribute ("root"), "USER");
+    EXPECT_EQ (lastPreset->getStringAttribute ("path"), "Live.zvpreset");
+    EXPECT_EQ (lastPreset->getStringAttribute ("dirty"), "1");
+
+    ProcessorFixture restored;
+    restored.processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (restored.processor.getPresetsManager().getCurrentPresetFile(), file);
+    EXPECT_TRUE (restored.processor.getPresetsManager().isDirty());
+}
+
+TEST_F (Presets, HostStateCannotPointThePresetOutsideItsRoot)
+{
+    for (const auto* path : { "../../../etc/passwd", "/etc/passwd", "a/../../x.zvpreset" })
+    {
+        SCOPED_TRACE (path);
+        juce::XmlElement state ("Grelm2");
+        auto* last = state.createNewChildElement ("lastPreset");
+        last->setAttribute ("root", "USER");
+        last->setAttribute ("path", path);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+
+        processor().setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
+    }
+}
+
+TEST_F (Presets, HostileStateBlobsAreRefusedWithoutHarm)
+{
+    fixture->set ("drive", 21.0f);
+    const auto secret = platform.root().getChildFile ("secret.txt");
+    secret.replaceWithText ("TOPSECRET");
+
+    const auto load = [this] (const juce::String& text) {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.getNumBytesAsUTF8() + 1));
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        out.flush();
+        processor().setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    };
+
+    load ("<!DOCTYPE Grelm2 SYSTEM \"" + secret.getFullPathName() + "\"><Grelm2><PARAMS><PARAM id=\"drive\" value=\"80\"/></PARAMS></Grelm2>");
+    load ("<!DOCTYPE Grelm2 SYSTEM \"/dev/zero\"><Grelm2/>");
+    load (juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000));
+    load ("<Grelm2><PARAMS><PARAM id=\"drive\" value=\"80\"/></PAR");
+    load ("<Grelm2><PARAMS><PARAM id=\"drive\" value=\"80\"/>" + juce::String::repeatedString (" ", 8 * 1024 * 1024) + "</PARAMS></Grelm2>");
+
+    EXPECT_NEAR (real ("drive"), 21.0f, 1e-3f);
+}
+
+TEST_F (Presets, ModifiedNoticeFromTheAudioThreadReachesListenersOnTheMessageThread)
+{
+    RecordingListener listener;
+    presets().addListener (&listener);
+
+    std::thread audio ([this] { fixture->set ("drive", 50.0f); });
+    audio.join();
+    EXPECT_TRUE (presets().isDirty());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true }));
+    EXPECT_TRUE (listener.onMessageThread);
+
+    std::thread again ([this] { fixture->set ("drive", 60.0f); }); // already modified: no further notice
+    again.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (listener.dirtyNotices.size(), 1u);
+    presets().removeListener (&listener);
+}
+
+TEST_F (Presets, CopyAndPasteThroughTheClipboard)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard needs a display";
+
+    fixture->set ("drive", 61.0f);
+    presets().copyPresetToClipboard();
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), presets().createPresetText());
+
+    fixture->set ("drive", 2.0f);
+    presets().setDirty (false);
+    presets().pastePresetFromClipboard();
+    EXPECT_NEAR (real ("drive"), 61.0f, 1e-3f);
+    EXPECT_TRUE (presets().isDirty());
+
+    juce::SystemClipboard::copyTextToClipboard ("<Other/>");
+    presets().setDirty (false);
+    presets().pastePresetFromClipboard();
+    EXPECT_NEAR (real ("drive"), 61.0f, 1e-3f);
+    EXPECT_TRUE (presets().isDirty());
+}

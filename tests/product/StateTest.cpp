@@ -1,0 +1,197 @@
+#include "support/ProcessorTestUtils.h"
+
+using namespace zv::test;
+
+namespace
+{
+class HostState : public ::testing::Test, public ProcessorFixture
+{
+protected:
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    static std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    float real (const char* id) { auto* p = processor.getParameterTree().getParameter (id); return p->convertFrom0to1 (p->getValue()); }
+
+    void load (const juce::String& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+};
+} // namespace
+
+TEST_F (HostState, FreshInstanceWritesTheDocumentInOrder)
+{
+    const auto block = save();
+
+    // JUCE's binary wrapping: magic, byte count, UTF-8 text ending in a zero byte.
+    ASSERT_GT (block.getSize(), 8u);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (bytes[8 + length], 0);
+
+    const auto xml = xmlOf (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Grelm2");
+    ASSERT_EQ (xml->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getAttributeName (0), "version");
+    EXPECT_EQ (xml->getAttributeValue (0), "1.0.1");
+    EXPECT_EQ (xml->getAttributeName (1), "lockedParams");
+    EXPECT_EQ (xml->getAttributeValue (1), "");
+
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    auto* params = xml->getChildElement (0);
+    EXPECT_EQ (params->getTagName(), "PARAMS");
+    EXPECT_EQ (params->getNumChildElements(), 44);
+    auto* first = params->getChildElement (0);
+    EXPECT_EQ (first->getTagName(), "PARAM");
+    EXPECT_EQ (first->getAttributeName (0), "id");
+    EXPECT_EQ (first->getAttributeName (1), "value");
+
+    auto* settings = xml->getChildElement (1);
+    EXPECT_EQ (settings->getTagName(), "Settings");
+    ASSERT_NE (settings->getChildByName ("UIVIEW"), nullptr);
+    EXPECT_EQ (settings->getChildByName ("UIVIEW")->getStringAttribute ("SELECTED_LFO_TAB"), "0");
+
+    EXPECT_FALSE (xml->hasAttribute ("pluginEditorWidth"));
+    EXPECT_EQ (xml->getChildByName ("lastPreset"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("Data"), nullptr);
+}
+
+TEST_F (HostState, ParametersEditorSizeAndLockedListComeBack)
+{
+    set ("drive", 42.0f);
+    set ("filterFreq", 1234.0f);
+    set ("oversampling", 2.0f);
+    set ("lfo1SyncOrFree", 1.0f);
+    processor.setEditorSize (900, 400);
+    processor.getLockedParameters().addArray (juce::StringArray { "wet", "dry" });
+    processor.getUIView().setSelectedLfoTab (1);
+    const auto block = save();
+
+    ProcessorFixture other;
+    other.processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    for (auto* p : processor.getParameters())
+        EXPECT_EQ (p->getValue(), other.processor.getParameters()[p->getParameterIndex()]->getValue());
+
+    EXPECT_EQ (other.processor.getEditorWidth(), 900);
+    EXPECT_EQ (other.processor.getEditorHeight(), 400);
+    EXPECT_EQ (other.processor.getLockedParameters().joinIntoString (";"), "wet;dry");
+    EXPECT_EQ (other.processor.getUIView().getSelectedLfoTab(), 1);
+
+    juce::MemoryBlock resaved;
+    other.processor.getStateInformation (resaved);
+    EXPECT_EQ (resaved, block);
+}
+
+TEST_F (HostState, BadValuesAndUnknownIdsAreHandledSafely)
+{
+    set ("drive", 30.0f);
+    load (R"(<Grelm2 version="1.0.1"><PARAMS>
+               <PARAM id="crush" value="nan"/>
+               <PARAM id="dry" value="inf"/>
+               <PARAM id="wet" value="-1e9"/>
+               <PARAM id="filterFreq" value="abc"/>
+               <PARAM id="unknownThing" value="5"/>
+               <PARAM id="compAmount"/>
+             </PARAMS></Grelm2>)");
+
+    EXPECT_NEAR (real ("crush"), 0.0f, 1e-3f);       // NaN counts as 0
+    EXPECT_NEAR (real ("dry"), 0.0f, 1e-3f);         // infinity counts as 0
+    EXPECT_NEAR (real ("wet"), -48.0f, 1e-3f);       // clamped into the range
+    EXPECT_NEAR (real ("filterFreq"), 20.0f, 1e-3f); // not a number: 0, clamped
+    EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);      // missing: kept
+    EXPECT_NEAR (real ("compAmount"), 0.0f, 1e-3f);  // no value: kept at its default
+    EXPECT_EQ (processor.getEditorWidth(), -1);
+}
+
+TEST_F (HostState, ForeignRootAndGarbageChangeNothing)
+{
+    set ("drive", 30.0f);
+    load (R"(<Other><PARAMS><PARAM id="drive" value="90"/></PARAMS></Other>)");
+    EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);
+
+    const char garbage[] = "not a state at all";
+    processor.setStateInformation (garbage, sizeof (garbage));
+    EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);
+
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);
+}
+
+TEST_F (HostState, LockedParametersKeepTheirValuesThroughALoad)
+{
+    set ("wet", 3.0f);
+    set ("drive", 10.0f);
+    processor.getLockedParameters().addArray (juce::StringArray { "wet", "noSuchParameter" });
+
+    load (R"(<Grelm2 lockedParams="wet;noSuchParameter"><PARAMS><PARAM id="wet" value="-20"/><PARAM id="drive" value="80"/></PARAMS></Grelm2>)");
+    EXPECT_NEAR (real ("wet"), 3.0f, 1e-3f);
+    EXPECT_NEAR (real ("drive"), 80.0f, 1e-3f);
+    EXPECT_EQ (processor.getLockedParameters().joinIntoString (";"), "wet;noSuchParameter");
+}
+
+TEST_F (HostState, RestoringMarksNothingModifiedButALaterChangeDoes)
+{
+    auto& presets = processor.getPresetsManager();
+    load (R"(<Grelm2><PARAMS><PARAM id="drive" value="80"/></PARAMS></Grelm2>)");
+    EXPECT_FALSE (presets.isDirty());
+
+    set ("drive", 10.0f);
+    EXPECT_TRUE (presets.isDirty());
+}
+
+TEST_F (HostState, AbSlotsSwitchAndCopy)
+{
+    set ("drive", 10.0f);
+    processor.resetStateSlots();
+    EXPECT_TRUE (processor.isSlotAActive());
+
+    processor.switchStateSlot (false); // B holds the same defaults
+    EXPECT_NEAR (real ("drive"), 10.0f, 1e-3f);
+    set ("drive", 70.0f);
+
+    processor.switchStateSlot (true);
+    EXPECT_NEAR (real ("drive"), 10.0f, 1e-3f);
+    processor.switchStateSlot (false);
+    EXPECT_NEAR (real ("drive"), 70.0f, 1e-3f);
+
+    processor.copyStateToOtherSlot();
+    processor.switchStateSlot (true);
+    EXPECT_NEAR (real ("drive"), 70.0f, 1e-3f);
+
+    processor.switchStateSlot (true); // already active: nothing
+    EXPECT_TRUE (processor.isSlotAActive());
+}
+
+TEST (MergeValueTrees, PairsByTypeAndAppendsTheRest)
+{
+    juce::ValueTree target ("T"), source ("T");
+    target.appendChild (juce::ValueTree ("A").setProperty ("k", 1, nullptr), nullptr);
+    target.appendChild (juce::ValueTree ("B"), nullptr);
+    target.appendChild (juce::ValueTree ("A").setProperty ("k", 2, nullptr), nullptr);
+    source.appendChild (juce::ValueTree ("A").setProperty ("k", 9, nullptr), nullptr);
+    source.appendChild (juce::ValueTree ("C"), nullptr);
+    source.setProperty ("p", "x", nullptr);
+
+    auto firstA = target.getChild (0);
+    zv::pluginCore::mergeValueTrees (source, target, nullptr);
+
+    ASSERT_EQ (target.getNumChildren(), 2);
+    EXPECT_EQ (target.getChild (0), firstA); // kept its identity
+    EXPECT_EQ (static_cast<int> (target.getChild (0).getProperty ("k")), 9);
+    EXPECT_EQ (target.getChild (1).getType().toString(), "C");
+    EXPECT_EQ (target.getProperty ("p").toString(), "x");
+}

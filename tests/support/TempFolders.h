@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace zv::test
+{
+/** A fresh folder under the system's temporary folder, removed with everything in it (links are
+    removed, not followed). */
+class ScopedTempFolder
+{
+public:
+    ScopedTempFolder()
+        // CTest runs tests in parallel processes: the name must be unique across them, not just unused.
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("zv_grelm2_test_" + juce::Uuid().toString()))
+    {
+        folder.createDirectory();
+    }
+
+    ~ScopedTempFolder() { folder.deleteRecursively (false); }
+
+    ScopedTempFolder (const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator= (const ScopedTempFolder&) = delete;
+
+    const juce::File& get() const noexcept { return folder; }
+    juce::File operator/ (const juce::String& relative) const { return folder.getChildFile (relative); }
+
+private:
+    juce::File folder;
+};
+
+/** Every entry of a folder, hidden ones included, as paths relative to it, sorted. */
+inline juce::StringArray listEverything (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                juce::File::FollowSymlinks::no))
+        names.add (f.getRelativePathFrom (folder));
+
+    names.sort (false);
+    return names;
+}
+} // namespace zv::test

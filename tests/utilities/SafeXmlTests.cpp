@@ -1,0 +1,270 @@
+#include "utilities/SafeXml.h"
+#include "support/BinaryXml.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+using zv::pluginCore::SafeXml;
+using zv::pluginCore::SafeXmlLimits;
+
+namespace
+{
+juce::String repeated (const juce::String& s, int times)
+{
+    return juce::String::repeatedString (s, times);
+}
+
+juce::String nested (int depth)
+{
+    return repeated ("<a>", depth) + repeated ("</a>", depth);
+}
+
+// A document like the ones the plug-in writes: escapes, line breaks in values, unicode, text and nesting.
+std::unique_ptr<juce::XmlElement> makeTypicalDocument()
+{
+    auto root = std::make_unique<juce::XmlElement> ("Grelm2");
+    root->setAttribute ("version", "1.0.1");
+    root->setAttribute ("tricky", juce::String (juce::CharPointer_UTF8 ("a&b<c>\"d'e\r\nf\tg \xc3\xa9 \x01")));
+    auto* params = root->createNewChildElement ("PARAMS");
+
+    for (int i = 0; i < 44; ++i)
+    {
+        auto* p = params->createNewChildElement ("PARAM");
+        p->setAttribute ("id", "param" + juce::String (i));
+        p->setAttribute ("value", i * 0.25);
+    }
+
+    auto* deep = root->createNewChildElement ("Settings");
+
+    for (int i = 0; i < 6; ++i)
+        deep = deep->createNewChildElement ("LEVEL" + juce::String (i));
+
+    deep->addTextElement ("text & <more>");
+    return root;
+}
+} // namespace
+
+TEST (SafeXml, ReadsWhatJuceWritesInEveryTextForm)
+{
+    const auto original = makeTypicalDocument();
+
+    for (const auto& format : { juce::XmlElement::TextFormat(),
+                                juce::XmlElement::TextFormat().singleLine(),
+                                juce::XmlElement::TextFormat().withoutHeader() })
+    {
+        const auto text = original->toString (format);
+        auto parsed = SafeXml::parse (text, "Grelm2");
+        ASSERT_NE (parsed, nullptr) << text;
+        EXPECT_TRUE (parsed->isEquivalentTo (original.get(), false));
+    }
+
+    // Comments, processing instructions and CDATA are fine where JUCE's parser skips them.
+    const juce::String withExtras ("<?xml version=\"1.0\"?>\n<!-- c --><?pi x?>\n"
+                                   "<r a='1'><!-- </r> --><![CDATA[</r><x>]]><?pi?><b/>&#233;&#xE9;&amp;</r>");
+    auto parsed = SafeXml::parse (withExtras);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getNumChildElements(), 3);
+    EXPECT_NE (parsed->getChildByName ("b"), nullptr);
+}
+
+TEST (SafeXml, ExternalDtdIsNeverLoaded)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto secret = temp / "secret.dtd";
+    ASSERT_TRUE (secret.replaceWithText ("<!ENTITY leak \"SECRET-CONTENT\">"));
+
+    const auto hostile = temp / "hostile.zvpreset";
+    ASSERT_TRUE (hostile.replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE Grelm2 SYSTEM \""
+                                          + secret.getFullPathName() + "\">\n<Grelm2 v=\"&leak;\"/>"));
+
+    // JUCE's own file parser follows the reference and pulls the other file's content in.
+    auto loadedByJuce = juce::parseXML (hostile);
+    ASSERT_NE (loadedByJuce, nullptr);
+    EXPECT_EQ (loadedByJuce->getStringAttribute ("v"), "SECRET-CONTENT");
+
+    EXPECT_EQ (SafeXml::parseFile (hostile), nullptr);
+    EXPECT_EQ (SafeXml::parse (hostile.loadFileAsString()), nullptr);
+}
+
+TEST (SafeXml, RefusesDeclarationsEntitiesAndMalformedText)
+{
+    const auto valid = makeTypicalDocument()->toString();
+
+    const std::vector<std::pair<const char*, juce::String>> cases {
+        { "DOCTYPE pointing at /dev/zero", "<!DOCTYPE r SYSTEM \"/dev/zero\"><r>&x;</r>" },
+        { "internal entities (expansion bomb)",
+          "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;&b;&b;</r>" },
+        { "self-referencing entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>" },
+        { "declaration after the root opened", "<r><!ENTITY a \"x\"></r>" },
+        { "unknown entity in text", "<r>&foo;</r>" },
+        { "unknown entity in an attribute", "<r a=\"&foo;\"/>" },
+        { "entity text that JUCE would parse as elements", "<r>&<a><a><a>;</r>" },
+        { "bare ampersand", "<r>fish & chips</r>" },
+        { "comment inside a tag", "<r <!-- x --> a=\"1\"/>" },
+        { "unquoted attribute", "<r a=1/>" },
+        { "gap after '<'", "<r>< a/></r>" },
+        { "unclosed root", "<r><a/>" },
+        { "close tag without '>'", "<r></r" },
+        { "unterminated attribute", "<r a=\"1/>" },
+        { "unterminated comment", "<r><!-- x </r>" },
+        { "no root", "   " },
+        { "text only", "hello" },
+        { "empty", "" },
+    };
+
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ (SafeXml::parse (text), nullptr) << name;
+
+    // Every truncation of a valid document is refused or fails to parse; none crashes.
+    for (int length = 0; length < valid.length(); length += 7)
+        EXPECT_EQ (SafeXml::parse (valid.substring (0, length)), nullptr) << length;
+}
+
+TEST (SafeXml, DeepNestingIsRefusedBeforeJuceRecurses)
+{
+    const SafeXmlLimits limits;
+
+    EXPECT_NE (SafeXml::parse (nested (limits.maxDepth)), nullptr);
+    EXPECT_EQ (SafeXml::parse (nested (limits.maxDepth + 1)), nullptr);
+    EXPECT_EQ (SafeXml::parse (nested (50000)), nullptr);
+    EXPECT_EQ (SafeXml::parse (repeated ("<a>", 50000)), nullptr);
+    EXPECT_EQ (SafeXml::parse (repeated ("<a b='1'>", 50000)), nullptr);
+
+    // Closing tags hidden where JUCE does not read them must not lower the count.
+    const auto hiddenCloses = repeated ("</r>", 60000);
+    const auto deep = repeated ("<b>", 50000);
+
+    for (const auto& text : { "<r><!--" + hiddenCloses + "-->" + deep,
+                              "<r><![CDATA[" + hiddenCloses + "]]>" + deep,
+                              "<r a=\"" + repeated ("&lt;/r>", 5000) + "\">" + deep,
+                              "<r><x ' " + deep + " '/></r>",
+                              "<r>&" + hiddenCloses + ";" + deep })
+    {
+        EXPECT_EQ (SafeXml::parse (text), nullptr);
+    }
+}
+
+TEST (SafeXml, CountsThatSlowJucesParserAreBounded)
+{
+    // Each of these grows JUCE's parsing time with its square; a 4 MB document made of them would
+    // hold the message thread for seconds.
+    SafeXmlLimits limits;
+    limits.maxElements = 50;
+    limits.maxAttributes = 20;
+    limits.maxEscapesPerAttribute = 10;
+
+    const auto elements = [] (int n) { return "<r>" + repeated ("<e/>", n - 1) + "</r>"; };
+    const auto attributes = [] (int n)
+    {
+        juce::String s ("<r");
+
+        for (int i = 0; i < n; ++i)
+            s << " a" << i << "=\"1\"";
+
+        return s + "/>";
+    };
+    const auto escapes = [] (int n) { return "<r a=\"" + repeated ("&lt;", n) + "\" b=\"" + repeated ("&lt;", n) + "\"/>"; };
+
+    EXPECT_NE (SafeXml::parse (elements (50), {}, limits), nullptr);
+    EXPECT_EQ (SafeXml::parse (elements (51), {}, limits), nullptr);
+    EXPECT_NE (SafeXml::parse (attributes (20), {}, limits), nullptr);
+    EXPECT_EQ (SafeXml::parse (attributes (21), {}, limits), nullptr);
+    EXPECT_NE (SafeXml::parse (escapes (10), {}, limits), nullptr); // the bound is per attribute value
+    EXPECT_EQ (SafeXml::parse (escapes (11), {}, limits), nullptr);
+
+    // The defaults, on documents that fit in the size cap.
+    EXPECT_EQ (SafeXml::parse (attributes (10001)), nullptr);
+    EXPECT_EQ (SafeXml::parse (escapes (10001)), nullptr);
+    EXPECT_EQ (SafeXml::parse (elements (100001)), nullptr);
+}
+
+TEST (SafeXml, SizeIsCappedForTextAndFiles)
+{
+    SafeXmlLimits small;
+    small.maxBytes = 100;
+
+    const auto fits = "<r a=\"" + repeated ("x", 100 - 9) + "\"/>";
+    ASSERT_EQ (fits.getNumBytesAsUTF8(), 100u);
+    EXPECT_NE (SafeXml::parse (fits, {}, small), nullptr);
+    EXPECT_EQ (SafeXml::parse (fits + " ", {}, small), nullptr);
+
+    zv::test::ScopedTempFolder temp;
+    const auto smallFile = temp / "small.xml";
+    ASSERT_TRUE (smallFile.replaceWithText (fits + " "));
+    EXPECT_EQ (SafeXml::parseFile (smallFile, {}, small), nullptr);
+    EXPECT_FALSE (SafeXml::readTextFile (smallFile, 100).has_value());
+    EXPECT_TRUE (SafeXml::readTextFile (smallFile, 101).has_value());
+
+    // A 100 MB file (sparse, so it costs no disk) starting like a preset is refused without being read.
+    const auto huge = temp / "huge.zvpreset";
+    ASSERT_TRUE (huge.replaceWithText ("<Grelm2 version=\"1.0.1\"><PARAMS>"));
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 100u * 1024u * 1024u);
+    ASSERT_EQ (huge.getSize(), 100 * 1024 * 1024);
+    EXPECT_EQ (SafeXml::parseFile (huge), nullptr);
+    huge.deleteFile();
+}
+
+TEST (SafeXml, OnlyRegularFilesAreRead)
+{
+    zv::test::ScopedTempFolder temp;
+
+    // A pipe would block the reader forever; devices never end.
+    const auto fifo = temp / "pipe.zvpreset";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (SafeXml::readTextFile (fifo, 1000).has_value());
+    EXPECT_EQ (SafeXml::parseFile (fifo), nullptr);
+
+    EXPECT_EQ (SafeXml::parseFile (juce::File ("/dev/zero")), nullptr);
+    EXPECT_EQ (SafeXml::parseFile (temp.get()), nullptr);
+    EXPECT_EQ (SafeXml::parseFile (temp / "missing.xml"), nullptr);
+
+    const auto real = temp / "real.xml";
+    ASSERT_TRUE (real.replaceWithText ("<r/>"));
+    const auto link = temp / "link.xml";
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+    EXPECT_NE (SafeXml::parseFile (link), nullptr);
+}
+
+TEST (SafeXml, ForeignRootIsRefusedWhenATagIsRequired)
+{
+    EXPECT_EQ (SafeXml::parse ("<Other version=\"1\"/>", "Grelm2"), nullptr);
+    EXPECT_NE (SafeXml::parse ("<grelm2/>", "Grelm2"), nullptr); // tags compare as hasTagName does
+    EXPECT_NE (SafeXml::parse ("<Other/>"), nullptr);
+}
+
+TEST (SafeXml, HostStateBlobsAreReadWithTheSameChecks)
+{
+    const auto state = makeTypicalDocument();
+    juce::MemoryBlock blob;
+    zv::test::copyXmlToBinary (*state, blob);
+
+    auto parsed = SafeXml::parseBinary (blob.getData(), blob.getSize(), "Grelm2");
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_TRUE (parsed->isEquivalentTo (state.get(), false));
+
+    EXPECT_EQ (SafeXml::parseBinary (blob.getData(), blob.getSize(), "Other"), nullptr);
+    EXPECT_EQ (SafeXml::parseBinary (blob.getData(), 8), nullptr);
+    EXPECT_EQ (SafeXml::parseBinary (nullptr, 100), nullptr);
+
+    juce::MemoryBlock wrongMagic (blob);
+    wrongMagic[0] = 0;
+    EXPECT_EQ (SafeXml::parseBinary (wrongMagic.getData(), wrongMagic.getSize()), nullptr);
+
+    // A count larger than the blob reads only what is there (here a truncated document).
+    juce::MemoryBlock cut (blob.getData(), blob.getSize() / 2);
+    EXPECT_EQ (SafeXml::parseBinary (cut.getData(), cut.getSize()), nullptr);
+
+    juce::MemoryBlock deep;
+    juce::XmlElement root ("Grelm2");
+    auto* e = &root;
+
+    for (int i = 0; i < 1000; ++i)
+        e = e->createNewChildElement ("a");
+
+    zv::test::copyXmlToBinary (root, deep);
+    EXPECT_EQ (SafeXml::parseBinary (deep.getData(), deep.getSize()), nullptr);
+}
