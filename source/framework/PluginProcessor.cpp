@@ -1,5 +1,7 @@
 #include "framework/PluginProcessor.h"
 
+#include "framework/FinishableEditor.h"
+
 #include "utilities/MathUtils.h"
 #include "utilities/SafeXml.h"
 #include "presets/PresetLocation.h"
@@ -122,7 +124,12 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return createPluginEditor();
+    auto* editor = createPluginEditor();
+
+    if (auto* finishable = dynamic_cast<FinishableEditor*> (editor))
+        finishable->finishCreation();
+
+    return editor;
 }
 
 //==============================================================================
@@ -182,10 +189,11 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
 
     if (includeSessionState)
     {
-        if (editorWidth > 0)
-            root->setAttribute ("pluginEditorWidth", editorWidth);
-        if (editorHeight > 0)
-            root->setAttribute ("pluginEditorHeight", editorHeight);
+        const auto size = editorSize.load();
+        if (unpackWidth (size) > 0)
+            root->setAttribute ("pluginEditorWidth", unpackWidth (size));
+        if (unpackHeight (size) > 0)
+            root->setAttribute ("pluginEditorHeight", unpackHeight (size));
 
         if (auto settings = settingsTree.createXml())
             root->addChildElement (settings.release());
@@ -215,8 +223,8 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool incl
 
     if (includeSessionState)
     {
-        editorWidth = state.getIntAttribute ("pluginEditorWidth", -1);
-        editorHeight = state.getIntAttribute ("pluginEditorHeight", -1);
+        setEditorSize (state.getIntAttribute ("pluginEditorWidth", -1),
+                       state.getIntAttribute ("pluginEditorHeight", -1));
     }
 
     if (auto* params = state.getChildByName (parameters.state.getType()))

@@ -96,9 +96,11 @@ public:
     ParameterRandomizer* getParameterRandomizer() const noexcept { return randomizer.get(); }
     PluginGlobalSettings& getGlobalSettings() noexcept { return globalSettings; }
 
-    int getEditorWidth() const noexcept { return editorWidth; }
-    int getEditorHeight() const noexcept { return editorHeight; }
-    void setEditorSize (int width, int height) noexcept { editorWidth = width; editorHeight = height; }
+    /** The last editor size, -1 when unknown. Written by the editor on the message thread and read by
+        the host's state save on any thread: both halves travel as one atomic value. */
+    int getEditorWidth() const noexcept { return unpackWidth (editorSize.load()); }
+    int getEditorHeight() const noexcept { return unpackHeight (editorSize.load()); }
+    void setEditorSize (int width, int height) noexcept { editorSize.store (packSize (width, height)); }
 
     juce::StringArray& getLockedParameters() noexcept { return lockedParameters; }
 
@@ -125,9 +127,16 @@ private:
 
     static BusesProperties makeBuses();
 
+    static constexpr juce::uint64 packSize (int width, int height) noexcept
+    {
+        return (static_cast<juce::uint64> (static_cast<juce::uint32> (width)) << 32)
+             | static_cast<juce::uint32> (height);
+    }
+    static constexpr int unpackWidth (juce::uint64 size) noexcept { return static_cast<int> (static_cast<juce::uint32> (size >> 32)); }
+    static constexpr int unpackHeight (juce::uint64 size) noexcept { return static_cast<int> (static_cast<juce::uint32> (size)); }
+
     PresetsManager presetsManager;
-    int editorWidth = -1;
-    int editorHeight = -1;
+    std::atomic<juce::uint64> editorSize { packSize (-1, -1) };
     juce::StringArray lockedParameters;
     std::atomic<bool> stateRestored { false };
     int bypassDelayCapacity = 0;
