@@ -1,7 +1,7 @@
 # Our code is built in layers, each a static library in its own folder under source/, linking only
 # the layers below it. The order, bottom up:
 #
-#   utilities < platform < engine < presets < framework < editor_framework < update < product < editor
+#   utilities < platform < engine < presets < framework < update < editor_framework < product < editor
 #
 # A layer sees only the JUCE modules it names (and theirs): grelm2_juce_modules() gives it an include
 # folder holding just those, so an include of a module or a layer it may not use fails to build.
