@@ -1,0 +1,345 @@
+#include "editor_framework/PluginEditor.h"
+
+#include "editor_framework/PluginSliderControl.h"
+#include "editor_framework/PluginToggleControl.h"
+#include "update/ChangeLogSchedule.h"
+#include "utilities/MathUtils.h"
+
+#include <charconv>
+
+namespace zv::pluginCore
+{
+namespace
+{
+    const juce::Identifier defaultHeightKey { "defaultHeight" };
+
+    bool isSameDisplay (const juce::Displays::Display& a, const juce::Displays::Display& b)
+    {
+        return a.totalArea == b.totalArea && a.userArea == b.userArea && approximatelyEqual (a.scale, b.scale);
+    }
+} // namespace
+
+//==============================================================================
+PluginEditor::DefaultPluginLookAndFeel::DefaultPluginLookAndFeel()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+}
+
+PluginEditor::DefaultPluginLookAndFeel::~DefaultPluginLookAndFeel()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+std::shared_ptr<PluginEditor::DefaultPluginLookAndFeel> PluginEditor::DefaultPluginLookAndFeel::getSharedInstance()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<DefaultPluginLookAndFeel> instance;
+
+    const juce::SpinLock::ScopedLockType scope (lock);
+
+    if (auto existing = instance.lock())
+        return existing;
+
+    auto created = std::make_shared<DefaultPluginLookAndFeel>();
+    instance = created;
+    return created;
+}
+
+void PluginEditor::PluginEditorListener::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        editor.editorBoundsChanged();
+}
+
+//==============================================================================
+juce::int64 PluginEditor::readSettingNumber (const juce::var& value, juce::int64 fallback)
+{
+    const auto text = value.toString().trim().toStdString();
+    if (text.empty())
+        return fallback;
+
+    juce::int64 result = 0;
+    const auto* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars (text.data(), end, result);
+
+    return (error == std::errc() && rest == end) ? result : fallback;
+}
+
+PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices updateServices)
+    : juce::AudioProcessorEditor (processorToUse),
+      defaultLookAndFeel (DefaultPluginLookAndFeel::getSharedInstance()),
+      pluginProcessor (processorToUse),
+      updateGate (updateServices.gate != nullptr ? std::move (updateServices.gate) : UpdateCheckGate::getSharedInstance())
+{
+    moveDetector = std::make_unique<PluginMoveDetector> (*this);
+    moveDetector->addListener (this);
+
+    auto& settings = globalSettings.getTree();
+    lastChangeLogTime = readSettingNumber (settings.getProperty (SettingsKeys::lastChangeLogTime, juce::String()), 0);
+    checkForUpdates = settings.getProperty (SettingsKeys::checkForUpdates, "1").toString() == "1";
+
+    setConstrainer (&constrainer);
+    setResizable (true, false);
+
+    resizerCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    addAndMakeVisible (*resizerCorner);
+    resizerCorner->setAlwaysOnTop (true);
+
+    editorListener = std::make_unique<PluginEditorListener> (*this);
+    addComponentListener (editorListener.get());
+
+    updateChecker = updateServices.createChecker != nullptr ? updateServices.createChecker (pluginProcessor)
+                                                            : std::make_unique<UpdateChecker> (pluginProcessor);
+    updateChecker->addListener (this);
+
+    updateNotice.onClose = [this] { showUpdateNotice (false); };
+    updateNotice.onDownload = [this] { showUpdateNotice (false); };
+    addChildComponent (updateNotice);
+}
+
+PluginEditor::~PluginEditor()
+{
+    removeComponentListener (editorListener.get());
+    updateChecker->removeListener (this);
+    moveDetector->removeListener (this);
+    closePopupMenus();
+
+    // The checker is cancelled, not waited for: closing the editor never blocks on the network.
+    updateChecker.reset();
+    updateTicket.reset();
+
+    setConstrainer (nullptr);
+}
+
+//==============================================================================
+int PluginEditor::getResizerSize()
+{
+    return juce::roundToInt (static_cast<float> (getHeight()) * 0.05f);
+}
+
+void PluginEditor::finishCreation()
+{
+    updateChecker->setBaseURL (juce::URL (pluginProcessor.getWebBaseURL()));
+
+    if (checkForUpdates)
+    {
+        if (auto ticket = updateGate->tryBeginCheck())
+        {
+            updateTicket.reset();
+            updateTicket.emplace (std::move (*ticket));
+
+            if (! updateChecker->startThread())
+                updateTicket.reset();
+        }
+    }
+
+    updateNotice.setDownloadPageURL (pluginProcessor.getProductPageURL());
+    updateNotice.setCurrentVersion (pluginProcessor.getVersionString (false));
+
+    // Initial size: the instance's own, else the user's last, else the default; each side on its own.
+    const auto& settings = globalSettings.getTree();
+    const auto chooseSide = [&settings] (int stored, const juce::Identifier& key, int fallback)
+    {
+        if (stored >= 1)
+            return stored;
+
+        const auto fromSettings = readSettingNumber (settings.getProperty (key, "-1"), -1);
+        return (fromSettings >= 1 && fromSettings <= std::numeric_limits<int>::max()) ? static_cast<int> (fromSettings) : fallback;
+    };
+
+    setSize (chooseSide (pluginProcessor.getEditorWidth(), SettingsKeys::defaultWidth, defaultWidth),
+             chooseSide (pluginProcessor.getEditorHeight(), defaultHeightKey, defaultHeight));
+
+    const auto limits = getSizeLimits();
+    const auto minimumWidth = juce::jmax (0, limits.minimumWidth);
+    const auto minimumHeight = juce::jmax (0, limits.minimumHeight);
+    constrainer.setSizeLimits (minimumWidth, minimumHeight,
+                               juce::jmax (minimumWidth, limits.maximumWidth),
+                               juce::jmax (minimumHeight, limits.maximumHeight));
+    constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
+    constrainer.checkComponentBounds (this);
+
+    sendLookAndFeelChange();
+    creationFinished = true;
+}
+
+std::optional<juce::Displays::Display> PluginEditor::findDisplayUnderCentre() const
+{
+    const auto centre = localPointToGlobal (juce::Point<int> (getWidth() / 2, getHeight() / 2));
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (centre))
+        return *display;
+
+    return std::nullopt;
+}
+
+void PluginEditor::editorBoundsChanged()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    if (auto* framework = dynamic_cast<LookAndFeel*> (&getLookAndFeel()))
+        framework->setEditorSize (width, height);
+
+    updateNotice.setBounds (getLocalBounds());
+
+    currentDisplay = findDisplayUnderCentre();
+
+    // Without any display (headless) there is nothing to fit into: the size stays as it is.
+    if (currentDisplay.has_value())
+    {
+        const auto displayWidth = currentDisplay->userArea.getWidth();
+        const auto displayHeight = currentDisplay->userArea.getHeight();
+        const auto ratio = juce::jmax (0.0, getFixedAspectRatio());
+        const bool freeRatio = approximatelyEqual (static_cast<float> (ratio), 0.0f);
+
+        if (auto* editorConstrainer = getConstrainer())
+        {
+            const auto minimumWidth = editorConstrainer->getMinimumWidth();
+            const auto minimumHeight = editorConstrainer->getMinimumHeight();
+            editorConstrainer->setSizeLimits (minimumWidth, minimumHeight,
+                                              juce::jmax (minimumWidth, displayWidth),
+                                              juce::jmax (minimumHeight, displayHeight - 90));
+            editorConstrainer->setFixedAspectRatio (ratio);
+        }
+
+        // A size that does not fit is corrected here; the corrected size comes back through this
+        // function and is remembered then.
+        if (width > displayWidth)
+        {
+            const auto newWidth = displayWidth - 10;
+            const auto newHeight = freeRatio ? (height > displayHeight ? displayHeight - 100 : height)
+                                             : juce::roundToInt (static_cast<double> (newWidth) / ratio);
+            setSize (newWidth, newHeight);
+            return;
+        }
+
+        if (height > displayHeight)
+        {
+            const auto newHeight = displayHeight - 100;
+            const auto newWidth = freeRatio ? width : juce::roundToInt (static_cast<double> (newHeight) * ratio);
+            setSize (newWidth, newHeight);
+            return;
+        }
+    }
+
+    closePopupMenus();
+
+    if (resizerCorner != nullptr)
+    {
+        const auto side = getResizerSize();
+        resizerCorner->setBounds (width - side, height - side, side, side);
+    }
+
+    pluginProcessor.setEditorSize (width, height);
+
+    if (creationFinished)
+    {
+        auto& settings = globalSettings.getTree();
+        settings.setProperty (SettingsKeys::defaultWidth, juce::String (width), nullptr);
+        settings.setProperty (defaultHeightKey, juce::String (height), nullptr);
+    }
+}
+
+void PluginEditor::showUpdateNotice (bool show)
+{
+    if (show)
+    {
+        updateNotice.toFront (true);
+        updateNotice.setVisible (true);
+
+        for (auto* child : getChildren())
+        {
+            if (child != &updateNotice && child->isEnabled())
+            {
+                child->setEnabled (false);
+                disabledByNotice.add (child);
+            }
+        }
+
+        updateNotice.setEnabled (true);
+        noticeShowing = true;
+        return;
+    }
+
+    updateNotice.setVisible (false);
+
+    // Only what the notice disabled comes back: a child disabled before stays disabled.
+    for (auto& child : disabledByNotice)
+        if (child != nullptr)
+            child->setEnabled (true);
+
+    disabledByNotice.clear();
+    noticeShowing = false;
+}
+
+//==============================================================================
+void PluginEditor::closePopupMenus()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void PluginEditor::focusLost (juce::Component::FocusChangeType)
+{
+    closePopupMenus();
+}
+
+int PluginEditor::getControlParameterIndex (juce::Component& component)
+{
+    juce::String parameterID;
+
+    if (auto* slider = component.findParentComponentOfClass<PluginSliderControl>())
+        parameterID = slider->getParameterIDs()[0];
+    else if (auto* toggle = component.findParentComponentOfClass<PluginToggleControl>())
+        parameterID = toggle->getParameterID();
+    else
+        parameterID = component.getComponentID();
+
+    if (parameterID.isNotEmpty())
+        if (auto* parameter = pluginProcessor.getParameterTree().getParameter (parameterID))
+            return parameter->getParameterIndex();
+
+    return -1;
+}
+
+void PluginEditor::updateCheckFinished (UpdateChecker*, bool updateAvailable, juce::int64 latestReleaseTime)
+{
+    updateTicket.reset();
+
+    if (! updateAvailable)
+        return;
+
+    const auto now = juce::Time::currentTimeMillis();
+    if (! ChangeLogSchedule::isDue (now, latestReleaseTime, lastChangeLogTime))
+        return;
+
+    // The week counts from the start of a fetch, whatever its outcome.
+    globalSettings.getTree().setProperty (SettingsKeys::lastChangeLogTime, juce::String (now), nullptr);
+    lastChangeLogTime = now;
+    updateChecker->startChangeLogDownload();
+}
+
+void PluginEditor::changeLogReceived (UpdateChecker*, const juce::String& changeLog)
+{
+    if (changeLog.isEmpty())
+        return;
+
+    updateNotice.setChangeLog (changeLog);
+    showUpdateNotice (true);
+}
+
+void PluginEditor::pluginMoved()
+{
+    closePopupMenus();
+
+    const auto display = findDisplayUnderCentre();
+    if (display.has_value() && ! (currentDisplay.has_value() && isSameDisplay (*display, *currentDisplay)))
+        editorBoundsChanged();
+}
+
+void PluginEditor::hostFocusChanged (bool hostInBackground)
+{
+    if (hostInBackground)
+        closePopupMenus();
+}
+} // namespace zv::pluginCore
