@@ -156,6 +156,12 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonH
                                                              0.7f * static_cast<float> (buttonHeight))));
 }
 
+int LookAndFeel::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
+{
+    const auto height = juce::jlimit (0.1f, 10000.0f, 0.7f * static_cast<float> (buttonHeight));
+    return static_cast<int> (std::ceil (regularFont.withHeight (height).getStringWidthFloat (button.getButtonText()))) + buttonHeight;
+}
+
 juce::CaretComponent* LookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
 {
     auto* caret = new MyCaretComponent (keyFocusOwner);

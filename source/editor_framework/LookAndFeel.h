@@ -56,6 +56,10 @@ public:
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
     // juce::Button
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** The width at which the text shows at its full size: measured with the font the button gets once
+        its text fits, not with the one fitted to its current width (which makes a narrow button stay
+        narrow). */
+    int getTextButtonWidthToFitText (juce::TextButton&, int buttonHeight) override;
     // juce::TextEditor
     juce::CaretComponent* createCaretComponent (juce::Component* keyFocusOwner) override;
     // juce::FileBrowserComponent

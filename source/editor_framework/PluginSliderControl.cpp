@@ -40,7 +40,8 @@ PluginSliderControl::PluginSliderControl (PluginProcessor& processorToUse, const
 
     setOpaque (true);
 
-    slider = std::make_unique<ParameterSlider> (style, juce::Slider::TextBoxBelow);
+    // A range slider shows its two values in its own labels; one box for both would show neither.
+    slider = std::make_unique<ParameterSlider> (style, twoValue ? juce::Slider::NoTextBox : juce::Slider::TextBoxBelow);
     addAndMakeVisible (*slider);
 
     label.setText (caption, juce::dontSendNotification);
@@ -123,6 +124,8 @@ void PluginSliderControl::lookAndFeelChanged()
             valueLabels[i] = std::move (created);
 
         auto& valueLabel = *valueLabels[i];
+        valueLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+        valueLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
         valueLabel.setWantsKeyboardFocus (false);
         valueLabel.setText (text, juce::dontSendNotification);
         valueLabel.setTooltip (tooltip);

@@ -28,8 +28,7 @@ void TooltipDisplayComponent::setFonts (const juce::Font& regular, const juce::F
 
 void TooltipDisplayComponent::timerCallback()
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    auto* under = source.isTouch() ? nullptr : source.getComponentUnderMouse();
+    auto* under = findComponentUnderMouse();
 
     // Another plug-in's editor, or our editor's own background: leave the strip as it is.
     if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
@@ -59,6 +58,12 @@ void TooltipDisplayComponent::timerCallback()
         tooltipText.clear();
         updateText();
     }
+}
+
+juce::Component* TooltipDisplayComponent::findComponentUnderMouse() const
+{
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    return source.isTouch() ? nullptr : source.getComponentUnderMouse();
 }
 
 void TooltipDisplayComponent::updateText()

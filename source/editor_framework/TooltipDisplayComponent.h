@@ -41,6 +41,10 @@ public:
     /** One poll of the mouse; the timer calls it every 40 ms. */
     void timerCallback() override;
 
+protected:
+    /** The component under the desktop's main mouse (none for touch). Tests stand in for the mouse here. */
+    virtual juce::Component* findComponentUnderMouse() const;
+
 private:
     juce::String tooltipText;
     juce::String idleText;

@@ -101,6 +101,10 @@ void TwoValueSliderAttachment::Pimpl::sliderDragStarted (juce::Slider*)
 
 void TwoValueSliderAttachment::Pimpl::sliderDragEnded (juce::Slider*)
 {
+    // JUCE reports a range slider's drag values asynchronously: the last one would reach the parameter
+    // after the gesture has ended. Write it now, inside the gesture.
+    sliderValueChanged (&slider);
+
     if (auto* parameter = parameterForThumb (thumbBeingDragged))
         parameter->endChangeGesture();
 }

@@ -1,0 +1,198 @@
+#include "editor_framework/ConfirmDialogComponent.h"
+#include "editor_framework/DisplayTextComponent.h"
+#include "editor_framework/LookAndFeel.h"
+#include "editor_framework/UpdateChangeLogComponent.h"
+#include "support/EditorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::pluginCore
+{
+namespace
+{
+struct WithLookAndFeel : ::testing::Test
+{
+    LookAndFeel lookAndFeel;
+};
+
+using DisplayTextComponentTest = WithLookAndFeel;
+
+TEST_F (DisplayTextComponentTest, IsReadOnlyWhateverIsTyped)
+{
+    DisplayTextComponent view;
+    view.setLookAndFeel (&lookAndFeel);
+    view.setBounds (0, 0, 200, 100);
+    view.setText ("Version 1.0.2\n- better drive");
+
+    EXPECT_TRUE (view.textEditor.isReadOnly());
+    EXPECT_TRUE (view.textEditor.isMultiLine());
+    EXPECT_TRUE (view.textEditor.isCaretVisible() == false);
+
+    view.textEditor.moveCaretToEnd();
+    view.textEditor.keyPressed (juce::KeyPress ('x', {}, 'x'));
+    view.textEditor.keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
+    view.textEditor.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    view.textEditor.keyPressed (juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0)); // cut
+    juce::SystemClipboard::copyTextToClipboard ("pasted");
+    view.textEditor.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (view.textEditor.getText(), "Version 1.0.2\n- better drive");
+    view.setLookAndFeel (nullptr);
+}
+
+TEST_F (DisplayTextComponentTest, SetTextSendsNoChangeNotification)
+{
+    struct Counter : public juce::TextEditor::Listener
+    {
+        int changes = 0;
+        void textEditorTextChanged (juce::TextEditor&) override { ++changes; }
+    } counter;
+
+    DisplayTextComponent view;
+    view.textEditor.addListener (&counter);
+    view.setText ("one");
+    view.setText ("two");
+    test::runMessageLoop (20);
+    EXPECT_EQ (counter.changes, 0);
+    EXPECT_EQ (view.textEditor.getText(), "two");
+    view.textEditor.removeListener (&counter);
+}
+
+TEST_F (DisplayTextComponentTest, TheEditorSitsInsideAOnePixelFrame)
+{
+    DisplayTextComponent view;
+    view.setBounds (0, 0, 200, 100);
+    EXPECT_EQ (view.textEditor.getBounds(), juce::Rectangle<int> (1, 1, 198, 98));
+    view.setSize (2, 2);
+    EXPECT_EQ (view.textEditor.getWidth(), 0);
+    view.setSize (1, 1);
+    EXPECT_EQ (view.textEditor.getWidth(), 0);
+}
+
+TEST_F (DisplayTextComponentTest, ItsBackgroundColourRecoloursTheEditorAtOnce)
+{
+    DisplayTextComponent view;
+    view.setLookAndFeel (&lookAndFeel);
+    view.colourChanged();
+    EXPECT_EQ (view.textEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff0c0c0c));
+
+    const juce::Colour blue (0xff203080);
+    view.setColour (DisplayTextComponent::backgroundColourId, blue);
+    EXPECT_EQ (view.textEditor.findColour (juce::TextEditor::backgroundColourId), blue);
+    EXPECT_EQ (view.textEditor.findColour (juce::TextEditor::highlightColourId), blue.contrasting (0.1f));
+    view.setLookAndFeel (nullptr);
+}
+
+TEST_F (DisplayTextComponentTest, WithoutABackgroundColourAnywhereTheEditorKeepsItsOwn)
+{
+    juce::LookAndFeel_V4 plain;
+    DisplayTextComponent view;
+    view.setLookAndFeel (&plain);
+    const auto before = view.textEditor.findColour (juce::TextEditor::backgroundColourId);
+    view.colourChanged();
+    EXPECT_EQ (view.textEditor.findColour (juce::TextEditor::backgroundColourId), before);
+    view.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+using ConfirmDialogTest = WithLookAndFeel;
+
+TEST_F (ConfirmDialogTest, ReportsWhichButtonWasPressed)
+{
+    ConfirmDialogComponent dialog ("Overwrite the preset?", "Cancel", "Overwrite");
+    std::vector<bool> results;
+    dialog.onResult = [&] (bool second) { results.push_back (second); };
+
+    dialog.getButton1().triggerClick();
+    dialog.getButton2().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return results.size() == 2; }));
+    EXPECT_EQ (results, (std::vector<bool> { false, true }));
+
+    EXPECT_EQ (dialog.getButton1().getButtonText(), "Cancel");
+    EXPECT_EQ (dialog.getButton2().getButtonText(), "Overwrite");
+    EXPECT_EQ (dialog.getMessageLabel().getText(), "Overwrite the preset?");
+}
+
+TEST_F (ConfirmDialogTest, WithoutOnResultTheButtonsDoNothing)
+{
+    ConfirmDialogComponent dialog ("Message", "One", "Two");
+    dialog.getButton1().triggerClick();
+    dialog.getButton2().triggerClick();
+    test::runMessageLoop (30);
+    SUCCEED();
+}
+
+TEST_F (ConfirmDialogTest, ALookAndFeelWithoutTheDialogInterfaceLeavesTheLayoutAlone)
+{
+    juce::LookAndFeel_V4 plain;
+    ConfirmDialogComponent dialog ("Message", "One", "Two");
+    dialog.setLookAndFeel (&plain);
+    dialog.getButton1().setBounds (5, 6, 70, 20);
+    dialog.setBounds (0, 0, 400, 160);
+    EXPECT_EQ (dialog.getButton1().getBounds(), juce::Rectangle<int> (5, 6, 70, 20));
+
+    dialog.setLookAndFeel (&lookAndFeel);
+    dialog.setSize (401, 160);
+    EXPECT_NE (dialog.getButton1().getBounds(), juce::Rectangle<int> (5, 6, 70, 20));
+    dialog.setLookAndFeel (nullptr);
+}
+
+TEST_F (ConfirmDialogTest, OpaqueOnlyWithAnOpaqueBackground)
+{
+    ConfirmDialogComponent dialog ("Message", "One", "Two");
+    dialog.setLookAndFeel (&lookAndFeel);
+    dialog.colourChanged();
+    EXPECT_TRUE (dialog.isOpaque());
+    EXPECT_EQ (dialog.getMessageLabel().findColour (juce::Label::textColourId), juce::Colours::black);
+
+    dialog.setColour (ConfirmDialogComponent::backgroundColourId, juce::Colour (0x80d3d3d3));
+    EXPECT_FALSE (dialog.isOpaque());
+    dialog.setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+using UpdateNoticeTest = WithLookAndFeel;
+
+TEST_F (UpdateNoticeTest, ButtonsCallTheirActionsAndTheTitleNamesTheVersion)
+{
+    UpdateChangeLogComponent notice;
+    int closes = 0, downloads = 0;
+    notice.onClose = [&] { ++closes; };
+    notice.onDownload = [&] { ++downloads; };
+
+    notice.setCurrentVersion ("1.0.1");
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available (you have 1.0.1)");
+
+    // An empty product address opens nothing but still reports the click.
+    notice.getDownloadButton().triggerClick();
+    notice.getCloseButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return closes == 1 && downloads == 1; }));
+    EXPECT_FALSE (notice.isVisible());
+}
+
+TEST_F (UpdateNoticeTest, ANarrowNoticeKeepsTheCloseButtonWhole)
+{
+    UpdateChangeLogComponent notice;
+    notice.setLookAndFeel (&lookAndFeel);
+    notice.setBounds (0, 0, 300, 300);
+
+    auto& close = notice.getCloseButton();
+    auto& download = notice.getDownloadButton();
+    EXPECT_GT (close.getWidth(), 0);
+    EXPECT_LE (download.getRight(), close.getX());
+    EXPECT_GE (download.getX(), static_cast<int> (0.15f * 300.0f));
+    notice.setLookAndFeel (nullptr);
+}
+
+TEST_F (UpdateNoticeTest, ItsBackgroundColourRecoloursTheTextView)
+{
+    UpdateChangeLogComponent notice;
+    notice.setLookAndFeel (&lookAndFeel);
+    notice.setColour (UpdateChangeLogComponent::backgroundColourId, juce::Colour (0xff6e6e6e));
+
+    auto& view = notice.getChangeLogView();
+    EXPECT_EQ (view.findColour (DisplayTextComponent::backgroundColourId), juce::Colour (0xff646464)); // 110 x 0.909
+    EXPECT_EQ (view.findColour (DisplayTextComponent::textColourId), juce::Colour (0xff6e6e6e).contrasting (0.8f));
+    notice.setLookAndFeel (nullptr);
+}
+} // namespace
+} // namespace zv::pluginCore
