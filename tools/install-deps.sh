@@ -19,8 +19,10 @@ packages=(
 case "$profile" in
   build) ;;
   test)
-    # GoogleTest and Google Benchmark; a virtual display for the tests that open windows.
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth)
+    # GoogleTest and Google Benchmark; a virtual display with a window manager for the tests that open
+    # windows (JUCE windows fail on a bare X server), xprop to see the manager is up, and a system
+    # sans-serif face for the text that names no embedded font.
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils fonts-dejavu-core)
     ;;
   *)
     echo "usage: $0 [build|test]" >&2

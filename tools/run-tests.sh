@@ -9,10 +9,6 @@ build_dir="${GRELM2_BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRELM2_BUILD_TESTS=ON -DGRELM2_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir"
 
-# Tests that need a real window run under a virtual display.
-cd "$build_dir"
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)"
-else
-  ctest --output-on-failure -j "$(nproc)"
-fi
+# Every test runs on a virtual display of a known size with a window manager; the tests labelled
+# "window" need it, the others run as well without one. Each test has CTest's time limit.
+tools/with-display.sh ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j "$(nproc)"

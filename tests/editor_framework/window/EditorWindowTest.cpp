@@ -1,0 +1,345 @@
+// The editor base where a real display and window matter: a virtual X display of 1920 x 1080 with a
+// window manager (tools/with-display.sh). Labelled "window".
+
+#include "editor_framework/ComponentVisibilityObserver.h"
+#include "platform/ForegroundWindow.h"
+#include "product/PluginAudioProcessor.h"
+#include "support/EditorTestUtils.h"
+#include "support/TestEditor.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::pluginCore
+{
+namespace
+{
+using test::TestEditor;
+
+constexpr int screenWidth = 1920, screenHeight = 1080;
+
+struct MoveRecorder : public PluginMoveDetector::Listener
+{
+    void pluginMoved() override { ++moves; }
+    void hostFocusChanged (bool inBackground) override { backgroundReports.push_back (inBackground); }
+    void evenScaleChanged (bool) override {}
+
+    int moves = 0;
+    std::vector<bool> backgroundReports;
+};
+
+struct EditorWindow : ::testing::Test
+{
+    void SetUp() override
+    {
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (display, nullptr) << "needs an X display: run under tools/with-display.sh";
+        ASSERT_EQ (display->userArea, juce::Rectangle<int> (0, 0, screenWidth, screenHeight))
+            << "needs a " << screenWidth << " x " << screenHeight << " screen with a window manager (tools/with-display.sh)";
+    }
+
+    std::unique_ptr<TestEditor> openEditor (int width, int height, double ratio = 0.0)
+    {
+        processor.setEditorSize (width, height);
+        auto editor = std::make_unique<TestEditor> (processor, PluginEditor::UpdateServices {}, ratio);
+        editor->finishCreation();
+        return editor;
+    }
+
+    /** Puts the editor on screen as a host window would hold it, and waits until it is in front. */
+    void showOnScreen (TestEditor& editor, juce::Point<int> position = { 100, 80 })
+    {
+        editor.setTopLeftPosition (position);
+        editor.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor.setVisible (true);
+        editor.toFront (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
+        ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
+        test::runMessageLoop (300); // let the window manager and the first paints settle
+    }
+
+    /** Moves the pointer and waits until the editor's window has heard of it (JUCE learns of a move
+        from the X server a little later). */
+    static void moveMouseTo (juce::Component& editor, juce::Point<int> screenPosition)
+    {
+        struct Tracker : public juce::MouseListener
+        {
+            void mouseMove (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
+            void mouseEnter (const juce::MouseEvent& e) override { last = e.getScreenPosition(); }
+            void mouseExit (const juce::MouseEvent&) override { exited = true; }
+            juce::Point<int> last;
+            bool exited = false;
+        } tracker;
+
+        const bool inside = editor.getScreenBounds().contains (screenPosition);
+        editor.addMouseListener (&tracker, true);
+
+        juce::ChildProcess warp;
+        ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
+                                                     juce::String (screenPosition.y) }, 0));
+        ASSERT_TRUE (warp.waitForProcessToFinish (5000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return inside ? tracker.last == screenPosition : tracker.exited; }, 3000))
+            << "the pointer did not reach " << screenPosition.toString();
+        editor.removeMouseListener (&tracker);
+        test::runMessageLoop (60);
+    }
+
+    test::ScopedTestPlatform platform;
+    Grelm2::PluginAudioProcessor processor;
+};
+
+//==============================================================================
+struct FitCase
+{
+    const char* name;
+    double ratio;
+    int width, height;
+    int fittedWidth, fittedHeight;
+
+    friend void PrintTo (const FitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DisplayFitting : public EditorWindow, public ::testing::WithParamInterface<FitCase>
+{
+};
+
+TEST_P (DisplayFitting, KeepsTheEditorWithinTheDisplayAndRemembersOnlyWhatFits)
+{
+    const auto& c = GetParam();
+    std::vector<juce::Point<int>> remembered;
+
+    auto editor = openEditor (c.width, c.height, c.ratio);
+
+    EXPECT_EQ (editor->getWidth(), c.fittedWidth);
+    EXPECT_EQ (editor->getHeight(), c.fittedHeight);
+    EXPECT_EQ (processor.getEditorWidth(), c.fittedWidth);
+    EXPECT_EQ (processor.getEditorHeight(), c.fittedHeight);
+    ASSERT_TRUE (editor->getCurrentDisplay().has_value());
+
+    // A user resize beyond the display afterwards: fitted again, and only the fitted size reaches the
+    // per-user settings.
+    editor->setSize (c.width + 1, c.height + 1);
+    EXPECT_LE (editor->getWidth(), screenWidth);
+    EXPECT_LE (editor->getHeight(), screenHeight);
+    PluginGlobalSettings settings;
+    EXPECT_EQ (settings.getTree().getProperty ("defaultWidth").toString(), juce::String (editor->getWidth()));
+    EXPECT_EQ (settings.getTree().getProperty ("defaultHeight").toString(), juce::String (editor->getHeight()));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    OnA1920x1080Screen, DisplayFitting,
+    ::testing::Values (FitCase { "freeFits", 0.0, 1200, 800, 1200, 800 },
+                       FitCase { "freeFillsTheDisplayExactly", 0.0, 1920, 1080, 1920, 1080 },
+                       FitCase { "freeTooWide", 0.0, 2400, 700, 1910, 700 },
+                       FitCase { "freeTooWideAndTooHigh", 0.0, 2400, 1200, 1910, 980 },
+                       FitCase { "freeTooHigh", 0.0, 1000, 1200, 1000, 980 },
+                       FitCase { "fixedFits", 2.54, 1524, 600, 1524, 600 },
+                       FitCase { "fixedTooWide", 2.54, 2540, 1000, 1910, 752 },
+                       FitCase { "fixedTooHigh", 2.54, 1000, 1200, 1910, 752 }),
+    test::CaseName());
+
+TEST_F (EditorWindow, TheDisplayLimitsTheConstrainer)
+{
+    auto editor = openEditor (1000, 500, 2.54);
+    editor->setSize (1001, 500); // a resize after creation sets the display's limits
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMaximumWidth(), screenWidth);
+    EXPECT_EQ (constrainer->getMaximumHeight(), screenHeight - 90);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 2.54, 1e-9);
+}
+
+//==============================================================================
+TEST_F (EditorWindow, MovingTheWindowIsReportedAndMovingWithinADisplayKeepsTheLimits)
+{
+    auto editor = openEditor (800, 500);
+    showOnScreen (*editor);
+
+    MoveRecorder recorder;
+    editor->getMoveDetector().addListener (&recorder);
+    editor->getConstrainer()->setSizeLimits (200, 200, 5000, 5000);
+
+    test::runMessageLoop (200);
+    const auto stillMoves = recorder.moves;
+
+    editor->setTopLeftPosition (300, 250);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > stillMoves; }, 2000));
+
+    // Same display: the limits are not applied again.
+    EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), 5000);
+
+    const auto afterMove = recorder.moves;
+    test::runMessageLoop (300);
+    EXPECT_EQ (recorder.moves, afterMove);
+    editor->getMoveDetector().removeListener (&recorder);
+}
+
+TEST_F (EditorWindow, AnotherApplicationInFrontIsReportedAndPausesTracking)
+{
+    auto editor = openEditor (800, 500);
+    showOnScreen (*editor);
+
+    MoveRecorder recorder;
+    editor->getMoveDetector().addListener (&recorder);
+    EXPECT_TRUE (editor->getMoveDetector().isHostInFront());
+
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (GRELM2_OTHER_APPLICATION, 0));
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return ! platform::ForegroundWindow::belongsToThisProcess(); }, 10000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->getMoveDetector().isHostInFront(); }, 1000));
+    ASSERT_EQ (recorder.backgroundReports, (std::vector<bool> { true }));
+
+    // Position tracking pauses while another application is in front.
+    const auto moves = recorder.moves;
+    editor->setTopLeftPosition (400, 300);
+    test::runMessageLoop (300);
+    EXPECT_EQ (recorder.moves, moves);
+
+    other.kill();
+    editor->toFront (true);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return editor->getMoveDetector().isHostInFront(); }, 5000));
+    EXPECT_EQ (recorder.backgroundReports, (std::vector<bool> { true, false }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > moves; }, 2000)); // the missed move
+    editor->getMoveDetector().removeListener (&recorder);
+}
+
+TEST_F (EditorWindow, TheHostGoingToTheBackgroundOrMovingClosesMenus)
+{
+    auto editor = openEditor (800, 500);
+    showOnScreen (*editor);
+
+    const auto openMenu = [&]
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "One");
+        menu.addItem (2, "Two");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor->choice).withParentComponent (editor.get()));
+        return test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
+    };
+    const auto menusClosed = []
+    {
+        return test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 1000);
+    };
+
+    ASSERT_TRUE (openMenu());
+    editor->hostFocusChanged (false); // coming to the front closes nothing
+    test::runMessageLoop (50);
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    editor->hostFocusChanged (true);
+    EXPECT_TRUE (menusClosed());
+
+    ASSERT_TRUE (openMenu());
+    editor->setTopLeftPosition (350, 200);
+    EXPECT_TRUE (menusClosed());
+}
+
+//==============================================================================
+// Idle editors cost nothing: with the mouse away, nothing repaints and no animation runs; only the
+// host-window poll stays (it repaints nothing), and the tooltip strip's poll.
+TEST_F (EditorWindow, AnIdleEditorRepaintsNothingAndRunsNoAnimation)
+{
+    auto editor = openEditor (900, 500);
+    editor->paintCounter.setVisible (true);
+    showOnScreen (*editor);
+
+    // Hover and press a few controls first, so that their animations have run once.
+    const auto buttonCentre = editor->button.getScreenBounds().getCentre();
+    moveMouseTo (*editor, buttonCentre);
+    moveMouseTo (*editor, editor->knob.getScreenBounds().getCentre());
+    moveMouseTo (*editor, { screenWidth - 5, screenHeight - 5 });
+    test::runMessageLoop (500);
+
+    editor->paintCounter.paints = 0;
+    int animatorTicks = 0;
+    for (int i = 0; i < 50; ++i)
+    {
+        test::runMessageLoop (20);
+        animatorTicks += editor->button.getAnimator().isTimerRunning() ? 1 : 0;
+        animatorTicks += editor->knob.getSlider().getAnimator().isTimerRunning() ? 1 : 0;
+    }
+
+    EXPECT_EQ (editor->paintCounter.paints.load(), 0);
+    EXPECT_EQ (animatorTicks, 0);
+    EXPECT_TRUE (editor->getMoveDetector().isTimerRunning());
+    EXPECT_EQ (editor->getMoveDetector().getTimerInterval(), 59);
+    EXPECT_FALSE (editor->knob.getSlider().isWheelGestureOpen());
+}
+
+TEST_F (EditorWindow, HoverAnimatesThenStopsAndAChildOfTheControlIsNoExit)
+{
+    auto editor = openEditor (900, 500);
+    showOnScreen (*editor);
+    auto& slider = editor->knob.getSlider();
+    auto& animator = slider.getAnimator();
+
+    moveMouseTo (*editor, slider.getScreenBounds().getCentre().translated (0, -10));
+    ASSERT_TRUE (animator.isMouseOverTarget());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! animator.isTimerRunning(); }, 1000));
+    EXPECT_FLOAT_EQ (GenericComponentAnimator::getMouseOverProgress (slider, 0.0f), 1.0f);
+
+    // The value box is a child of the slider: going onto it starts neither exit nor enter.
+    juce::Component* textBox = nullptr;
+    for (auto* child : slider.getChildren())
+        if (dynamic_cast<juce::Label*> (child) != nullptr && child->isVisible())
+            textBox = child;
+    ASSERT_NE (textBox, nullptr);
+    moveMouseTo (*editor, textBox->getScreenBounds().getCentre());
+    EXPECT_TRUE (animator.isMouseOverTarget());
+    EXPECT_FALSE (animator.isTimerRunning());
+
+    moveMouseTo (*editor, { screenWidth - 5, screenHeight - 5 });
+    EXPECT_FALSE (animator.isMouseOverTarget());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! animator.isTimerRunning(); }, 1000));
+}
+
+TEST_F (EditorWindow, TheTooltipStripFollowsTheMouseWithinItsEditor)
+{
+    auto editor = openEditor (900, 500);
+    auto& strip = editor->tooltips;
+    strip.setFonts (dynamic_cast<LookAndFeel&> (editor->getLookAndFeel()).regularFont,
+                    dynamic_cast<LookAndFeel&> (editor->getLookAndFeel()).boldFont);
+    showOnScreen (*editor);
+
+    moveMouseTo (*editor, editor->knob.getSlider().getScreenBounds().getCentre());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText() == "Turns the **drive** up"; }, 1000));
+    EXPECT_EQ (strip.getAttributedText().getText(), "Turns the drive up");
+
+    // A picture of the whole window as it is now.
+    test::writePicture (editor->createComponentSnapshot (editor->getLocalBounds()), GRELM2_PICTURES_DIR, "editor-window");
+
+    // The editor's own background leaves the strip as it is.
+    moveMouseTo (*editor, editor->getScreenBounds().getTopLeft().translated (5, editor->getHeight() / 2 + 40));
+    test::runMessageLoop (100);
+    EXPECT_EQ (strip.getTooltipText(), "Turns the **drive** up");
+
+    // The switch's tooltip says what a click does: the filter is on at the product's defaults.
+    ASSERT_TRUE (editor->toggle.getButton().getToggleState());
+    moveMouseTo (*editor, editor->toggle.getButton().getScreenBounds().getCentre());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText() == "Switch the filter off"; }, 1000)) << strip.getTooltipText();
+
+    moveMouseTo (*editor, editor->named.getScreenBounds().getCentre()); // no tooltip: clears
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText().isEmpty(); }, 1000));
+}
+
+TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
+{
+    auto editor = openEditor (800, 500);
+    GuiUtils::ComponentVisibilityObserver observer (editor->knob);
+    std::vector<bool> reports;
+    observer.callback = [&] (bool visible) { reports.push_back (visible); };
+
+    showOnScreen (*editor);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }, 1000));
+
+    editor->getPeer()->setMinimised (true);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.back(); }, 3000));
+
+    editor->getPeer()->setMinimised (false);
+    editor->toFront (true);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return reports.back(); }, 3000));
+
+    editor->knob.setVisible (false);
+    EXPECT_FALSE (reports.back());
+}
+} // namespace
+} // namespace zv::pluginCore
