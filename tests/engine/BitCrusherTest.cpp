@@ -2,6 +2,7 @@
 #include "engine/DistortionEngine.h"
 #include "engine/InlineRandom.h"
 #include "engine/VectorMath.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,16 @@ TEST_P (CrushToOneBit, RoundsToWholeStepsTiesToEven)
     EXPECT_EQ (buffer.getSample (1, 10), -GetParam().out);
 }
 
+const auto roundCaseName = [] (const ::testing::TestParamInfo<RoundCase>& info)
+{
+    return test::numberName (info.param.in) + "_to_" + test::numberName (info.param.out);
+};
+
 INSTANTIATE_TEST_SUITE_P (BitCrusher, CrushToOneBit,
                           ::testing::Values (RoundCase { 0.4f, 0.0f }, RoundCase { 0.6f, 1.0f }, RoundCase { 1.5f, 2.0f },
                                              RoundCase { -0.5f, 0.0f }, RoundCase { 2.5f, 2.0f }, RoundCase { 3.5f, 4.0f },
-                                             RoundCase { 3.0e9f, 3.0e9f }, RoundCase { -2.5e10f, -2.5e10f }));
+                                             RoundCase { 3.0e9f, 3.0e9f }, RoundCase { -2.5e10f, -2.5e10f }),
+                          roundCaseName);
 
 TEST (BitCrusher, LargeSamplesAtFullDepthDoNotWrap)
 {
@@ -412,10 +419,18 @@ TEST_P (CrusherEquivalence, MatchesTheOneSampleAtATimeCrusherExactly)
     EXPECT_EQ (crusher.getRandom().getSeed(), reference.random.getSeed()) << "the generator continues where the draws ended";
 }
 
+const auto crushCaseName = [] (const ::testing::TestParamInfo<CrushCase>& info)
+{
+    const auto& c = info.param;
+    return std::string (c.perSampleBits ? "bitsPerSample" : "fixedBits") + (c.shared ? "_sharedDither" : "_ownDither")
+         + test::percentName (c.level) + "_" + std::to_string (c.numSamples) + "samples" + (c.mostlyLoud ? "_mostlyLoud" : "");
+};
+
 INSTANTIATE_TEST_SUITE_P (BitCrusher, CrusherEquivalence,
                           ::testing::Values (CrushCase { false, false, 0.0f, 333 }, CrushCase { false, false, 0.7f, 517 },
                                              CrushCase { false, true, 0.7f, 130 }, CrushCase { true, false, 0.0f, 67 },
                                              CrushCase { true, false, 0.9f, 515 }, CrushCase { true, true, 0.9f, 3 },
-                                             CrushCase { true, false, 0.9f, 515, true }, CrushCase { true, true, 0.9f, 515, true }));
+                                             CrushCase { true, false, 0.9f, 515, true }, CrushCase { true, true, 0.9f, 515, true }),
+                          crushCaseName);
 
 } // namespace zv::Grelm2

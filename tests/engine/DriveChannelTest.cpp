@@ -1,4 +1,5 @@
 #include "engine/DriveChannel.h"
+#include "support/CaseNames.h"
 #include "support/SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +86,11 @@ TEST_P (DriveGainLaw, SmallSignalGainIsDryPlusBoostedWet)
     }
 }
 
+const auto gainCaseName = [] (const ::testing::TestParamInfo<GainCase>& info) { return "drive" + test::percentName (info.param.drive); };
+
 INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveGainLaw,
-                          ::testing::Values (GainCase { 0.5f, 0.5 + 0.5 * 4.0 }, GainCase { 1.0f, 16.0 }, GainCase { 0.25f, 0.75 + 0.25 * 2.0 }));
+                          ::testing::Values (GainCase { 0.5f, 0.5 + 0.5 * 4.0 }, GainCase { 1.0f, 16.0 }, GainCase { 0.25f, 0.75 + 0.25 * 2.0 }),
+                          gainCaseName);
 
 struct CeilingCase { float character; float ceiling; };
 class DriveCeiling : public ::testing::TestWithParam<CeilingCase> {};
@@ -114,8 +118,14 @@ TEST_P (DriveCeiling, SaturatedOutputStaysUnderTheCurveLimit)
     EXPECT_GE (peak, ceiling * 0.9f);
 }
 
+const auto ceilingCaseName = [] (const ::testing::TestParamInfo<CeilingCase>& info)
+{
+    return "character" + test::percentName (info.param.character);
+};
+
 INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveCeiling,
-                          ::testing::Values (CeilingCase { 0.0f, 0.72727f }, CeilingCase { 1.0f, 0.625f }));
+                          ::testing::Values (CeilingCase { 0.0f, 0.72727f }, CeilingCase { 1.0f, 0.625f }),
+                          ceilingCaseName);
 
 TEST (DriveChannel, CharacterCurveMapsPlusMinusOneToThemselvesAndBendsThePositiveHalfHarder)
 {

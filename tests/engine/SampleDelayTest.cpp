@@ -1,4 +1,5 @@
 #include "engine/SampleDelay.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,16 @@ TEST_P (SampleDelaySizing, GrowsToHoldTheRequestedDelay)
     }
 }
 
+const auto growCaseName = [] (const ::testing::TestParamInfo<GrowCase>& info)
+{
+    return "size" + test::numberName (info.param.startSize) + "_delay" + test::numberName (info.param.requested);
+};
+
 INSTANTIATE_TEST_SUITE_P (SampleDelay, SampleDelaySizing,
                           ::testing::Values (GrowCase { 0, 5, 6, 5 }, GrowCase { 2048, 3000, 3001, 3000 },
                                              GrowCase { 2048, -1, 2048, 0 }, GrowCase { 2048, 100, 2048, 100 },
-                                             GrowCase { 2048, 2048, 2049, 2048 }));
+                                             GrowCase { 2048, 2048, 2049, 2048 }),
+                          growCaseName);
 
 TEST (SampleDelay, DelaysEachChannelByWholeSamples)
 {
