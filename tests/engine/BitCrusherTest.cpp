@@ -2,29 +2,14 @@
 #include "engine/DistortionEngine.h"
 #include "engine/InlineRandom.h"
 #include "engine/VectorMath.h"
+#include "support/AudioBuffers.h"
 #include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 namespace zv::Grelm2
 {
-namespace
-{
-    juce::AudioBuffer<float> constantBuffer (int numSamples, float left, float right)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        juce::FloatVectorOperations::fill (b.getWritePointer (0), left, numSamples);
-        juce::FloatVectorOperations::fill (b.getWritePointer (1), right, numSamples);
-        return b;
-    }
-
-    juce::AudioBuffer<float> zeros (int numSamples)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        b.clear();
-        return b;
-    }
-}
+using test::constantBuffer;
 
 struct RoundCase { float in, out; };
 class CrushToOneBit : public ::testing::TestWithParam<RoundCase> {};
@@ -38,7 +23,7 @@ TEST_P (CrushToOneBit, RoundsToWholeStepsTiesToEven)
     engine.setDitherAmount (0.0f);
 
     auto buffer = constantBuffer (64, GetParam().in, -GetParam().in);
-    const auto lfo = zeros (64);
+    const auto lfo = constantBuffer (64, 0.0f);
     engine.processCrush (buffer, lfo);
 
     EXPECT_EQ (engine.getBitCrusher().getStep (0), 1.0f);
@@ -87,7 +72,7 @@ TEST (BitCrusher, OutputLiesOnTheQuantisationGrid)
             for (int i = 0; i < 512; ++i)
                 buffer.setSample (ch, i, r.nextFloat() * 2.0f - 1.0f);
 
-        engine.processCrush (buffer, zeros (512));
+        engine.processCrush (buffer, constantBuffer (512, 0.0f));
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -164,7 +149,7 @@ TEST (BitCrusher, TinySamplesStayExactlyZeroUnderFullDither)
             buffer.setSample (1, i, 0.0f);
         }
 
-        engine.processCrush (buffer, zeros (256));
+        engine.processCrush (buffer, constantBuffer (256, 0.0f));
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)

@@ -1,5 +1,6 @@
 #include "engine/DistortionEngine.h"
 #include "engine/Downsampler.h"
+#include "support/AudioBuffers.h"
 #include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,11 @@ namespace
         return b;
     }
 
-    juce::AudioBuffer<float> zeros (int numSamples)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        b.clear();
-        return b;
-    }
-
     /** Sample indices at which each channel captures a new value, over numBlocks blocks of a ramp. */
     std::array<std::vector<int>, 2> captures (DistortionEngine& engine, int numBlocks, int blockSize = 512)
     {
         std::array<std::vector<int>, 2> result;
-        const auto lfo = zeros (blockSize);
+        const auto lfo = test::constantBuffer (blockSize, 0.0f);
         std::array<float, 2> last { std::nanf (""), std::nanf ("") };
 
         for (int b = 0; b < numBlocks; ++b)

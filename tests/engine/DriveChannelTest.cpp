@@ -1,4 +1,5 @@
 #include "engine/DriveChannel.h"
+#include "support/AudioBuffers.h"
 #include "support/CaseNames.h"
 #include "support/SpectrumHelpers.h"
 
@@ -12,12 +13,7 @@ namespace
 
     std::vector<float> sine (int numSamples, float frequency, float amplitude)
     {
-        std::vector<float> s ((size_t) numSamples);
-
-        for (int i = 0; i < numSamples; ++i)
-            s[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / fs);
-
-        return s;
+        return test::makeSine (frequency, fs, numSamples, amplitude);
     }
 
     void renderBlocks (DriveChannel& channel, std::vector<float>& data, int blockSize = 512)
@@ -214,11 +210,7 @@ TEST (GainRamp, LongBlockReachesTheTargetAtTheRampLength)
 TEST (GainRamp, BufferFormRampsEveryChannelFromTheSameValue)
 {
     GainRamp ramp;
-    juce::AudioBuffer<float> buffer (2, 64);
-
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 64);
-
+    auto buffer = test::constantBuffer (64, 1.0f);
     ramp.apply (buffer, 64, 2.0f);
 
     for (int i = 0; i < 64; ++i)

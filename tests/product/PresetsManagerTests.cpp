@@ -1,4 +1,4 @@
-#include "support/ProcessorTestUtils.h"
+#include "support/ProcessorFixture.h"
 #include "support/TestPlatform.h"
 
 #include <thread>
