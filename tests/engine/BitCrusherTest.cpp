@@ -31,16 +31,11 @@ TEST_P (CrushToOneBit, RoundsToWholeStepsTiesToEven)
     EXPECT_EQ (buffer.getSample (1, 10), -GetParam().out);
 }
 
-const auto roundCaseName = [] (const ::testing::TestParamInfo<RoundCase>& info)
-{
-    return test::numberName (info.param.in) + "_to_" + test::numberName (info.param.out);
-};
-
 INSTANTIATE_TEST_SUITE_P (BitCrusher, CrushToOneBit,
                           ::testing::Values (RoundCase { 0.4f, 0.0f }, RoundCase { 0.6f, 1.0f }, RoundCase { 1.5f, 2.0f },
                                              RoundCase { -0.5f, 0.0f }, RoundCase { 2.5f, 2.0f }, RoundCase { 3.5f, 4.0f },
                                              RoundCase { 3.0e9f, 3.0e9f }, RoundCase { -2.5e10f, -2.5e10f }),
-                          roundCaseName);
+                          test::inToOutName<RoundCase>);
 
 TEST (BitCrusher, LargeSamplesAtFullDepthDoNotWrap)
 {

@@ -29,15 +29,10 @@ TEST_P (SoftClipperValues, MatchesTheCurve)
     EXPECT_NEAR (clipper.processSample (GetParam().in), GetParam().out, 1.0e-5f);
 }
 
-const auto clipCaseName = [] (const ::testing::TestParamInfo<ClipCase>& info)
-{
-    return test::numberName (info.param.in) + "_to_" + test::numberName (info.param.out);
-};
-
 INSTANTIATE_TEST_SUITE_P (SoftClipper, SoftClipperValues,
                           ::testing::Values (ClipCase { 0.0f, 0.0f }, ClipCase { 0.5f, 0.45454f }, ClipCase { 1.0f, 0.72727f },
                                              ClipCase { -1.0f, -0.72728f }, ClipCase { 2.0f, 0.91892f }, ClipCase { 100.0f, 0.999999f }),
-                          clipCaseName);
+                          test::inToOutName<ClipCase>);
 
 TEST (SoftClipper, NegativeHalfIsSlightlyHarderAndLimitsAreNeverPassed)
 {

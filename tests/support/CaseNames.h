@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -40,5 +42,11 @@ inline std::string numberName (double value)
 inline std::string percentName (double fraction)
 {
     return numberName (std::round (fraction * 1.0e4) / 100.0);
+}
+/** The name of a case that maps one number to another (members in and out): "0p5_to_0p45454". */
+template <typename Case>
+std::string inToOutName (const ::testing::TestParamInfo<Case>& info)
+{
+    return numberName (info.param.in) + "_to_" + numberName (info.param.out);
 }
 } // namespace zv::test
