@@ -1,36 +1,39 @@
 #include "editor_framework/Icons.h"
 
+#include <FrameworkIcons.h>
+
+// The path data is drawn by tools/artwork and stored in JUCE's binary path stream.
 namespace zv::pluginCore::Icons
 {
 namespace
 {
-    // Stand-ins of the right proportions until the drawn icons land.
-    juce::Path box (float width, float height)
+    juce::Path load (const char* data, int size)
     {
-        juce::Path p;
-        p.addRectangle (0.0f, 0.0f, width, height);
-        return p;
+        juce::Path path;
+        juce::MemoryInputStream stream (data, (size_t) size, false);
+        path.loadPathFromStream (stream);
+        return path;
     }
 } // namespace
 
-juce::Path makerLogo() { return box (360, 85); }
-juce::Path dice() { return box (548, 575); }
-juce::Path copy() { return box (207, 256); }
-juce::Path letterB() { return box (45, 64); }
-juce::Path letterA() { return box (64, 64); }
-juce::Path redo() { return box (370, 396); }
-juce::Path undo() { return box (370, 396); }
-juce::Path chevronRight() { return box (9, 16); }
-juce::Path padlock() { return box (85, 100); }
-juce::Path chainLink() { return box (22, 17); }
-juce::Path musicNote() { return box (7, 16); }
-juce::Path waveRampUp() { return box (30, 20); }
-juce::Path waveTriangle() { return box (30, 20); }
-juce::Path waveSquare() { return box (30, 20); }
-juce::Path waveSine() { return box (30, 20); }
-juce::Path waveRandom() { return box (30, 20); }
-juce::Path filterComb() { return box (24, 12); }
-juce::Path filterBandPass() { return box (25, 15); }
-juce::Path filterHighPass() { return box (25, 15); }
-juce::Path filterLowPass() { return box (25, 15); }
+juce::Path makerLogo() { return load (FrameworkIcons::makerLogo_bin, FrameworkIcons::makerLogo_binSize); }
+juce::Path dice() { return load (FrameworkIcons::dice_bin, FrameworkIcons::dice_binSize); }
+juce::Path copy() { return load (FrameworkIcons::copy_bin, FrameworkIcons::copy_binSize); }
+juce::Path letterB() { return load (FrameworkIcons::letterB_bin, FrameworkIcons::letterB_binSize); }
+juce::Path letterA() { return load (FrameworkIcons::letterA_bin, FrameworkIcons::letterA_binSize); }
+juce::Path redo() { return load (FrameworkIcons::redo_bin, FrameworkIcons::redo_binSize); }
+juce::Path undo() { return load (FrameworkIcons::undo_bin, FrameworkIcons::undo_binSize); }
+juce::Path chevronRight() { return load (FrameworkIcons::chevronRight_bin, FrameworkIcons::chevronRight_binSize); }
+juce::Path padlock() { return load (FrameworkIcons::padlock_bin, FrameworkIcons::padlock_binSize); }
+juce::Path chainLink() { return load (FrameworkIcons::chainLink_bin, FrameworkIcons::chainLink_binSize); }
+juce::Path musicNote() { return load (FrameworkIcons::musicNote_bin, FrameworkIcons::musicNote_binSize); }
+juce::Path waveRampUp() { return load (FrameworkIcons::waveRampUp_bin, FrameworkIcons::waveRampUp_binSize); }
+juce::Path waveTriangle() { return load (FrameworkIcons::waveTriangle_bin, FrameworkIcons::waveTriangle_binSize); }
+juce::Path waveSquare() { return load (FrameworkIcons::waveSquare_bin, FrameworkIcons::waveSquare_binSize); }
+juce::Path waveSine() { return load (FrameworkIcons::waveSine_bin, FrameworkIcons::waveSine_binSize); }
+juce::Path waveRandom() { return load (FrameworkIcons::waveRandom_bin, FrameworkIcons::waveRandom_binSize); }
+juce::Path filterComb() { return load (FrameworkIcons::filterComb_bin, FrameworkIcons::filterComb_binSize); }
+juce::Path filterBandPass() { return load (FrameworkIcons::filterBandPass_bin, FrameworkIcons::filterBandPass_binSize); }
+juce::Path filterHighPass() { return load (FrameworkIcons::filterHighPass_bin, FrameworkIcons::filterHighPass_binSize); }
+juce::Path filterLowPass() { return load (FrameworkIcons::filterLowPass_bin, FrameworkIcons::filterLowPass_binSize); }
 } // namespace zv::pluginCore::Icons

@@ -23,7 +23,7 @@ namespace zv::pluginCore
 {
 namespace
 {
-const juce::String picturesFolder (GRELM2_PICTURES_DIR);
+const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor_framework").getFullPathName();
 const juce::Colour panelColour (0xff1b1b1b);
 
 struct Pictures : ::testing::Test

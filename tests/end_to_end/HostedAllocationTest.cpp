@@ -1,8 +1,8 @@
 // How many heap allocations one hosted block costs, host side and wrapper included.
 
-#include "support/ProcessorTestUtils.h"
 #include "host/OfflineHost.h"
 #include "support/AllocationCounter.h"
+#include "support/GeneratedSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,10 @@
 // The built VST3 bundle, loaded through JUCE's VST3 hosting as a host would load it.
 
-#include "support/ProcessorTestUtils.h"
+#include "engine/DistortionEngine.h"
 #include "host/OfflineHost.h"
+#include "product/PluginAudioProcessor.h"
+#include "support/AudioBuffers.h"
+#include "support/GeneratedSignals.h"
 
 #include <gtest/gtest.h>
 

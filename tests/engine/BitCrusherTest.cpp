@@ -2,28 +2,14 @@
 #include "engine/DistortionEngine.h"
 #include "engine/InlineRandom.h"
 #include "engine/VectorMath.h"
+#include "support/AudioBuffers.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 namespace zv::Grelm2
 {
-namespace
-{
-    juce::AudioBuffer<float> constantBuffer (int numSamples, float left, float right)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        juce::FloatVectorOperations::fill (b.getWritePointer (0), left, numSamples);
-        juce::FloatVectorOperations::fill (b.getWritePointer (1), right, numSamples);
-        return b;
-    }
-
-    juce::AudioBuffer<float> zeros (int numSamples)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        b.clear();
-        return b;
-    }
-}
+using test::constantBuffer;
 
 struct RoundCase { float in, out; };
 class CrushToOneBit : public ::testing::TestWithParam<RoundCase> {};
@@ -37,7 +23,7 @@ TEST_P (CrushToOneBit, RoundsToWholeStepsTiesToEven)
     engine.setDitherAmount (0.0f);
 
     auto buffer = constantBuffer (64, GetParam().in, -GetParam().in);
-    const auto lfo = zeros (64);
+    const auto lfo = constantBuffer (64, 0.0f);
     engine.processCrush (buffer, lfo);
 
     EXPECT_EQ (engine.getBitCrusher().getStep (0), 1.0f);
@@ -48,7 +34,8 @@ TEST_P (CrushToOneBit, RoundsToWholeStepsTiesToEven)
 INSTANTIATE_TEST_SUITE_P (BitCrusher, CrushToOneBit,
                           ::testing::Values (RoundCase { 0.4f, 0.0f }, RoundCase { 0.6f, 1.0f }, RoundCase { 1.5f, 2.0f },
                                              RoundCase { -0.5f, 0.0f }, RoundCase { 2.5f, 2.0f }, RoundCase { 3.5f, 4.0f },
-                                             RoundCase { 3.0e9f, 3.0e9f }, RoundCase { -2.5e10f, -2.5e10f }));
+                                             RoundCase { 3.0e9f, 3.0e9f }, RoundCase { -2.5e10f, -2.5e10f }),
+                          test::inToOutName<RoundCase>);
 
 TEST (BitCrusher, LargeSamplesAtFullDepthDoNotWrap)
 {
@@ -80,7 +67,7 @@ TEST (BitCrusher, OutputLiesOnTheQuantisationGrid)
             for (int i = 0; i < 512; ++i)
                 buffer.setSample (ch, i, r.nextFloat() * 2.0f - 1.0f);
 
-        engine.processCrush (buffer, zeros (512));
+        engine.processCrush (buffer, constantBuffer (512, 0.0f));
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -157,7 +144,7 @@ TEST (BitCrusher, TinySamplesStayExactlyZeroUnderFullDither)
             buffer.setSample (1, i, 0.0f);
         }
 
-        engine.processCrush (buffer, zeros (256));
+        engine.processCrush (buffer, constantBuffer (256, 0.0f));
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 256; ++i)
@@ -412,10 +399,18 @@ TEST_P (CrusherEquivalence, MatchesTheOneSampleAtATimeCrusherExactly)
     EXPECT_EQ (crusher.getRandom().getSeed(), reference.random.getSeed()) << "the generator continues where the draws ended";
 }
 
+const auto crushCaseName = [] (const ::testing::TestParamInfo<CrushCase>& info)
+{
+    const auto& c = info.param;
+    return std::string (c.perSampleBits ? "bitsPerSample" : "fixedBits") + (c.shared ? "_sharedDither" : "_ownDither")
+         + test::percentName (c.level) + "_" + std::to_string (c.numSamples) + "samples" + (c.mostlyLoud ? "_mostlyLoud" : "");
+};
+
 INSTANTIATE_TEST_SUITE_P (BitCrusher, CrusherEquivalence,
                           ::testing::Values (CrushCase { false, false, 0.0f, 333 }, CrushCase { false, false, 0.7f, 517 },
                                              CrushCase { false, true, 0.7f, 130 }, CrushCase { true, false, 0.0f, 67 },
                                              CrushCase { true, false, 0.9f, 515 }, CrushCase { true, true, 0.9f, 3 },
-                                             CrushCase { true, false, 0.9f, 515, true }, CrushCase { true, true, 0.9f, 515, true }));
+                                             CrushCase { true, false, 0.9f, 515, true }, CrushCase { true, true, 0.9f, 515, true }),
+                          crushCaseName);
 
 } // namespace zv::Grelm2

@@ -1,4 +1,5 @@
 #include "engine/Compressor.h"
+#include "support/CaseNames.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,11 @@ TEST_P (CompressorSettledLevel, OneKilohertzSine)
         << "amount " << c.amount << ", peak " << c.peakDb << " dBFS";
 }
 
+const auto levelCaseName = [] (const ::testing::TestParamInfo<LevelCase>& info)
+{
+    return "amount" + zv::test::percentName (info.param.amount) + "_peak" + zv::test::numberName (info.param.peakDb) + "dB";
+};
+
 INSTANTIATE_TEST_SUITE_P (Compressor, CompressorSettledLevel, ::testing::Values (
     LevelCase { 0.0f, -20.0, 1.31 },   // below the threshold: make-up only
     LevelCase { 0.0f, 0.0, -0.47 },
@@ -100,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P (Compressor, CompressorSettledLevel, ::testing::Values 
     LevelCase { 0.5f, 0.0, -4.48 },
     LevelCase { 1.0f, -20.0, 4.20 },
     LevelCase { 1.0f, -6.0, -7.95 },
-    LevelCase { 1.0f, 0.0, -12.61 }));
+    LevelCase { 1.0f, 0.0, -12.61 }),
+    levelCaseName);
 
 TEST (Compressor, AmountSetsTheDocumentedCurve)
 {

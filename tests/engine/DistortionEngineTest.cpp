@@ -1,6 +1,7 @@
 #include "engine/DistortionEngine.h"
-#include "support/SpectrumHelpers.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioBuffers.h"
+#include "support/SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,7 @@ namespace zv::Grelm2
 namespace
 {
     constexpr double fs = 48000.0;
-
-    juce::AudioBuffer<float> constantLfo (int numSamples, float value)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, numSamples);
-        return b;
-    }
+    using test::constantBuffer;
 
     /** Renders a mono signal on both channels through the engine in blocks of the given sizes (cycled). */
     std::vector<float> render (DistortionEngine& engine, const std::vector<float>& input, std::vector<int> blockSizes,
@@ -27,7 +21,7 @@ namespace
     {
         std::vector<float> out (input.size());
         const int longest = *std::max_element (blockSizes.begin(), blockSizes.end());
-        const auto still = constantLfo (longest, 0.0f);
+        const auto still = constantBuffer (longest, 0.0f);
         const auto& mod = lfo != nullptr ? *lfo : still;
 
         for (size_t start = 0, b = 0; start < input.size(); ++b)
@@ -48,10 +42,7 @@ namespace
 
     std::vector<float> sine (int numSamples, double frequency, float amplitude)
     {
-        std::vector<float> s ((size_t) numSamples);
-        for (int i = 0; i < numSamples; ++i)
-            s[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / fs);
-        return s;
+        return test::makeSine (frequency, fs, numSamples, amplitude);
     }
 }
 
@@ -176,7 +167,7 @@ TEST (DistortionEngine, BlocksLongerThanPreparedAreProcessedAndThenCostNoAllocat
     engine.setDriveModDepth (0.5f);
     engine.setOversamplingChoice (3);
 
-    const auto lfo = constantLfo (2048, 0.5f);
+    const auto lfo = constantBuffer (2048, 0.5f);
     const auto input = sine (2048 * 4, 500.0, 0.5f);
     auto output = render (engine, input, { 2048 }, &lfo);
 
@@ -292,8 +283,8 @@ TEST (DistortionEngine, UseBeforePrepareIsHarmless)
 TEST (DistortionEngine, DriveModulationDepthZeroIgnoresTheLfo)
 {
     const auto input = sine (8192, 440.0, 0.5f);
-    const auto lfoA = constantLfo (512, 0.0f);
-    const auto lfoB = constantLfo (512, 1.0f);
+    const auto lfoA = constantBuffer (512, 0.0f);
+    const auto lfoB = constantBuffer (512, 1.0f);
 
     DistortionEngine a, b;
 
@@ -315,7 +306,7 @@ TEST (DistortionEngine, FullModulationWithTheLfoAtOneRemovesTheDrive)
     engine.setDriveModDepth (1.0f);
     engine.setCharacter (0.5f);
 
-    const auto lfo = constantLfo (512, 1.0f);
+    const auto lfo = constantBuffer (512, 1.0f);
     const auto input = sine (96000, 440.0, 0.5f);
     const auto output = render (engine, input, { 512 }, &lfo);
 

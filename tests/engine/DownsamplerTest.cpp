@@ -1,5 +1,7 @@
 #include "engine/DistortionEngine.h"
 #include "engine/Downsampler.h"
+#include "support/AudioBuffers.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +24,11 @@ namespace
         return b;
     }
 
-    juce::AudioBuffer<float> zeros (int numSamples)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        b.clear();
-        return b;
-    }
-
     /** Sample indices at which each channel captures a new value, over numBlocks blocks of a ramp. */
     std::array<std::vector<int>, 2> captures (DistortionEngine& engine, int numBlocks, int blockSize = 512)
     {
         std::array<std::vector<int>, 2> result;
-        const auto lfo = zeros (blockSize);
+        const auto lfo = test::constantBuffer (blockSize, 0.0f);
         std::array<float, 2> last { std::nanf (""), std::nanf ("") };
 
         for (int b = 0; b < numBlocks; ++b)
@@ -75,10 +70,16 @@ TEST_P (DownsamplerHold, RunsHaveTheNominalLength)
     EXPECT_EQ (c[0], c[1]);
 }
 
+const auto holdCaseName = [] (const ::testing::TestParamInfo<HoldCase>& info)
+{
+    return "fs" + test::numberName (info.param.sampleRate) + "_amount" + test::percentName (info.param.amount);
+};
+
 INSTANTIATE_TEST_SUITE_P (Downsampler, DownsamplerHold,
                           ::testing::Values (HoldCase { 44100.0, 1.0f, 441 }, HoldCase { 48000.0, 1.0f, 480 },
                                              HoldCase { 96000.0, 1.0f, 960 }, HoldCase { 48000.0, 0.5f, 61 },
-                                             HoldCase { 96000.0, 0.5f, 121 }, HoldCase { 48000.0, 0.0f, 1 }));
+                                             HoldCase { 96000.0, 0.5f, 121 }, HoldCase { 48000.0, 0.0f, 1 }),
+                          holdCaseName);
 
 TEST (Downsampler, SharedJitterKeepsTheChannelsInLockstepAndDualJitterDoesNot)
 {
@@ -286,6 +287,14 @@ TEST_P (DownsamplerEquivalence, MatchesTheSampleBySampleDownsamplerExactly)
     }
 }
 
+const auto downsampleCaseName = [] (const ::testing::TestParamInfo<DownsampleCase>& info)
+{
+    const auto& c = info.param;
+    const auto factors = c.perSample ? "_perSampleFactors" + test::numberName (c.left) + "_" + test::numberName (c.right)
+                                     : "_factor" + test::numberName (c.left);
+    return (c.shared ? "sharedJitter" : "ownJitter") + test::percentName (c.jitter) + factors;
+};
+
 INSTANTIATE_TEST_SUITE_P (Downsampler, DownsamplerEquivalence,
                           ::testing::Values (DownsampleCase { true, 0.0f, false, 0.02f, 0.02f },
                                              DownsampleCase { true, 0.8f, false, 0.013f, 0.013f },
@@ -293,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P (Downsampler, DownsamplerEquivalence,
                                              DownsampleCase { false, 0.0f, false, 1.0f, 1.0f },
                                              DownsampleCase { true, 0.8f, true, 0.05f, 0.01f },
                                              DownsampleCase { false, 0.8f, true, 0.05f, 0.01f },
-                                             DownsampleCase { false, 0.0f, true, 0.3f, 0.002f }));
+                                             DownsampleCase { false, 0.0f, true, 0.3f, 0.002f }),
+                          downsampleCaseName);
 
 } // namespace zv::Grelm2

@@ -1,4 +1,6 @@
 #include "engine/DriveChannel.h"
+#include "support/AudioBuffers.h"
+#include "support/CaseNames.h"
 #include "support/SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +13,7 @@ namespace
 
     std::vector<float> sine (int numSamples, float frequency, float amplitude)
     {
-        std::vector<float> s ((size_t) numSamples);
-
-        for (int i = 0; i < numSamples; ++i)
-            s[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / fs);
-
-        return s;
+        return test::makeSine (frequency, fs, numSamples, amplitude);
     }
 
     void renderBlocks (DriveChannel& channel, std::vector<float>& data, int blockSize = 512)
@@ -85,8 +82,11 @@ TEST_P (DriveGainLaw, SmallSignalGainIsDryPlusBoostedWet)
     }
 }
 
+const auto gainCaseName = [] (const ::testing::TestParamInfo<GainCase>& info) { return "drive" + test::percentName (info.param.drive); };
+
 INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveGainLaw,
-                          ::testing::Values (GainCase { 0.5f, 0.5 + 0.5 * 4.0 }, GainCase { 1.0f, 16.0 }, GainCase { 0.25f, 0.75 + 0.25 * 2.0 }));
+                          ::testing::Values (GainCase { 0.5f, 0.5 + 0.5 * 4.0 }, GainCase { 1.0f, 16.0 }, GainCase { 0.25f, 0.75 + 0.25 * 2.0 }),
+                          gainCaseName);
 
 struct CeilingCase { float character; float ceiling; };
 class DriveCeiling : public ::testing::TestWithParam<CeilingCase> {};
@@ -114,8 +114,14 @@ TEST_P (DriveCeiling, SaturatedOutputStaysUnderTheCurveLimit)
     EXPECT_GE (peak, ceiling * 0.9f);
 }
 
+const auto ceilingCaseName = [] (const ::testing::TestParamInfo<CeilingCase>& info)
+{
+    return "character" + test::percentName (info.param.character);
+};
+
 INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveCeiling,
-                          ::testing::Values (CeilingCase { 0.0f, 0.72727f }, CeilingCase { 1.0f, 0.625f }));
+                          ::testing::Values (CeilingCase { 0.0f, 0.72727f }, CeilingCase { 1.0f, 0.625f }),
+                          ceilingCaseName);
 
 TEST (DriveChannel, CharacterCurveMapsPlusMinusOneToThemselvesAndBendsThePositiveHalfHarder)
 {
@@ -204,11 +210,7 @@ TEST (GainRamp, LongBlockReachesTheTargetAtTheRampLength)
 TEST (GainRamp, BufferFormRampsEveryChannelFromTheSameValue)
 {
     GainRamp ramp;
-    juce::AudioBuffer<float> buffer (2, 64);
-
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 64);
-
+    auto buffer = test::constantBuffer (64, 1.0f);
     ramp.apply (buffer, 64, 2.0f);
 
     for (int i = 0; i < 64; ++i)

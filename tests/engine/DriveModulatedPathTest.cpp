@@ -1,4 +1,5 @@
 #include "engine/DriveChannel.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,14 @@ TEST_P (DriveModulatedPath, MatchesTheSampleBySampleAlgorithm)
     }
 }
 
+const auto pathCaseName = [] (const ::testing::TestParamInfo<PathCase>& info)
+{
+    const auto& c = info.param;
+    const char* const lfoNames[] = { "sineLfo", "steppedLfo", "lfoAtOne" };
+    return "x" + std::to_string (c.factor) + "_drive" + test::percentName (c.drive) + "_depth" + test::percentName (c.depth)
+         + "_character" + test::percentName (c.character) + "_" + lfoNames[(int) c.lfo] + "_block" + std::to_string (c.hostBlock);
+};
+
 INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveModulatedPath,
                           ::testing::Values (PathCase { 1, 0.8f, 0.6f, 0.5f, Lfo::sine, 512 },
                                              PathCase { 2, 0.8f, 0.6f, 0.5f, Lfo::sine, 512 },
@@ -191,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveModulatedPath,
                                              PathCase { 2, 1.0f, 1.0f, 0.7f, Lfo::atOne, 512 },
                                              PathCase { 1, 0.6f, 0.2f, 0.02f, Lfo::sine, 1 },
                                              PathCase { 8, 0.9f, 0.5f, 0.9f, Lfo::sine, 3 },
-                                             PathCase { 3, 0.8f, 0.6f, 0.5f, Lfo::sine, 200 }));
+                                             PathCase { 3, 0.8f, 0.6f, 0.5f, Lfo::sine, 200 }),
+                          pathCaseName);
 
 } // namespace zv::Grelm2

@@ -1,4 +1,5 @@
 #include "engine/FilterStage.h"
+#include "support/AudioBuffers.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -27,21 +28,13 @@ std::unique_ptr<FilterStage> makeStage (int type, float cutoff, float resonance,
     return stage;
 }
 
-juce::AudioBuffer<float> constantLfo (float value, int numSamples = 512)
-{
-    juce::AudioBuffer<float> lfo (2, numSamples);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (lfo.getWritePointer (ch), value, numSamples);
-    return lfo;
-}
-
 // Runs a stereo copy of the signal through the stage in blocks; before each block, the callback
 // may change settings (block index given). Returns channel 0.
 std::vector<float> runBlocks (FilterStage& stage, const std::vector<float>& signal, int blockSize,
                               const std::function<void (int)>& beforeBlock = {},
                               float freqDepth = 0.0f, float lfoValue = 0.0f)
 {
-    const auto lfo = constantLfo (lfoValue, blockSize);
+    const auto lfo = zv::test::constantBuffer (blockSize, lfoValue);
     std::vector<float> out;
     juce::AudioBuffer<float> block (2, blockSize);
 
@@ -112,7 +105,7 @@ TEST (FilterStage, CutoffMovesOfOneHertzOrLessApplyAtOnce)
 TEST (FilterStage, FullModulationReachesTwentyHertzAndZeroResonance)
 {
     auto stage = makeStage (FilterStage::lowPass, 8000.0f, 0.7f);
-    const auto lfo = constantLfo (1.0f);
+    const auto lfo = zv::test::constantBuffer (512, 1.0f);
     juce::AudioBuffer<float> block (2, 512);
 
     for (int i = 0; i < 4; ++i)  // past the 10 ms glides
@@ -128,7 +121,7 @@ TEST (FilterStage, FullModulationReachesTwentyHertzAndZeroResonance)
     }
 
     // Half depth with the LFO at 0.5: (1 - 0.25) (8000 - 20) + 20.
-    const auto half = constantLfo (0.5f);
+    const auto half = zv::test::constantBuffer (512, 0.5f);
     stage->process (block, half, half, 0.5f, 0.0f);
     EXPECT_FLOAT_EQ (stage->getCutoffBuffer().getSample (0, 511), 0.75f * 7980.0f + 20.0f);
 }
@@ -185,7 +178,7 @@ TEST (FilterStage, TypeAndPositionSwitchesGlide)
     // Position: the input stage hands over to the output stage (identity between them).
     auto input = makeStage (FilterStage::highPass, 3000.0f, 0.2f, true, 256);
     auto output = makeStage (FilterStage::highPass, 3000.0f, 0.2f, false, 256);
-    const auto lfo = constantLfo (0.0f, 256);
+    const auto lfo = zv::test::constantBuffer (256, 0.0f);
     juce::AudioBuffer<float> block (2, 256);
     std::vector<float> out;
 

@@ -1,5 +1,6 @@
 #include "engine/LfoTempoSync.h"
 #include "engine/StereoComplexLFO.h"
+#include "support/CaseNames.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,13 @@ TEST_P (LfoTempoSyncPeriods, PeriodAndRenderedRate)
     EXPECT_NEAR (measurePeriodInSamples (out) / fs48, c.expectedPeriod, 1e-4);
 }
 
+const auto tempoSyncCaseName = [] (const ::testing::TestParamInfo<TempoSyncCase>& info)
+{
+    const auto& c = info.param;
+    return "note" + std::to_string (c.noteNumerator) + "_" + std::to_string (c.noteDenominator) + "_at" + zv::test::numberName (c.bpm)
+         + "bpm_in" + std::to_string (c.tsNumerator) + "_" + std::to_string (c.tsDenominator);
+};
+
 INSTANTIATE_TEST_SUITE_P (LfoTempoSync, LfoTempoSyncPeriods, ::testing::Values (
     TempoSyncCase { 1, 4, 120.0, 4, 4, 0.5f },          // 2 Hz
     TempoSyncCase { 2, 12, 120.0, 4, 4, 1.0f / 3.0f },  // 1/4T: 3 Hz
@@ -297,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P (LfoTempoSync, LfoTempoSyncPeriods, ::testing::Values (
     TempoSyncCase { 1, 4, 120.0, 6, 8, 1.0f },          // the beat is the eighth note
     TempoSyncCase { 1, 1, 120.0, 6, 8, 4.0f },
     TempoSyncCase { 1, 4, 5.0, 4, 4, 6.0f },            // 5 bpm is taken as 10
-    TempoSyncCase { 1, 4, 120.0, 0, 0, 0.125f }));      // 0/0 is taken as 1/1
+    TempoSyncCase { 1, 4, 120.0, 0, 0, 0.125f }),       // 0/0 is taken as 1/1
+    tempoSyncCaseName);
 
 TEST (LfoTempoSync, FollowsTheHostOnlyWhileSynced)
 {

@@ -1,4 +1,6 @@
 #include "engine/SampleDelay.h"
+#include "support/AudioBuffers.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,16 @@ TEST_P (SampleDelaySizing, GrowsToHoldTheRequestedDelay)
     }
 }
 
+const auto growCaseName = [] (const ::testing::TestParamInfo<GrowCase>& info)
+{
+    return "size" + test::numberName (info.param.startSize) + "_delay" + test::numberName (info.param.requested);
+};
+
 INSTANTIATE_TEST_SUITE_P (SampleDelay, SampleDelaySizing,
                           ::testing::Values (GrowCase { 0, 5, 6, 5 }, GrowCase { 2048, 3000, 3001, 3000 },
                                              GrowCase { 2048, -1, 2048, 0 }, GrowCase { 2048, 100, 2048, 100 },
-                                             GrowCase { 2048, 2048, 2049, 2048 }));
+                                             GrowCase { 2048, 2048, 2049, 2048 }),
+                          growCaseName);
 
 TEST (SampleDelay, DelaysEachChannelByWholeSamples)
 {
@@ -90,23 +98,14 @@ TEST (SampleDelay, UnsizedDelayPassesTheSignal)
 }
 
 //==============================================================================
-namespace
-{
-    juce::AudioBuffer<float> filled (int numSamples, float value)
-    {
-        juce::AudioBuffer<float> b (2, numSamples);
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, numSamples);
-        return b;
-    }
-}
+using test::constantBuffer;
 
 TEST (SwitchCrossfader, FadesOverTenMillisecondsWithGainsSummingToOne)
 {
     SwitchCrossfader fader;
     fader.prepare (44100.0, 128, 2);
-    const auto dry = filled (128, 1.0f);
-    const auto processed = filled (128, 3.0f);
+    const auto dry = constantBuffer (128, 1.0f);
+    const auto processed = constantBuffer (128, 3.0f);
     juce::AudioBuffer<float> out (2, 128);
 
     fader.setOn (false);
@@ -134,8 +133,8 @@ TEST (SwitchCrossfader, SwitchingBackMidFadeReversesFromWhereItIs)
 {
     SwitchCrossfader fader;
     fader.prepare (48000.0, 100, 2);
-    const auto dry = filled (100, 0.0f);
-    const auto processed = filled (100, 1.0f);
+    const auto dry = constantBuffer (100, 0.0f);
+    const auto processed = constantBuffer (100, 1.0f);
     juce::AudioBuffer<float> out (2, 100);
 
     fader.setOn (false);
@@ -159,8 +158,8 @@ TEST (SwitchCrossfader, OffWithAClearedDryInputGivesAClearedOutput)
 
     juce::AudioBuffer<float> dry (2, 64);
     dry.clear();
-    const auto processed = filled (64, 0.5f);
-    auto out = filled (64, 0.25f);
+    const auto processed = constantBuffer (64, 0.5f);
+    auto out = constantBuffer (64, 0.25f);
 
     fader.process (dry, processed, out);
     EXPECT_TRUE (out.hasBeenCleared());
@@ -171,8 +170,8 @@ TEST (SwitchCrossfader, OnPassesTheProcessedBufferEvenInPlace)
 {
     SwitchCrossfader fader;
     fader.prepare (48000.0, 64, 2);
-    const auto dry = filled (64, 1.0f);
-    auto processed = filled (64, 0.5f);
+    const auto dry = constantBuffer (64, 1.0f);
+    auto processed = constantBuffer (64, 0.5f);
 
     fader.process (dry, processed, processed);
     EXPECT_EQ (processed.getSample (1, 10), 0.5f);

@@ -1,5 +1,6 @@
 #include "engine/AdaaShapers.h"
 #include "engine/SoftClipper.h"
+#include "support/CaseNames.h"
 #include "support/SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ TEST_P (SoftClipperValues, MatchesTheCurve)
 
 INSTANTIATE_TEST_SUITE_P (SoftClipper, SoftClipperValues,
                           ::testing::Values (ClipCase { 0.0f, 0.0f }, ClipCase { 0.5f, 0.45454f }, ClipCase { 1.0f, 0.72727f },
-                                             ClipCase { -1.0f, -0.72728f }, ClipCase { 2.0f, 0.91892f }, ClipCase { 100.0f, 0.999999f }));
+                                             ClipCase { -1.0f, -0.72728f }, ClipCase { 2.0f, 0.91892f }, ClipCase { 100.0f, 0.999999f }),
+                          test::inToOutName<ClipCase>);
 
 TEST (SoftClipper, NegativeHalfIsSlightlyHarderAndLimitsAreNeverPassed)
 {

@@ -1,4 +1,4 @@
-#include "support/TestPlatform.h"
+#include "support/PresetsHelpers.h"
 #include "presets/PresetLocation.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +12,7 @@ class PresetLocationTest : public ::testing::Test
 {
 protected:
     zv::test::ScopedTestPlatform platform;
-    const zv::pluginCore::PresetPaths paths = makePaths (platform);
-
-    static zv::pluginCore::PresetPaths makePaths (const zv::test::ScopedTestPlatform& folders)
-    {
-        zv::pluginCore::PresetPaths p;
-        p.factoryPresetsFolder = folders.commonData().getChildFile ("Maker/Product/presets");
-        p.userPresetsFolder = folders.userData().getChildFile ("Maker/Product/presets");
-        p.designerPresetsFolder = folders.commonData().getChildFile ("Maker/Product/DesignersPresets");
-        p.initPresetFile = p.factoryPresetsFolder.getChildFile ("Init.zvpreset");
-        p.presetFileExtension = ".zvpreset";
-        for (const auto& folder : { p.factoryPresetsFolder, p.userPresetsFolder, p.designerPresetsFolder })
-            folder.createDirectory();
-        return p;
-    }
+    const zv::pluginCore::PresetPaths paths = zv::test::makePresetPaths (platform);
 
     juce::String toXmlText (const PresetLocation& location) const
     {

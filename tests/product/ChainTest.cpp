@@ -1,24 +1,10 @@
-#include "support/ProcessorTestUtils.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioBuffers.h"
+#include "support/GeneratedSignals.h"
+#include "support/ProcessorFixture.h"
 
 using namespace zv::test;
-
-namespace
-{
-juce::AudioBuffer<float> sine (double rate, double frequency, int numSamples, float amplitude = 0.25f)
-{
-    juce::AudioBuffer<float> b (2, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto v = amplitude * static_cast<float> (std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
-        b.setSample (0, i, v);
-        b.setSample (1, i, v);
-    }
-    return b;
-}
-
-float rms (const juce::AudioBuffer<float>& b, int start, int length) { return b.getRMSLevel (0, start, length); }
-} // namespace
+using zv::tools::SignalGenerator;
 
 // The host hears about a new oversampling latency on the very block that selects it.
 TEST (Chain, LatencyFollowsTheOversamplingChoiceWithinOneBlock)
@@ -68,9 +54,9 @@ TEST (Chain, DryPlusWetSumsInPhaseAtEveryOversampling)
             f.prepare (48000.0, 512);
             f.settle (512);
 
-            const auto input = sine (48000.0, frequency, 48000);
+            const auto input = SignalGenerator::sine (48000.0, frequency, 0.25f, 48000);
             const auto out = f.render (input, 512);
-            const auto gainDb = juce::Decibels::gainToDecibels (rms (out, 24000, 24000) / rms (input, 24000, 24000));
+            const auto gainDb = juce::Decibels::gainToDecibels (out.getRMSLevel (0, 24000, 24000) / input.getRMSLevel (0, 24000, 24000));
             EXPECT_NEAR (gainDb, 6.02f, 0.05f);
         }
     }
@@ -127,7 +113,7 @@ TEST (Chain, DriveIsHeardAndOutputStaysFinite)
         f->prepare (48000.0, 256);
     }
 
-    const auto input = sine (48000.0, 220.0, 24000, 0.5f);
+    const auto input = SignalGenerator::sine (48000.0, 220.0, 0.5f, 24000);
     const auto a = clean.render (input, 256);
     const auto b = driven.render (input, 256);
     EXPECT_TRUE (allFiniteAndNormal (b));

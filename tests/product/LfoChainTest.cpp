@@ -1,15 +1,10 @@
-#include "support/ProcessorTestUtils.h"
+#include "support/GeneratedSignals.h"
+#include "support/ProcessorFixture.h"
 
 using namespace zv::test;
 
 namespace
 {
-struct TestPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
-
 struct SyncedLfo : ::testing::Test, ProcessorFixture
 {
     TestPlayHead head;

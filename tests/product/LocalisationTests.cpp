@@ -263,8 +263,7 @@ TEST_F (LocalisationTest, MappingsOutliveTheManager)
 
 TEST (EmbeddedTranslations, CompiledTextsMatchTheResourceFiles)
 {
-    const auto folder = juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory()
-                            .getChildFile ("resources/translations");
+    const auto folder = juce::File (GRELM2_SOURCE_DIR).getChildFile ("resources/translations");
     ASSERT_TRUE (folder.isDirectory()) << folder.getFullPathName();
 
     for (const auto& code : languages)

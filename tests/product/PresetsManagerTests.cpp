@@ -1,5 +1,9 @@
-#include "support/ProcessorTestUtils.h"
-#include "support/TestPlatform.h"
+// The processor's side of presets: what it saves, what a load or its undo does to its parameters,
+// the default preset at start-up and the preset in the host's state. The presets manager's own rules
+// are tested in tests/presets.
+
+#include "support/PresetsHelpers.h"
+#include "support/ProcessorFixture.h"
 
 #include <thread>
 
@@ -7,20 +11,6 @@ using namespace zv::test;
 
 namespace
 {
-struct RecordingListener : zv::pluginCore::PresetsManager::Listener
-{
-    void presetLoaded (const juce::File& f) override { loaded.add (f); }
-    void presetDirtyStateChanged (bool d) override
-    {
-        dirtyNotices.push_back (d);
-        onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
-    }
-
-    juce::Array<juce::File> loaded;
-    std::vector<bool> dirtyNotices;
-    bool onMessageThread = true;
-};
-
 class Presets : public ::testing::Test
 {
 protected:
@@ -30,12 +20,7 @@ protected:
     zv::Grelm2::PluginAudioProcessor& processor() { return fixture->processor; }
     zv::pluginCore::PresetsManager& presets() { return processor().getPresetsManager(); }
     juce::File userFolder() { return presets().getPaths().userPresetsFolder; }
-
-    float real (const char* id)
-    {
-        auto* p = processor().getParameterTree().getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
-    }
+    float real (const char* id) { return fixture->real (id); }
 };
 } // namespace
 
@@ -74,26 +59,6 @@ TEST_F (Presets, SavedFileHoldsOnlyTheSharedPartsInJuceTextForm)
     EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Crunch.zvpreset"); // no stray temporary
 }
 
-TEST_F (Presets, LoadAppliesTheFileClearsTheMarkAndTellsListeners)
-{
-    fixture->set ("drive", 40.0f);
-    const auto file = userFolder().getChildFile ("A.zvpreset");
-    ASSERT_TRUE (presets().savePresetToFile (file, false));
-
-    RecordingListener listener;
-    presets().addListener (&listener);
-    fixture->set ("drive", 90.0f);
-    EXPECT_TRUE (presets().isDirty());
-
-    presets().loadPresetFile (file, nullptr);
-    EXPECT_NEAR (real ("drive"), 40.0f, 1e-3f);
-    EXPECT_FALSE (presets().isDirty());
-    ASSERT_EQ (listener.loaded.size(), 1);
-    EXPECT_EQ (listener.loaded[0], file);
-    EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true, false }));
-    presets().removeListener (&listener);
-}
-
 TEST_F (Presets, UndoOfALoadRestoresTheStateAndThePreviousFile)
 {
     auto& undo = processor().getUndoManager();
@@ -125,21 +90,6 @@ TEST_F (Presets, UndoOfALoadRestoresTheStateAndThePreviousFile)
     EXPECT_FALSE (presets().isDirty());
 }
 
-TEST_F (Presets, BrokenOrMissingFilesChangeNothingButStillMakeAnUndoStep)
-{
-    fixture->set ("drive", 12.0f);
-    const auto broken = userFolder().getChildFile ("Broken.zvpreset");
-    broken.replaceWithText ("<Grelm2><PARAMS><PARAM id=\"drive\" value=\"80\"/>");
-
-    auto& undo = processor().getUndoManager();
-    undo.clearUndoHistory();
-    presets().loadPresetFile (broken, &undo);
-    presets().loadPresetFile (userFolder().getChildFile ("Missing.zvpreset"), &undo);
-    EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f);
-    EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
-    EXPECT_TRUE (undo.canUndo());
-}
-
 TEST_F (Presets, ForeignRootBecomesCurrentWithoutChangingParameters)
 {
     fixture->set ("drive", 12.0f);
@@ -148,51 +98,6 @@ TEST_F (Presets, ForeignRootBecomesCurrentWithoutChangingParameters)
     presets().loadPresetFile (other, nullptr);
     EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f);
     EXPECT_EQ (presets().getCurrentPresetFile(), other);
-    EXPECT_FALSE (presets().isDirty());
-}
-
-TEST_F (Presets, FailedSaveKeepsTheFileTheMarkAndReportsFailure)
-{
-    const auto good = userFolder().getChildFile ("Good.zvpreset");
-    ASSERT_TRUE (presets().savePresetToFile (good, false));
-    fixture->set ("drive", 55.0f);
-    ASSERT_TRUE (presets().isDirty());
-
-    // A folder stands where the file should go.
-    const auto blocked = userFolder().getChildFile ("Blocked.zvpreset");
-    ASSERT_TRUE (blocked.createDirectory());
-
-    EXPECT_FALSE (presets().savePresetToFile (blocked, true));
-    EXPECT_EQ (presets().getCurrentPresetFile(), good);
-    EXPECT_TRUE (presets().isDirty());
-    EXPECT_TRUE (blocked.isDirectory());
-    EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Blocked.zvpreset,Good.zvpreset");
-}
-
-TEST_F (Presets, ResaveOnlyWhenModifiedAndAfterConfirmation)
-{
-    const auto file = userFolder().getChildFile ("Mine.zvpreset");
-    ASSERT_TRUE (presets().savePresetToFile (file, false));
-    const auto before = file.loadFileAsString();
-
-    int asked = 0;
-    std::function<void()> confirm;
-    presets().setOverwriteConfirmationCallback ([&] (const juce::String& name, std::function<void()> c) {
-        ++asked;
-        EXPECT_EQ (name, "Mine");
-        confirm = std::move (c);
-    });
-
-    presets().resaveCurrentPreset(); // not modified: nothing
-    EXPECT_EQ (asked, 0);
-
-    fixture->set ("drive", 66.0f);
-    presets().resaveCurrentPreset();
-    EXPECT_EQ (asked, 1);
-    EXPECT_EQ (file.loadFileAsString(), before);
-
-    confirm();
-    EXPECT_NE (file.loadFileAsString(), before);
     EXPECT_FALSE (presets().isDirty());
 }
 
@@ -215,9 +120,7 @@ TEST_F (Presets, DefaultPresetLoadsInANewInstanceWithoutUndoOrMark)
     EXPECT_EQ (element->getStringAttribute ("path"), "Sub/Start.zvpreset");
 
     ProcessorFixture second;
-    EXPECT_NEAR (second.processor.getParameterTree().getParameter ("drive")->convertFrom0to1 (
-                     second.processor.getParameterTree().getParameter ("drive")->getValue()),
-                 44.0f, 1e-3f);
+    EXPECT_NEAR (second.real ("drive"), 44.0f, 1e-3f);
     EXPECT_EQ (second.processor.getPresetsManager().getCurrentPresetFile(), file);
     EXPECT_FALSE (second.processor.getPresetsManager().isDirty());
     EXPECT_FALSE (second.processor.getUndoManager().canUndo());
@@ -307,7 +210,7 @@ TEST_F (Presets, HostileStateBlobsAreRefusedWithoutHarm)
 
 TEST_F (Presets, ModifiedNoticeFromTheAudioThreadReachesListenersOnTheMessageThread)
 {
-    RecordingListener listener;
+    RecordingPresetListener listener;
     presets().addListener (&listener);
 
     std::thread audio ([this] { fixture->set ("drive", 50.0f); });
@@ -323,26 +226,4 @@ TEST_F (Presets, ModifiedNoticeFromTheAudioThreadReachesListenersOnTheMessageThr
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (listener.dirtyNotices.size(), 1u);
     presets().removeListener (&listener);
-}
-
-TEST_F (Presets, CopyAndPasteThroughTheClipboard)
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "the clipboard needs a display";
-
-    fixture->set ("drive", 61.0f);
-    presets().copyPresetToClipboard();
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), presets().createPresetText());
-
-    fixture->set ("drive", 2.0f);
-    presets().setDirty (false);
-    presets().pastePresetFromClipboard();
-    EXPECT_NEAR (real ("drive"), 61.0f, 1e-3f);
-    EXPECT_TRUE (presets().isDirty());
-
-    juce::SystemClipboard::copyTextToClipboard ("<Other/>");
-    presets().setDirty (false);
-    presets().pastePresetFromClipboard();
-    EXPECT_NEAR (real ("drive"), 61.0f, 1e-3f);
-    EXPECT_TRUE (presets().isDirty());
 }

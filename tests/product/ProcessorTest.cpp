@@ -1,5 +1,7 @@
-#include "support/ProcessorTestUtils.h"
 #include "support/AllocationCounter.h"
+#include "support/AudioBuffers.h"
+#include "support/GeneratedSignals.h"
+#include "support/ProcessorFixture.h"
 
 using namespace zv::test;
 
@@ -140,10 +142,7 @@ TEST_F (Processor, DryWetGainsFollowTheirLevelsAndSwitches)
         f.prepare (44100.0, 512);
         f.settle (512);
 
-        juce::AudioBuffer<float> dc (2, 2048);
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 0.1f, 2048);
-        const auto out = f.render (dc, 512);
+        const auto out = f.render (constantBuffer (2048, 0.1f), 512);
         EXPECT_NEAR (out.getSample (0, 2000), 0.1f * c.expectedGain, 1e-5f);
         EXPECT_NEAR (out.getSample (1, 2000), 0.1f * c.expectedGain, 1e-5f);
     }
@@ -156,9 +155,7 @@ TEST_F (Processor, LevelChangesGlideOverTenMilliseconds)
     const double rate = 48000.0;
     prepare (rate, 4800);
 
-    juce::AudioBuffer<float> dc (2, 4800);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (dc.getWritePointer (ch), 1.0f, 4800);
+    const auto dc = constantBuffer (4800, 1.0f);
     render (dc, 4800);
 
     set ("dry", -48.0f);
@@ -341,11 +338,7 @@ TEST_F (Processor, RandomiserLeavesMixAndSwitchesAloneAndAvoidsReservedChoices)
 
 TEST_F (Processor, TransportJumpsCountOnlyWhileSyncedAndPlaying)
 {
-    struct PlayHead : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override { return info; }
-        PositionInfo info;
-    } head;
+    TestPlayHead head;
 
     processor.setPlayHead (&head);
     prepare (48000.0, 100);

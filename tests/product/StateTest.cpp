@@ -1,4 +1,4 @@
-#include "support/ProcessorTestUtils.h"
+#include "support/ProcessorFixture.h"
 
 using namespace zv::test;
 
@@ -18,8 +18,6 @@ protected:
     {
         return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
     }
-
-    float real (const char* id) { auto* p = processor.getParameterTree().getParameter (id); return p->convertFrom0to1 (p->getValue()); }
 
     void load (const juce::String& xml)
     {

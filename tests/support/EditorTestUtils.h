@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,16 +12,6 @@
 
 namespace zv::test
 {
-/** Names the cases of a parameterised test after their `name` member. */
-struct CaseName
-{
-    template <class Param>
-    std::string operator() (const ::testing::TestParamInfo<Param>& testInfo) const
-    {
-        return testInfo.param.name;
-    }
-};
-
 /** Runs the message loop for a while (timers, asynchronous updates). */
 inline void runMessageLoop (int milliseconds)
 {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "support/SignalMeasure.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
-#include <numeric>
 #include <vector>
 
-namespace zv::Grelm2::test
+namespace zv::test
 {
 /** Energy outside DC and the harmonics of a bin-exact sine (bin k of an FFT of 2^order points),
     in dB relative to the energy of the whole spectrum. With k odd and the FFT length a power of two,
@@ -44,14 +45,4 @@ inline std::vector<float> binSine (int numSamples, int n, int k, float amplitude
     return s;
 }
 
-inline double rms (const float* x, int n)
-{
-    double sum = 0.0;
-
-    for (int i = 0; i < n; ++i)
-        sum += (double) x[i] * x[i];
-
-    return std::sqrt (sum / n);
-}
-
-} // namespace zv::Grelm2::test
+} // namespace zv::test

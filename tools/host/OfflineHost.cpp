@@ -88,21 +88,6 @@ juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin,
     return output;
 }
 
-juce::String OfflineHost::describeParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::String text;
-    for (auto* parameter : plugin.getParameters())
-    {
-        juce::String id;
-        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            id = hosted->getParameterID();
-
-        text << parameter->getParameterIndex() << "\t" << id << "\t" << parameter->getName (64) << "\t"
-             << parameter->getCurrentValueAsText() << " " << parameter->getLabel() << "\n";
-    }
-    return text;
-}
-
 bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     file.deleteFile();

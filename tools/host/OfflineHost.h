@@ -32,9 +32,6 @@ public:
     static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                             int blockSize, const BlockCallback& beforeBlock = {});
 
-    /** One line per parameter: index, VST3 id, name, current value text. */
-    static juce::String describeParameters (juce::AudioPluginInstance& plugin);
-
     static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
     static bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
 };

@@ -305,7 +305,7 @@ TEST_F (EditorWindow, TheTooltipStripFollowsTheMouseWithinItsEditor)
     EXPECT_EQ (strip.getAttributedText().getText(), "Turns the drive up");
 
     // A picture of the whole window as it is now.
-    test::writePicture (editor->createComponentSnapshot (editor->getLocalBounds()), GRELM2_PICTURES_DIR, "editor-window");
+    test::writePicture (editor->createComponentSnapshot (editor->getLocalBounds()), juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor_framework").getFullPathName(), "editor-window");
 
     // The editor's own background leaves the strip as it is.
     moveMouseTo (*editor, editor->getScreenBounds().getTopLeft().translated (5, editor->getHeight() / 2 + 40));

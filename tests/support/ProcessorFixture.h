@@ -1,7 +1,6 @@
 #pragma once
 
 #include "product/PluginAudioProcessor.h"
-#include "host/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,13 @@ struct ProcessorFixture
         auto* p = processor.getParameterTree().getParameter (id);
         ASSERT_NE (p, nullptr) << id;
         p->setValueNotifyingHost (p->convertTo0to1 (realValue));
+    }
+
+    /** A parameter's value in its own range. */
+    float real (const char* id)
+    {
+        auto* p = processor.getParameterTree().getParameter (id);
+        return p->convertFrom0to1 (p->getValue());
     }
 
     /** At defaults only the output filter colours the wet path; without it the path is a pure delay. */
@@ -61,29 +67,10 @@ struct ProcessorFixture
     zv::Grelm2::PluginAudioProcessor processor;
 };
 
-inline juce::AudioBuffer<float> ramp (int numSamples, int numChannels = 2)
+/** A host's play head that reports whatever the test puts in info. */
+struct TestPlayHead : juce::AudioPlayHead
 {
-    juce::AudioBuffer<float> b (numChannels, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            b.setSample (ch, i, 0.001f * static_cast<float> (i + 1) * (ch == 0 ? 1.0f : -1.0f));
-    return b;
-}
-
-inline juce::AudioBuffer<float> noise (int numSamples, float amplitude = 0.5f, int numChannels = 2, juce::int64 seed = 3)
-{
-    return zv::tools::SignalGenerator::whiteNoise (amplitude, numSamples, numChannels, seed);
-}
-
-inline bool allFiniteAndNormal (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-        {
-            const float x = b.getSample (ch, i);
-            if (! std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL))
-                return false;
-        }
-    return true;
-}
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
 } // namespace zv::test

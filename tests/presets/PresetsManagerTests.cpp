@@ -1,0 +1,319 @@
+// The presets manager's own rules (modified mark, saving, loading and its undo, the default preset,
+// the clipboard, listeners) against a stand-in for the processor. What the real processor does with
+// the state it is handed is tested with the product.
+
+#include "presets/PresetsManager.h"
+#include "support/PresetsHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using zv::pluginCore::PresetsManager;
+using zv::test::listEverything;
+using zv::test::RecordingPresetListener;
+
+namespace
+{
+/** Stands in for the processor. Its state is one number; the session part (what only the host's
+    state carries) is one more attribute, which presets must never hold. */
+class FakeHost : public zv::pluginCore::PresetHost
+{
+public:
+    std::unique_ptr<juce::XmlElement> getStateAsXml (bool includeSessionState) override
+    {
+        auto state = std::make_unique<juce::XmlElement> ("Fake");
+        state->setAttribute ("value", value);
+        if (includeSessionState)
+            state->setAttribute ("session", "host only");
+        return state;
+    }
+
+    void loadStateFromXml (const juce::XmlElement& state, bool includeSessionState) override
+    {
+        loads.push_back ({ state.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                           includeSessionState, manager != nullptr && manager->isLoadingPreset() });
+        value = state.getIntAttribute ("value", value);
+    }
+
+    juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
+    void resetStateSlots() override { ++slotResets; }
+
+    bool storeDefaultPreset (const juce::File& presetFile) override
+    {
+        storedDefaults.add (presetFile);
+        return acceptsDefault;
+    }
+
+    struct Load
+    {
+        juce::String state;
+        bool withSessionState;
+        bool duringPresetLoad;
+    };
+
+    int value = 0;
+    std::vector<Load> loads;
+    int slotResets = 0;
+    juce::Array<juce::File> storedDefaults;
+    bool acceptsDefault = true;
+    juce::UndoManager undoManager;
+    const PresetsManager* manager = nullptr;
+};
+
+class PresetsManagerTest : public ::testing::Test
+{
+protected:
+    PresetsManagerTest() { host.manager = &presets; }
+
+    /** What the processor does on every parameter change: a new state, and the preset marked modified. */
+    void change (int newValue)
+    {
+        host.value = newValue;
+        presets.markDirtyFromAnyThread();
+    }
+
+    juce::File userFolder() const { return presets.getPaths().userPresetsFolder; }
+
+    zv::test::ScopedTestPlatform platform;
+    FakeHost host;
+    PresetsManager presets { host, zv::test::makePresetPaths (platform) };
+};
+} // namespace
+
+TEST_F (PresetsManagerTest, CreatesMissingPresetFolders)
+{
+    auto paths = presets.getPaths();
+    for (auto* folder : { &paths.factoryPresetsFolder, &paths.userPresetsFolder, &paths.designerPresetsFolder })
+        *folder = folder->getChildFile ("new/deeper");
+
+    const PresetsManager other (host, paths);
+    EXPECT_TRUE (paths.factoryPresetsFolder.isDirectory());
+    EXPECT_TRUE (paths.userPresetsFolder.isDirectory());
+    EXPECT_TRUE (paths.designerPresetsFolder.isDirectory());
+    EXPECT_FALSE (paths.initPresetFile.exists());
+}
+
+TEST_F (PresetsManagerTest, SaveWritesTheSharedStateInJuceTextFormAndClearsTheMark)
+{
+    change (33);
+    const auto file = userFolder().getChildFile ("Crunch.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (file, false));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Fake value=\"33\"/>\r\n");
+    EXPECT_EQ (text, presets.createPresetText());
+    EXPECT_EQ (presets.getCurrentPresetFile(), file);
+    EXPECT_FALSE (presets.isDirty());
+    EXPECT_TRUE (host.loads.empty()); // saved, not loaded back
+    EXPECT_FALSE (host.undoManager.canUndo());
+    EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Crunch.zvpreset"); // no stray temporary
+}
+
+TEST_F (PresetsManagerTest, LoadAppliesTheFileClearsTheMarkAndTellsListeners)
+{
+    change (40);
+    const auto file = userFolder().getChildFile ("A.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (file, false));
+
+    RecordingPresetListener listener;
+    presets.addListener (&listener);
+    change (90);
+    EXPECT_TRUE (presets.isDirty());
+
+    presets.loadPresetFile (file, nullptr);
+    EXPECT_EQ (host.value, 40);
+    ASSERT_EQ (host.loads.size(), 1u);
+    EXPECT_FALSE (host.loads[0].withSessionState);
+    EXPECT_TRUE (host.loads[0].duringPresetLoad); // so the processor does not take the load for an edit
+    EXPECT_FALSE (presets.isLoadingPreset());
+    EXPECT_FALSE (presets.isDirty());
+    EXPECT_FALSE (host.undoManager.canUndo());
+    ASSERT_EQ (listener.loaded.size(), 1);
+    EXPECT_EQ (listener.loaded[0], file);
+    EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true, false }));
+    presets.removeListener (&listener);
+}
+
+TEST_F (PresetsManagerTest, UndoOfALoadRestoresTheWholeStateAndThePreviousFile)
+{
+    auto& undo = host.undoManager;
+    change (10);
+    const auto first = userFolder().getChildFile ("First.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (first, false));
+    change (70);
+    const auto second = userFolder().getChildFile ("Second.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (second, false));
+
+    presets.loadPresetFile (first, nullptr);
+    change (25);
+    undo.clearUndoHistory();
+
+    presets.loadPresetFile (second, &undo);
+    EXPECT_EQ (host.value, 70);
+    EXPECT_EQ (presets.getCurrentPresetFile(), second);
+    EXPECT_FALSE (presets.isDirty());
+    const auto loadsBeforeUndo = host.loads.size();
+    const int slotResetsBeforeUndo = host.slotResets;
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (host.value, 25); // the edited state before the load, not the first file
+    EXPECT_EQ (presets.getCurrentPresetFile(), first);
+    ASSERT_EQ (host.loads.size(), loadsBeforeUndo + 1);
+    EXPECT_EQ (host.loads.back().state, "<Fake value=\"25\" session=\"host only\"/>"); // kept whole...
+    EXPECT_FALSE (host.loads.back().withSessionState);                                 // ...and applied without the session part
+    EXPECT_EQ (host.slotResets, slotResetsBeforeUndo + 1);
+
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (host.value, 70);
+    EXPECT_EQ (presets.getCurrentPresetFile(), second);
+    EXPECT_FALSE (presets.isDirty());
+}
+
+TEST_F (PresetsManagerTest, BrokenOrMissingFilesChangeNothingButStillMakeAnUndoStep)
+{
+    change (12);
+    const auto broken = userFolder().getChildFile ("Broken.zvpreset");
+    broken.replaceWithText ("<Fake value=\"80\">");
+
+    auto& undo = host.undoManager;
+    undo.clearUndoHistory();
+    presets.loadPresetFile (broken, &undo);
+    presets.loadPresetFile (userFolder().getChildFile ("Missing.zvpreset"), &undo);
+    EXPECT_TRUE (host.loads.empty());
+    EXPECT_EQ (host.value, 12);
+    EXPECT_EQ (presets.getCurrentPresetFile(), juce::File());
+    EXPECT_TRUE (presets.isDirty());
+    EXPECT_TRUE (undo.canUndo());
+}
+
+TEST_F (PresetsManagerTest, FailedSaveKeepsTheFileTheMarkAndReportsFailure)
+{
+    const auto good = userFolder().getChildFile ("Good.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (good, false));
+    change (55);
+    ASSERT_TRUE (presets.isDirty());
+
+    // A folder stands where the file should go.
+    const auto blocked = userFolder().getChildFile ("Blocked.zvpreset");
+    ASSERT_TRUE (blocked.createDirectory());
+
+    EXPECT_FALSE (presets.savePresetToFile (blocked, true));
+    EXPECT_EQ (presets.getCurrentPresetFile(), good);
+    EXPECT_TRUE (presets.isDirty());
+    EXPECT_TRUE (host.loads.empty());
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Blocked.zvpreset,Good.zvpreset");
+}
+
+TEST_F (PresetsManagerTest, ResaveOnlyWhenModifiedAndAfterConfirmation)
+{
+    const auto file = userFolder().getChildFile ("Mine.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (file, false));
+    const auto before = file.loadFileAsString();
+
+    int asked = 0;
+    std::function<void()> confirm;
+    presets.setOverwriteConfirmationCallback ([&] (const juce::String& name, std::function<void()> c) {
+        ++asked;
+        EXPECT_EQ (name, "Mine");
+        confirm = std::move (c);
+    });
+
+    presets.resaveCurrentPreset(); // not modified: nothing
+    EXPECT_EQ (asked, 0);
+
+    change (66);
+    presets.resaveCurrentPreset();
+    EXPECT_EQ (asked, 1);
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    confirm();
+    EXPECT_NE (file.loadFileAsString(), before);
+    EXPECT_FALSE (presets.isDirty());
+}
+
+TEST_F (PresetsManagerTest, OnlyPresetFilesInsideThePresetFoldersBecomeTheDefault)
+{
+    const auto& paths = presets.getPaths();
+    const auto makeFile = [] (const juce::File& folder, const char* name) {
+        folder.createDirectory();
+        const auto f = folder.getChildFile (name);
+        f.replaceWithText ("<Fake/>");
+        return f;
+    };
+
+    const auto user = makeFile (paths.userPresetsFolder.getChildFile ("Sub"), "Mine.zvpreset");
+    const auto factory = makeFile (paths.factoryPresetsFolder, "Theirs.zvpreset");
+    const auto designer = makeFile (paths.designerPresetsFolder, "Designed.zvpreset");
+    const auto outside = makeFile (platform.root(), "Outside.zvpreset");
+    const auto notAPreset = makeFile (paths.userPresetsFolder, "Notes.txt");
+    const auto hidden = makeFile (paths.userPresetsFolder, ".Hidden.zvpreset");
+    const auto missing = paths.userPresetsFolder.getChildFile ("Missing.zvpreset");
+
+    for (const auto& refused : { outside, notAPreset, hidden, missing })
+        EXPECT_FALSE (presets.setAsDefaultPreset (refused)) << refused.getFullPathName();
+    EXPECT_TRUE (host.storedDefaults.isEmpty());
+
+    for (const auto& taken : { user, factory, designer })
+        EXPECT_TRUE (presets.setAsDefaultPreset (taken)) << taken.getFullPathName();
+    EXPECT_EQ (host.storedDefaults, (juce::Array<juce::File> { user, factory, designer }));
+
+    host.acceptsDefault = false; // the processor could not store it
+    EXPECT_FALSE (presets.setAsDefaultPreset (user));
+}
+
+TEST_F (PresetsManagerTest, ModifiedNoticeFromTheAudioThreadReachesListenersOnTheMessageThread)
+{
+    RecordingPresetListener listener;
+    presets.addListener (&listener);
+
+    std::thread audio ([this] { change (50); });
+    audio.join();
+    EXPECT_TRUE (presets.isDirty());
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true }));
+    EXPECT_TRUE (listener.onMessageThread);
+
+    std::thread again ([this] { change (60); }); // already modified: no further notice
+    again.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (listener.dirtyNotices.size(), 1u);
+    presets.removeListener (&listener);
+}
+
+TEST_F (PresetsManagerTest, CopyAndPasteThroughTheClipboard)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard needs a display";
+
+    change (61);
+    presets.copyPresetToClipboard();
+    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), presets.createPresetText());
+
+    change (2);
+    presets.setDirty (false);
+    presets.pastePresetFromClipboard();
+    EXPECT_EQ (host.value, 61);
+    ASSERT_EQ (host.loads.size(), 1u);
+    EXPECT_FALSE (host.loads[0].withSessionState);
+    EXPECT_EQ (host.slotResets, 1);
+    EXPECT_TRUE (presets.isDirty());
+
+    // Any XML goes to the processor, which judges whether it is its own.
+    juce::SystemClipboard::copyTextToClipboard ("<Other/>");
+    presets.setDirty (false);
+    presets.pastePresetFromClipboard();
+    ASSERT_EQ (host.loads.size(), 2u);
+    EXPECT_EQ (host.loads[1].state, "<Other/>");
+    EXPECT_TRUE (presets.isDirty());
+
+    // Text that is not XML changes nothing.
+    juce::SystemClipboard::copyTextToClipboard ("not a preset <");
+    presets.setDirty (false);
+    presets.pastePresetFromClipboard();
+    EXPECT_EQ (host.loads.size(), 2u);
+    EXPECT_EQ (host.slotResets, 2);
+    EXPECT_FALSE (presets.isDirty());
+}

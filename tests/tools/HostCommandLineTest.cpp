@@ -1,0 +1,516 @@
+// The built grelm2_host run as a user runs it, as a child process with the built bundle: exit codes,
+// messages, files written or not, progress on a terminal, and the examples of --help and the README.
+
+#include "host/OfflineHost.h"
+#include "host/SignalGenerator.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+
+extern char** environ;
+
+namespace
+{
+const juce::File bundle { GRELM2_TEST_VST3_PATH };
+const juce::File tool { GRELM2_TEST_HOST_PATH };
+const juce::File readme { GRELM2_TEST_README_PATH };
+
+struct Run
+{
+    int exitCode = -1;
+    std::string out, err; // err holds the terminal's output when stderr is one
+};
+
+/** Runs the tool in a folder, its stdout and stderr in files (or stderr on a pseudo terminal). */
+Run runTool (const std::vector<std::string>& args, const juce::File& folder, bool stderrOnTerminal = false)
+{
+    const zv::test::ScopedTempFolder logs;
+    const auto outPath = (logs / "stdout").getFullPathName().toStdString();
+    const auto errPath = (logs / "stderr").getFullPathName().toStdString();
+
+    std::vector<std::string> all { tool.getFullPathName().toStdString() };
+    all.insert (all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
+    int terminal = -1;
+    std::string terminalName;
+    if (stderrOnTerminal)
+    {
+        terminal = posix_openpt (O_RDWR | O_NOCTTY);
+        EXPECT_GE (terminal, 0);
+        EXPECT_EQ (grantpt (terminal), 0);
+        EXPECT_EQ (unlockpt (terminal), 0);
+        terminalName = ptsname (terminal);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (stderrOnTerminal)
+    {
+        posix_spawn_file_actions_addclose (&actions, terminal);
+        posix_spawn_file_actions_addopen (&actions, 2, terminalName.c_str(), O_RDWR | O_NOCTTY, 0);
+    }
+    else
+    {
+        posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+
+    Run run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    EXPECT_EQ (spawned, 0) << all[0];
+    if (spawned != 0)
+        return run;
+
+    int status = 0;
+    if (stderrOnTerminal)
+    {
+        // Read the terminal while the tool runs, so that it never blocks on a full terminal.
+        for (bool exited = false;;)
+        {
+            pollfd fd { terminal, POLLIN, 0 };
+            if (poll (&fd, 1, 50) > 0 && (fd.revents & POLLIN) != 0)
+            {
+                char buffer[4096];
+                const auto n = read (terminal, buffer, sizeof (buffer));
+                if (n > 0)
+                {
+                    run.err.append (buffer, static_cast<size_t> (n));
+                    continue;
+                }
+            }
+            if (exited)
+                break;
+            exited = waitpid (pid, &status, WNOHANG) == pid;
+        }
+        close (terminal);
+    }
+    else
+    {
+        waitpid (pid, &status, 0);
+        run.err = juce::File (errPath).loadFileAsString().toStdString();
+    }
+
+    run.out = juce::File (outPath).loadFileAsString().toStdString();
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return run;
+}
+
+/** A command line as printed (double or single quotes group words), with the printed tool and
+    bundle paths replaced by the built ones. */
+std::vector<std::string> commandArguments (const juce::String& printed, const juce::String& printedTool)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (const char c : printed.toStdString())
+    {
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            quote = c;
+            inWord = true;
+        }
+        else if (c == ' ')
+        {
+            if (inWord)
+                words.push_back (word);
+            word.clear();
+            inWord = false;
+        }
+        else
+        {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back (word);
+
+    EXPECT_FALSE (words.empty());
+    if (words.empty())
+        return words;
+    EXPECT_EQ (words.front(), printedTool.toStdString());
+    words.erase (words.begin());
+    for (auto& w : words)
+        if (w == "~/.vst3/Grelm2.vst3")
+            w = bundle.getFullPathName().toStdString();
+    return words;
+}
+
+struct CommandCase
+{
+    const char* name;
+    std::vector<std::string> args; // "{bundle}", "{dir}" (the run's folder) and "{files}" (prepared files) are replaced
+    int exitCode;
+    std::vector<std::string> fragments; // each in stdout or stderr
+    const char* absentAfterwards = nullptr;  // a file in {dir} the run must not write
+    const char* presentAfterwards = nullptr; // a file in {dir} the run must write
+};
+
+void PrintTo (const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+const CommandCase commandCases[] = {
+    // What works
+    { "Help", { "--help" }, 0, { "usage: grelm2_host --plugin BUNDLE", "--set ID=VALUE", "e.g. grelm2_host --plugin" } },
+    { "ShortHelp", { "-h" }, 0, { "exit codes:" } },
+    { "ListShowsIdentifierNameValueAndVst3Number", { "--plugin", "{bundle}", "--list" }, 0,
+      { "identifier", "range or choices", "filterEnabled", "Filter On/Off", "1986134185" } },
+    { "ListShowsRanges", { "--plugin", "{bundle}", "--list" }, 0, { "-inf dB .. 18.0 dB", "0 % .. 100 %", "20Hz .. 20k", "0 Hz .. 20 Hz" } },
+    { "ListShowsChoicesWithoutPadding", { "--plugin", "{bundle}", "--list" }, 0,
+      { "off, x2, x4, x8 (+4 unnamed)", "Input, Output (+4 reserved)", "Unlinked, Linked" } },
+    { "SetNumberWithUnit", { "--plugin", "{bundle}", "--set", "dry=-3 dB", "--list" }, 0, { "set dry to -3.0 dB" } },
+    { "SetNumberWithUnitAttached", { "--plugin", "{bundle}", "--set", "drive=70%", "--list" }, 0, { "set drive to 70 %" } },
+    { "SetFrequencyInKilohertz", { "--plugin", "{bundle}", "--set", "filterFreq=1.5 kHz", "--list" }, 0, { "set filterFreq to 1.50k" } },
+    { "SetLevelFloorWordAnyCase", { "--plugin", "{bundle}", "--set", "dry=-INF", "--list" }, 0, { "set dry to -inf dB" } },
+    { "SetChoiceAnyCase", { "--plugin", "{bundle}", "--set", "oversampling=X4", "--list" }, 0, { "set oversampling to x4" } },
+    { "SetChoiceWithSpace", { "--plugin", "{bundle}", "--set", "lfo0Waveform=Ramp Down", "--list" }, 0, { "set lfo0Waveform to ramp down" } },
+    { "SetSwitchByNumber", { "--plugin", "{bundle}", "--set", "compEnabled=1", "--list" }, 0, { "set compEnabled to On" } },
+    { "SetSwitchByName", { "--plugin", "{bundle}", "--set", "lfo1SyncOrFree=sync", "--list" }, 0, { "set lfo1SyncOrFree to Sync" } },
+    { "SetChoiceByAnIndexThePluginReads", { "--plugin", "{bundle}", "--set", "oversampling=0", "--list" }, 0, { "set oversampling to off" } },
+    { "SetBeyondTheRangeShowsTheClampedValue", { "--plugin", "{bundle}", "--set", "drive=150", "--list" }, 0, { "set drive to 100 %" } },
+    { "RenderDemo", { "--plugin", "{bundle}", "--demo", "1", "--output", "{dir}/out.wav" }, 0, { "rendered 48000 samples" }, nullptr, "out.wav" },
+    { "RenderInputAtRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
+      { "note: the input is at 48000 Hz, rendering at 44100 Hz", "rendered 24000 samples" }, nullptr, "out.wav" },
+    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav" }, nullptr, "grelm2-output.wav" },
+    { "SaveState", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.bin" }, 0, { "saved the state" }, nullptr, "s.bin" },
+    { "LoadStateBeforeList", { "--plugin", "{bundle}", "--load-state", "{files}/s.bin", "--list" }, 0, { " 37 % " } },
+
+    // The command line is wrong (2), nothing rendered or written
+    { "NoArguments", {}, 2, { "usage: grelm2_host", "--help describes every option" } },
+    { "UnknownOption", { "--plugin", "{bundle}", "--frobnicate" }, 2, { "unknown option \"--frobnicate\"", "--help" } },
+    { "MistypedOption", { "--plugin", "{bundle}", "--lsit" }, 2, { "did you mean --list?" } },
+    { "PluginMissing", { "--list" }, 2, { "--plugin is needed" } },
+    { "ValueMissingAtTheEnd", { "--plugin", "{bundle}", "--list", "--rate" }, 2, { "--rate needs a value (HZ)", "e.g. grelm2_host" } },
+    { "ValueMissingBeforeAnOption", { "--plugin", "{bundle}", "--demo", "1", "--output", "--list" }, 2, { "--output needs a value (FILE)" } },
+    { "RateNotANumber", { "--plugin", "{bundle}", "--rate", "fast", "--list" }, 2, { "--rate takes a sample rate from 8000 to 768000, not \"fast\"" } },
+    { "RateOutOfRange", { "--plugin", "{bundle}", "--rate", "1000", "--list" }, 2, { "--rate takes a sample rate" } },
+    { "BlockNotWhole", { "--plugin", "{bundle}", "--block", "64.5", "--list" }, 2, { "--block takes a whole number" } },
+    { "DemoTooLong", { "--plugin", "{bundle}", "--demo", "601" }, 2, { "--demo takes a length in seconds" } },
+    { "InputAndDemoTogether", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--demo", "1" }, 2, { "exclude each other" } },
+    { "OutputWithoutARender", { "--plugin", "{bundle}", "--output", "out.wav" }, 2, { "--output needs something to render" } },
+    { "NothingToDo", { "--plugin", "{bundle}" }, 2, { "nothing to do" } },
+    { "SetWithoutAValue", { "--plugin", "{bundle}", "--set", "drive", "--list" }, 2, { "--set takes ID=VALUE, not \"drive\"" } },
+    { "SetUnknownIdentifier", { "--plugin", "{bundle}", "--set", "driev=50", "--list" }, 2, { "no parameter \"driev\"", "closest: drive," } },
+    { "SetIdentifierInTheWrongCase", { "--plugin", "{bundle}", "--set", "Drive=50", "--list" }, 2, { "closest: drive," } },
+    { "SetByDisplayName", { "--plugin", "{bundle}", "--set", "Filter Freq=1k", "--list" }, 2, { "closest: filterFreq," } },
+    { "SetLettersForANumber", { "--plugin", "{bundle}", "--set", "drive=abc", "--demo", "1", "--output", "out.wav" }, 2,
+      { "cannot set drive to \"abc\": Drive takes a number from 0 % to 100 %, e.g. --set drive=0" }, "out.wav" },
+    { "SetEmptyValue", { "--plugin", "{bundle}", "--set", "dry=", "--list" }, 2, { "cannot set dry to \"\"", "e.g. --set dry=-6.0" } },
+    { "SetNumberWithAForeignUnit", { "--plugin", "{bundle}", "--set", "drive=70 dB", "--list" }, 2, { "cannot set drive" } },
+    { "SetNumberInAFormThePluginMisreads", { "--plugin", "{bundle}", "--set", "drive=1e2", "--list" }, 2, { "cannot set drive" } },
+    { "SetWordsForAFrequency", { "--plugin", "{bundle}", "--set", "filterFreq=high", "--list" }, 2, { "e.g. --set filterFreq=8.00k" } },
+    { "SetUnknownChoice", { "--plugin", "{bundle}", "--set", "oversampling=x16", "--list" }, 2,
+      { "Oversampling takes one of off, x2, x4, x8, e.g. --set oversampling=off" } },
+    { "SetChoiceByAnIndexThePluginDoesNotRead", { "--plugin", "{bundle}", "--set", "oversampling=2", "--list" }, 2, { "cannot set oversampling to \"2\"" } },
+    { "SetSwitchToAnUnknownWord", { "--plugin", "{bundle}", "--set", "compEnabled=yes", "--list" }, 2, { "Comp On/Off takes one of Off, On" } },
+    { "RefusedSetWritesNoState", { "--plugin", "{bundle}", "--set", "crush=much", "--save-state", "s.bin" }, 2, { "cannot set crush" }, "s.bin" },
+
+    // A file or the plug-in fails (1)
+    { "BundleMissing", { "--plugin", "{dir}/none.vst3", "--list" }, 1, { "none.vst3: no such bundle" } },
+    { "BundleWithoutAPlugin", { "--plugin", "{files}", "--list" }, 1, { "no VST3 plug-in found" } },
+    { "InputMissing", { "--plugin", "{bundle}", "--input", "missing.wav", "--output", "out.wav" }, 1, { "missing.wav: no such file" }, "out.wav" },
+    { "InputNotAudio", { "--plugin", "{bundle}", "--input", "{files}/text.wav", "--output", "out.wav" }, 1,
+      { "text.wav: not a WAV, AIFF or FLAC file" }, "out.wav" },
+    { "InputWithoutAudio", { "--plugin", "{bundle}", "--input", "{files}/empty.wav", "--output", "out.wav" }, 1, { "it holds no audio" }, "out.wav" },
+    { "OutputInAMissingFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "no/such/out.wav" }, 1, { "does not exist" } },
+    { "OutputIsAFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "{files}" }, 1, { "it is a folder" } },
+    { "StateToLoadMissing", { "--plugin", "{bundle}", "--load-state", "none.bin", "--list" }, 1, { "cannot read state", "none.bin: no such file" } },
+    { "StateToSaveUnwritableStopsTheRender", { "--plugin", "{bundle}", "--demo", "1", "--output", "out.wav", "--save-state", "no/s.bin" }, 1,
+      { "cannot write state" }, "out.wav" },
+};
+
+class HostCommandLine : public ::testing::TestWithParam<CommandCase>
+{
+public:
+    static void SetUpTestSuite()
+    {
+        files = std::make_unique<zv::test::ScopedTempFolder>();
+        zv::tools::OfflineHost::writeWav (*files / "in.wav", zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 24000), 48000.0);
+        zv::tools::OfflineHost::writeWav (*files / "empty.wav", juce::AudioBuffer<float> (2, 0), 48000.0);
+        (*files / "text.wav").replaceWithText ("not audio\n");
+
+        // A state with crush at 37 %.
+        const auto made = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--set", "crush=37", "--save-state", "s.bin" },
+                                   files->get());
+        ASSERT_EQ (made.exitCode, 0) << made.err;
+    }
+
+    static void TearDownTestSuite() { files.reset(); }
+
+    static std::unique_ptr<zv::test::ScopedTempFolder> files;
+};
+
+std::unique_ptr<zv::test::ScopedTempFolder> HostCommandLine::files;
+
+TEST_P (HostCommandLine, ExitCodeMessageAndFiles)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    auto args = c.args;
+    for (auto& arg : args)
+    {
+        arg = juce::String (arg)
+                  .replace ("{bundle}", bundle.getFullPathName())
+                  .replace ("{dir}", dir.get().getFullPathName())
+                  .replace ("{files}", files->get().getFullPathName())
+                  .toStdString();
+    }
+
+    const auto run = runTool (args, dir.get());
+    EXPECT_EQ (run.exitCode, c.exitCode) << run.out << run.err;
+    for (const auto& fragment : c.fragments)
+        EXPECT_NE ((run.out + run.err).find (fragment), std::string::npos) << "missing: " << fragment << "\n" << run.out << run.err;
+
+    // A failure is told on stderr, with the tool's name.
+    if (c.exitCode != 0)
+    {
+        EXPECT_NE (run.err.find ("grelm2_host"), std::string::npos) << run.err;
+    }
+
+    if (c.absentAfterwards != nullptr)
+    {
+        EXPECT_FALSE ((dir / c.absentAfterwards).exists()) << c.absentAfterwards;
+    }
+    if (c.presentAfterwards != nullptr)
+    {
+        juce::AudioBuffer<float> audio;
+        double rate = 0.0;
+        const auto written = dir / c.presentAfterwards;
+        EXPECT_TRUE (written.existsAsFile()) << c.presentAfterwards;
+        if (written.hasFileExtension ("wav"))
+        {
+            EXPECT_TRUE (zv::tools::OfflineHost::readWav (written, audio, rate) && audio.getNumSamples() > 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostCommandLine, ::testing::ValuesIn (commandCases),
+                          [] (const ::testing::TestParamInfo<CommandCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+// Splits a --list row into its columns (they are separated by two or more spaces).
+std::vector<std::string> columnsOf (const std::string& row)
+{
+    static const std::regex separator ("  +");
+    std::vector<std::string> columns;
+    for (std::sregex_token_iterator i (row.begin(), row.end(), separator, -1), end; i != end; ++i)
+        columns.push_back (*i);
+    return columns;
+}
+
+// Every row of --list names an identifier --set takes; the value it shows, both ends of its range
+// and every choice it lists are texts --set reads, and --list shows them back.
+TEST (HostList, EveryListedIdentifierAndTextIsOneSetReads)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto plugin = bundle.getFullPathName().toStdString();
+
+    const auto listed = runTool ({ "--plugin", plugin, "--list" }, dir.get());
+    ASSERT_EQ (listed.exitCode, 0) << listed.err;
+
+    struct Row
+    {
+        std::string identifier, value;
+        std::vector<std::string> texts; // range ends or choices
+    };
+    std::vector<Row> rows;
+    bool header = true;
+    for (const auto& line : juce::StringArray::fromLines (juce::String (listed.out)))
+    {
+        const auto row = line.toStdString();
+        if (row.empty() || row.find ("loaded, latency") != std::string::npos)
+            continue;
+        if (header)
+        {
+            EXPECT_EQ (columnsOf (row), (std::vector<std::string> { "identifier", "name", "value", "range or choices", "VST3 id" }));
+            header = false;
+            continue;
+        }
+        if (row[0] == ' ')
+        {
+            // A wrapped list of choices goes on under its column.
+            ASSERT_FALSE (rows.empty());
+            for (const auto& item : juce::StringArray::fromTokens (juce::String (row), ",", ""))
+                if (item.trim().isNotEmpty())
+                    rows.back().texts.push_back (item.upToFirstOccurrenceOf (" (+", false, false).trim().toStdString());
+            continue;
+        }
+
+        const auto columns = columnsOf (row);
+        ASSERT_EQ (columns.size(), 5u) << row;
+        EXPECT_TRUE (juce::String (columns[4]).containsOnly ("0123456789")) << row;
+
+        Row parsed { columns[0], columns[2], {} };
+        const juce::String range (columns[3]);
+        if (range.contains (" .. "))
+        {
+            parsed.texts = { range.upToFirstOccurrenceOf (" .. ", false, false).toStdString(),
+                             range.fromFirstOccurrenceOf (" .. ", false, false).toStdString() };
+        }
+        else
+        {
+            for (const auto& item : juce::StringArray::fromTokens (range, ",", ""))
+                if (item.trim().isNotEmpty())
+                    parsed.texts.push_back (item.upToFirstOccurrenceOf (" (+", false, false).trim().toStdString());
+        }
+        rows.push_back (parsed);
+    }
+
+    // 44 of the plug-in's own and the bypass JUCE's wrapper adds (known by its number only).
+    ASSERT_EQ (rows.size(), 45u);
+    int named = 0;
+    for (const auto& row : rows)
+        named += juce::String (row.identifier).containsOnly ("0123456789") ? 0 : 1;
+    EXPECT_EQ (named, 44);
+    EXPECT_EQ (rows.front().identifier, "dry");
+    EXPECT_EQ (rows[43].identifier, "oversampling");
+
+    // Each value as listed, in one run.
+    std::vector<std::string> asListed { "--plugin", plugin };
+    for (const auto& row : rows)
+        asListed.insert (asListed.end(), { "--set", row.identifier + "=" + row.value });
+    asListed.push_back ("--list");
+    const auto same = runTool (asListed, dir.get());
+    EXPECT_EQ (same.exitCode, 0) << same.err;
+
+    // Every other text: the k-th text of every row in the k-th run, checked by what the run says it set.
+    size_t runs = 0;
+    for (const auto& row : rows)
+        runs = std::max (runs, row.texts.size());
+    for (size_t k = 0; k < runs; ++k)
+    {
+        std::vector<std::string> args { "--plugin", plugin };
+        std::vector<std::string> expected;
+        for (const auto& row : rows)
+        {
+            if (k < row.texts.size())
+            {
+                args.insert (args.end(), { "--set", row.identifier + "=" + row.texts[k] });
+                expected.push_back ("set " + row.identifier + " to " + row.texts[k] + "\n");
+            }
+        }
+        args.push_back ("--list");
+
+        const auto set = runTool (args, dir.get());
+        EXPECT_EQ (set.exitCode, 0) << set.err;
+        for (const auto& line : expected)
+            EXPECT_NE (set.out.find (line), std::string::npos) << line << set.out;
+    }
+}
+
+// Progress goes to a terminal only, and only for a render of more than a few seconds.
+TEST (HostProgress, ShownOnATerminalForALongRenderOnly)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto plugin = bundle.getFullPathName().toStdString();
+
+    const auto longOnTerminal = runTool ({ "--plugin", plugin, "--demo", "8", "--output", "a.wav" }, dir.get(), true);
+    EXPECT_EQ (longOnTerminal.exitCode, 0);
+    EXPECT_NE (longOnTerminal.err.find ("\rrendering   0 %"), std::string::npos) << longOnTerminal.err;
+    EXPECT_NE (longOnTerminal.err.find ("\rrendering  50 %"), std::string::npos) << longOnTerminal.err;
+    EXPECT_NE (longOnTerminal.err.find ("\rrendering 100 %"), std::string::npos) << longOnTerminal.err;
+
+    const auto longToAFile = runTool ({ "--plugin", plugin, "--demo", "8", "--output", "b.wav" }, dir.get());
+    EXPECT_EQ (longToAFile.exitCode, 0);
+    EXPECT_EQ ((longToAFile.out + longToAFile.err).find ("rendering"), std::string::npos);
+
+    const auto shortOnTerminal = runTool ({ "--plugin", plugin, "--demo", "2", "--output", "c.wav" }, dir.get(), true);
+    EXPECT_EQ (shortOnTerminal.exitCode, 0);
+    EXPECT_EQ (shortOnTerminal.err.find ("rendering"), std::string::npos) << shortOnTerminal.err;
+}
+
+// Runs printed command lines in order in one folder (later ones use files earlier ones made).
+void expectAllWork (const juce::StringArray& commands, const juce::String& printedTool)
+{
+    const zv::test::ScopedTempFolder dir;
+    for (const auto& command : commands)
+    {
+        SCOPED_TRACE (command);
+        const auto run = runTool (commandArguments (command, printedTool), dir.get());
+        EXPECT_EQ (run.exitCode, 0) << run.out << run.err;
+    }
+}
+
+// --help describes every option with one example each, and the examples work as printed.
+TEST (HostHelp, EveryOptionHasOneExampleThatWorks)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto help = runTool ({ "--help" }, dir.get());
+    ASSERT_EQ (help.exitCode, 0);
+
+    juce::StringArray options, examples;
+    for (const auto& line : juce::StringArray::fromLines (juce::String (help.out)))
+    {
+        if (line.startsWith ("  --"))
+            options.add (line.trim().upToFirstOccurrenceOf (" ", false, false));
+        else if (line.trim().startsWith ("e.g. "))
+            examples.add (line.trim().fromFirstOccurrenceOf ("e.g. ", false, false));
+    }
+
+    EXPECT_EQ (options.joinIntoString (" "),
+               "--plugin --list --demo --input --output --rate --block --set --save-state --load-state --help");
+    ASSERT_EQ (examples.size(), options.size());
+    for (int i = 0; i < options.size(); ++i)
+        EXPECT_TRUE (examples[i].contains (options[i] + " ") || examples[i].endsWith (options[i])) << examples[i];
+
+    expectAllWork (examples, "grelm2_host");
+}
+
+// The README's offline-host examples work as printed.
+TEST (HostReadme, ExamplesWork)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const auto text = readme.loadFileAsString();
+    const auto section = text.fromFirstOccurrenceOf ("## The offline host", false, false).upToFirstOccurrenceOf ("\n## ", false, false);
+    ASSERT_TRUE (section.isNotEmpty());
+
+    juce::StringArray commands;
+    juce::String pending;
+    for (const auto& line : juce::StringArray::fromLines (section))
+    {
+        if (! line.startsWith ("    "))
+            continue;
+        const auto code = line.trim();
+        if (pending.isEmpty() && ! code.startsWith ("build/tools/grelm2_host "))
+            continue;
+        pending << (pending.isEmpty() ? "" : " ") << code.trimCharactersAtEnd ("\\").trim();
+        if (! code.endsWithChar ('\\'))
+        {
+            commands.add (pending);
+            pending.clear();
+        }
+    }
+
+    EXPECT_GE (commands.size(), 4) << section;
+    expectAllWork (commands, "build/tools/grelm2_host");
+}
+} // namespace
