@@ -10,6 +10,10 @@ AttachedParamsControlBase::AttachedParamsControlBase (juce::AudioProcessorValueT
                                                       const juce::StringArray& parameterIDs)
     : tree (treeToUse), paramIDs (parameterIDs)
 {
+    // Every entry exists from the start, so a change arriving on the audio thread only updates one.
+    for (const auto& id : paramIDs)
+        if (auto* parameter = tree.getParameter (id))
+            latestValues.set (id, parameter->convertFrom0to1 (parameter->getValue()));
 }
 
 AttachedParamsControlBase::~AttachedParamsControlBase()

@@ -6,8 +6,8 @@ namespace zv::pluginCore
 {
 /** Binds several parameters of a tree to a control. Changes arrive on any thread (host automation on
     the audio thread) and are handed to parameterValueChanged on the message thread only: at once for a
-    change made there, otherwise by an asynchronous update carrying the latest value of every parameter
-    that ever changed. */
+    change made there, otherwise by an asynchronous update carrying the latest value of every bound
+    parameter. A change on the audio thread takes a short lock and allocates nothing. */
 class AttachedParamsControlBase : public juce::AudioProcessorValueTreeState::Listener,
                                   public juce::AsyncUpdater
 {

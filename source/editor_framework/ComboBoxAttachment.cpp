@@ -6,10 +6,11 @@ namespace zv::pluginCore
 {
 ComboBoxAttachment::ComboBoxAttachment (juce::RangedAudioParameter& parameterToUse, juce::ComboBox& boxToUse,
                                         juce::UndoManager* undoManager)
-    : parameter (dynamic_cast<juce::AudioParameterChoice&> (parameterToUse)),
+    : choice (dynamic_cast<const juce::AudioParameterChoice*> (&parameterToUse)),
       box (boxToUse),
       attachment (parameterToUse, [this] (float value) { setValue (value); }, undoManager)
 {
+    jassert (choice != nullptr);
     box.addListener (this);
 }
 
@@ -33,7 +34,10 @@ void ComboBoxAttachment::addChoiceItems (const juce::AudioParameterChoice& choic
 
 void ComboBoxAttachment::setValue (float plainValue)
 {
-    const auto numChoices = parameter.choices.size();
+    if (choice == nullptr)
+        return;
+
+    const auto numChoices = choice->choices.size();
     if (numChoices == 0 || box.getNumItems() == 0 || ! std::isfinite (plainValue))
         return;
 

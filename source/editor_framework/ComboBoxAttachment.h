@@ -11,7 +11,8 @@ namespace zv::pluginCore
 class ComboBoxAttachment : public juce::ComboBox::Listener
 {
 public:
-    /** The parameter must be a juce::AudioParameterChoice. */
+    /** The parameter must be a juce::AudioParameterChoice; with another kind the box is driven by nothing
+        (its selections still write the item id minus one). */
     ComboBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& box, juce::UndoManager* undoManager);
     ~ComboBoxAttachment() override;
 
@@ -25,7 +26,7 @@ public:
 private:
     void setValue (float plainValue);
 
-    juce::AudioParameterChoice& parameter;
+    const juce::AudioParameterChoice* const choice;
     juce::ComboBox& box;
     juce::ParameterAttachment attachment;
     bool ignoreCallbacks = false;

@@ -81,6 +81,10 @@ PluginSliderControl::PluginSliderControl (PluginProcessor& processorToUse, const
 
 PluginSliderControl::~PluginSliderControl()
 {
+    // A wheel gesture still open ends while its attachment can still end it for the host.
+    slider->endWheelGesture();
+    valueLabelUpdate.cancelPendingUpdate();
+
     if (bound)
         for (const auto& id : paramIDs)
             processor.getParameterTree().removeParameterListener (id, this);
@@ -218,13 +222,16 @@ void PluginSliderControl::parameterChanged (const juce::String& parameterID, flo
     if (! juce::isPositiveAndBelow (index, 2))
         return;
 
-    // Any thread: the label is looked up and changed on the message thread, and only while it exists.
-    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PluginSliderControl> (this), index, newValue]
-    {
-        if (self != nullptr)
-            if (auto* valueLabel = self->getValueLabel (index))
-                valueLabel->setText (self->slider->getTextFromValue (newValue), juce::dontSendNotification);
-    });
+    // Any thread, the audio thread included: keep the value, and let the message thread set the label.
+    latestValues[static_cast<size_t> (index)].store (newValue);
+    valueLabelUpdate.triggerAsyncUpdate();
+}
+
+void PluginSliderControl::updateValueLabels()
+{
+    for (int i = 0; i < 2; ++i)
+        if (auto* valueLabel = getValueLabel (i))
+            valueLabel->setText (slider->getTextFromValue (latestValues[static_cast<size_t> (i)].load()), juce::dontSendNotification);
 }
 
 void PluginSliderControl::labelTextChanged (juce::Label* changed)

@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace zv::pluginCore
@@ -49,6 +50,14 @@ public:
 
 private:
     bool hasValueLabels() const noexcept;
+    void updateValueLabels();
+
+    struct ValueLabelUpdate : public juce::AsyncUpdater
+    {
+        explicit ValueLabelUpdate (PluginSliderControl& c) : control (c) {}
+        void handleAsyncUpdate() override { control.updateValueLabels(); }
+        PluginSliderControl& control;
+    };
 
     PluginProcessor& processor;
     const juce::StringArray paramIDs;
@@ -60,6 +69,8 @@ private:
     juce::Label label;
     std::array<std::unique_ptr<juce::Label>, 2> valueLabels;
     juce::Array<juce::RangedAudioParameter*> parameters;
+    std::array<std::atomic<float>, 2> latestValues {};
+    ValueLabelUpdate valueLabelUpdate { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSliderControl)
 };
