@@ -55,6 +55,9 @@ struct EditorWindow : ::testing::Test
         editor.toFront (true);
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
         ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
+        // JUCE learns that its window has the focus from an X event of its own; until then it closes
+        // any menu it opens.
+        ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
         test::runMessageLoop (300); // let the window manager and the first paints settle
     }
 
