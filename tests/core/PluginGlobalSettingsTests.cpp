@@ -1,5 +1,9 @@
+#include "core/PluginAudioProcessor.h"
 #include "core/PluginGlobalSettings.h"
+#include "core/SafeXml.h"
 #include "platform/TempFolders.h"
+#include "support/AllocationCounter.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,11 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
         { "deep nesting inside the value",
           "<PROPERTIES><VALUE name=\"settings\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40)
               + juce::String::repeatedString ("&lt;/a&gt;", 40) + "\"/></PROPERTIES>" },
+        { "processing instruction followed by text", "<PROPERTIES><?a?>b</PROPERTIES>" },
+        { "the same inside the value",
+          "<PROPERTIES><VALUE name=\"settings\"><settings><?a?>b</settings></VALUE></PROPERTIES>" },
+        { "base64 attribute of 2 GB",
+          "<PROPERTIES><VALUE name=\"settings\"><settings base64:x=\"2000000000.AAAA\"/></VALUE></PROPERTIES>" },
     };
 
     for (const auto& [name, content] : cases)
@@ -128,12 +137,14 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
         ASSERT_TRUE (settingsFile().create().wasOk());
         ASSERT_TRUE (settingsFile().replaceWithText (content));
 
-        {
+        zv::test::finishesWithin (std::chrono::seconds (10), name, [&, name = name] {
+            zv::test::ScopedLargestAllocation largest;
             PluginGlobalSettings settings;
             EXPECT_EQ (settings.getTree().getNumProperties(), 0) << name;
             EXPECT_EQ (settings.getTree().getNumChildren(), 0) << name;
+            EXPECT_LT (largest.bytes(), zv::pluginCore::SafeXmlLimits {}.maxBytes) << name;
             settings.getTree().setProperty ("showTooltips", false, nullptr);
-        }
+        });
 
         const auto stored = treeInFile();
         EXPECT_EQ (stored.getNumProperties(), 1) << name;
@@ -150,6 +161,20 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
     }
 
     EXPECT_LT (settingsFile().getSize(), 10000);
+}
+
+// The file is read when the first instance in the process is created: a hostile one froze every
+// instance as the host created it.
+TEST_F (PluginGlobalSettingsTest, AHostileFileNeverStopsAnInstanceFromStarting)
+{
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><?a?>b</PROPERTIES>"));
+
+    zv::test::finishesWithin (std::chrono::seconds (20), "creating an instance", [] {
+        zv::Grelm2::PluginAudioProcessor processor;
+        processor.initialise();
+        EXPECT_EQ (processor.getGlobalSettings().getTree().getNumProperties(), 0);
+    });
 }
 
 TEST_F (PluginGlobalSettingsTest, TheFileIsReplacedWholeWithNoStrayTemporaryFile)

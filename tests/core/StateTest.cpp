@@ -1,4 +1,9 @@
 #include "core/ProcessorTestUtils.h"
+#include "core/SafeXml.h"
+#include "support/AllocationCounter.h"
+#include "support/Deadline.h"
+
+#include <string>
 
 using namespace zv::test;
 
@@ -26,6 +31,17 @@ protected:
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    /** The bytes as a host hands them over: JUCE's binary wrapping of exactly this text. */
+    static juce::MemoryBlock wrapped (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.size()));
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
     }
 };
 } // namespace
@@ -129,6 +145,49 @@ TEST_F (HostState, ForeignRootAndGarbageChangeNothing)
 
     processor.setStateInformation (nullptr, 0);
     EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);
+}
+
+// Host states that froze the host, overflowed its stack or asked for gigabytes: each is refused
+// quickly, allocates nothing beyond the reader's cap, and leaves the instance as it was (the slots
+// reset to it).
+TEST_F (HostState, HostileStatesAreRefusedAndChangeNothing)
+{
+    processor.switchStateSlot (false);
+    set ("drive", 30.0f);
+    processor.setEditorSize (900, 400);
+    processor.getLockedParameters().add ("wet");
+    const auto before = save();
+
+    const std::pair<const char*, std::string> hostile[] {
+        { "processing instruction followed by text", "<Grelm2><?a?>b</Grelm2>" },
+        { "preset path of malformed UTF-8",
+          "<Grelm2 version=\"1.0.1\"><lastPreset root=\"USER\" path=\"s\x01\x8a\x8d\xdf" "b\x9aMs/et\"/></Grelm2>" },
+        { "base64 parameter value of 2 GB",
+          "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"2000000000.AAAA\"/></PARAMS></Grelm2>" },
+        { "base64 attribute of 2 GB on Data", "<Grelm2><Data base64:x=\"2000000000.AAAA\"/></Grelm2>" },
+        { "base64 size -1", "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"-1.AAAA\"/></PARAMS></Grelm2>" },
+        { "text ending inside a UTF-8 sequence",
+          "<Grelm2><PARAMS><PARAM id=\"drive\" value=\"90\"/></PARAMS></Grelm2>\xf0\x9f" },
+    };
+
+    const size_t sizes[] { 32, 87, 93, 60 };
+    for (size_t i = 0; i < std::size (sizes); ++i)
+        ASSERT_EQ (wrapped (hostile[i].second).getSize(), sizes[i]) << hostile[i].first;
+
+    for (const auto& [name, text] : hostile)
+    {
+        const auto blob = wrapped (text);
+
+        finishesWithin (std::chrono::seconds (10), name, [&] {
+            ScopedLargestAllocation largest;
+            processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            EXPECT_LT (largest.bytes(), zv::pluginCore::SafeXmlLimits {}.maxBytes) << name;
+        });
+
+        EXPECT_EQ (save(), before) << name;
+        EXPECT_TRUE (processor.isSlotAActive()) << name;
+        EXPECT_EQ (processor.getPresetsManager().getCurrentPresetFile(), juce::File()) << name;
+    }
 }
 
 TEST_F (HostState, LockedParametersKeepTheirValuesThroughALoad)

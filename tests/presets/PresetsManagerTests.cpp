@@ -1,6 +1,8 @@
 #include "core/ProcessorTestUtils.h"
 #include "platform/TempFolders.h"
+#include "support/Deadline.h"
 
+#include <string>
 #include <thread>
 
 using namespace zv::test;
@@ -345,4 +347,35 @@ TEST_F (Presets, CopyAndPasteThroughTheClipboard)
     presets().pastePresetFromClipboard();
     EXPECT_NEAR (real ("drive"), 61.0f, 1e-3f);
     EXPECT_TRUE (presets().isDirty());
+}
+
+// Someone else's preset, pasted or opened, must never take the session down.
+TEST_F (Presets, HostilePresetTextIsRefusedFromFilesAndTheClipboard)
+{
+    fixture->set ("drive", 12.0f);
+    presets().setDirty (false);
+
+    const std::string freezing = "<Grelm2><?a?>b</Grelm2>";
+    const auto file = userFolder().getChildFile ("Freeze.zvpreset");
+    ASSERT_TRUE (file.replaceWithData (freezing.data(), freezing.size()));
+
+    finishesWithin (std::chrono::seconds (10), "loading the freezing preset", [&] {
+        presets().loadPresetFile (file, nullptr);
+    });
+    EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
+    EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f);
+
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard needs a display";
+
+    // The clipboard's bytes become a string unchecked, a cut sequence at the end included.
+    const std::string cut = "<Grelm2><PARAMS><PARAM id=\"drive\" value=\"90\"/></PARAMS></Grelm2>\xe2\x82";
+
+    for (const auto& text : { freezing, cut })
+    {
+        juce::SystemClipboard::copyTextToClipboard (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+        finishesWithin (std::chrono::seconds (10), "pasting hostile text", [&] { presets().pastePresetFromClipboard(); });
+        EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f) << text;
+        EXPECT_FALSE (presets().isDirty()) << text;
+    }
 }
