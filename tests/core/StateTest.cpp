@@ -190,6 +190,17 @@ TEST_F (HostState, HostileStatesAreRefusedAndChangeNothing)
     }
 }
 
+// A preset path with control characters (valid UTF-8 this time) is refused by the location, and the
+// rest of the state still applies.
+TEST_F (HostState, APresetPathWithControlCharactersResolvesToNothing)
+{
+    load (R"(<Grelm2><PARAMS><PARAM id="drive" value="55"/></PARAMS>
+               <lastPreset root="USER" path="s&#1;&#138;&#141;&#223;b&#154;Ms/et" dirty="1"/></Grelm2>)");
+
+    EXPECT_NEAR (real ("drive"), 55.0f, 1e-3f);
+    EXPECT_EQ (processor.getPresetsManager().getCurrentPresetFile(), juce::File());
+}
+
 TEST_F (HostState, LockedParametersKeepTheirValuesThroughALoad)
 {
     set ("wet", 3.0f);

@@ -379,3 +379,27 @@ TEST_F (Presets, HostilePresetTextIsRefusedFromFilesAndTheClipboard)
         EXPECT_FALSE (presets().isDirty()) << text;
     }
 }
+
+TEST_F (Presets, DefaultPresetPathFromTheSettingsIsChecked)
+{
+    const auto file = userFolder().getChildFile ("s/et.zvpreset");
+    file.getParentDirectory().createDirectory();
+    fixture->set ("drive", 66.0f);
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+
+    const std::string settings[] {
+        "<defaultPreset root=\"USER\" path=\"s\x01\x8a\x8d\xdf" "b\x9aMs/et\"/>",
+        "<defaultPreset root=\"USER\" path=\"s&#1;&#138;/et.zvpreset\"/>",
+    };
+
+    for (const auto& text : settings)
+    {
+        processor().getGlobalSettings().getTree().setProperty (
+            "defaultPreset", juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), nullptr);
+
+        std::unique_ptr<ProcessorFixture> second;
+        finishesWithin (std::chrono::seconds (10), "a new instance", [&] { second = std::make_unique<ProcessorFixture>(); });
+        EXPECT_EQ (second->processor.getPresetsManager().getCurrentPresetFile(), juce::File()) << text;
+        EXPECT_NEAR (second->processor.getParameterTree().getParameter ("drive")->getValue(), 0.0f, 1e-6f) << text;
+    }
+}
