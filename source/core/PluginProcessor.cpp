@@ -1,11 +1,43 @@
 #include "core/PluginProcessor.h"
 
 #include "core/MathUtils.h"
+#include "core/NumberParsing.h"
 #include "core/SafeXml.h"
 #include "presets/PresetLocation.h"
 
+#include <limits>
+
 namespace zv::pluginCore
 {
+namespace
+{
+    // State text is read with the checked number readers: JUCE's own have undefined behaviour on
+    // some texts (long exponents, the smallest int) and give NaN and infinities.
+
+    /** An editor dimension: -1 (unknown) when missing or not an int. */
+    int readEditorSize (const juce::XmlElement& state, const char* attribute)
+    {
+        if (! state.hasAttribute (attribute))
+            return -1;
+
+        return parseInt (state.getStringAttribute (attribute)).value_or (-1);
+    }
+
+    /** A stored parameter value: what is not a finite number counts as 0; a number beyond the float
+        range becomes the largest float, which the parameter's range then clamps like any other. */
+    float readParameterValue (const juce::var& stored)
+    {
+        const auto number = stored.isString() ? parseFiniteDouble (stored.toString()).value_or (0.0)
+                                              : static_cast<double> (stored);
+
+        if (! std::isfinite (number))
+            return 0.0f;
+
+        constexpr auto largest = (double) std::numeric_limits<float>::max();
+        return static_cast<float> (juce::jlimit (-largest, largest, number));
+    }
+} // namespace
+
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
 {
     return BusesProperties()
@@ -215,8 +247,8 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool incl
 
     if (includeSessionState)
     {
-        editorWidth = state.getIntAttribute ("pluginEditorWidth", -1);
-        editorHeight = state.getIntAttribute ("pluginEditorHeight", -1);
+        editorWidth = readEditorSize (state, "pluginEditorWidth");
+        editorHeight = readEditorSize (state, "pluginEditorHeight");
     }
 
     if (auto* params = state.getChildByName (parameters.state.getType()))
@@ -273,10 +305,7 @@ void PluginProcessor::applyParameterValueFromTree (juce::RangedAudioParameter& p
     if (! child.isValid() || ! child.hasProperty ("value"))
         return;
 
-    auto value = static_cast<float> (child.getProperty ("value"));
-    if (! std::isfinite (value))
-        value = 0.0f;
-
+    const auto value = readParameterValue (child.getProperty ("value"));
     const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
     if (! approximatelyEqual (normalised, parameter.getValue()))
         parameter.setValueNotifyingHost (normalised);

@@ -190,6 +190,31 @@ TEST_F (HostState, HostileStatesAreRefusedAndChangeNothing)
     }
 }
 
+// Readable text whose numbers JUCE's own readers overflow on (undefined behaviour) or turn into NaN
+// and infinities: each gets a clear value.
+TEST_F (HostState, NumbersAreReadWithTheCheckedReaders)
+{
+    set ("drive", 30.0f);
+    set ("crush", 30.0f);
+    load (R"(<Grelm2 pluginEditorWidth="-2147483648" pluginEditorHeight="99999999999"><PARAMS>
+               <PARAM id="drive" value="1e9999999999"/>
+               <PARAM id="crush" value="1000000000000000000000000000000000000000"/>
+               <PARAM id="wet" value="-1e39"/>
+               <PARAM id="dry" value=" -12.5dB"/>
+             </PARAMS><Settings><UIVIEW SELECTED_LFO_TAB="-2147483648"/></Settings></Grelm2>)");
+
+    EXPECT_NEAR (real ("drive"), 0.0f, 1e-3f);   // no number: counts as 0
+    EXPECT_NEAR (real ("crush"), 100.0f, 1e-3f); // a number past the float range is clamped like any other
+    EXPECT_NEAR (real ("wet"), -48.0f, 1e-3f);
+    EXPECT_NEAR (real ("dry"), -12.5f, 1e-3f);
+    EXPECT_EQ (processor.getEditorWidth(), std::numeric_limits<int>::min());
+    EXPECT_EQ (processor.getEditorHeight(), -1); // no int: unknown
+    EXPECT_EQ (processor.getUIView().getSelectedLfoTab(), std::numeric_limits<int>::min());
+
+    load (R"(<Grelm2><Settings><UIVIEW SELECTED_LFO_TAB="2147483648"/></Settings></Grelm2>)");
+    EXPECT_EQ (processor.getUIView().getSelectedLfoTab(), 0);
+}
+
 // A preset path with control characters (valid UTF-8 this time) is refused by the location, and the
 // rest of the state still applies.
 TEST_F (HostState, APresetPathWithControlCharactersResolvesToNothing)
