@@ -24,6 +24,38 @@ namespace
         static SharedInstance instance;
         return instance;
     }
+
+    /** JUCE's single-line writer hands a null line end to strlen (and the host crashes) when a text
+        node is followed by an element that has children of its own. We never write such values; a
+        file may hold them. */
+    bool canBeWrittenOnOneLine (const juce::XmlElement& element)
+    {
+        bool afterText = false;
+
+        for (auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+            {
+                afterText = true;
+                continue;
+            }
+
+            if ((afterText && child->getFirstChildElement() != nullptr) || ! canBeWrittenOnOneLine (*child))
+                return false;
+
+            afterText = false;
+        }
+
+        return true;
+    }
+
+    /** A value held as an element, as text: on one line, as JUCE's properties format keeps it. */
+    juce::String valueText (const juce::XmlElement& element)
+    {
+        const auto format = canBeWrittenOnOneLine (element) ? juce::XmlElement::TextFormat().singleLine()
+                                                            : juce::XmlElement::TextFormat();
+        return element.toString (format.withoutHeader());
+    }
 } // namespace
 
 //==============================================================================
@@ -99,7 +131,7 @@ void PluginGlobalSettings::InnerData::readFromFile()
                 continue;
 
             if (auto* child = e->getFirstChildElement())
-                values.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+                values.set (name, valueText (*child));
             else
                 values.set (name, e->getStringAttribute (valueAttribute));
         }

@@ -163,6 +163,25 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
     EXPECT_LT (settingsFile().getSize(), 10000);
 }
 
+// A value held as XML is kept as one line of text, as JUCE's properties format does; JUCE's one-line
+// writer crashes on text followed by an element with children, which a file may hold.
+TEST_F (PluginGlobalSettingsTest, ValuesJucesOneLineWriterCannotWriteAreKept)
+{
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"mixed\"><a>t<b><c/></b></a></VALUE>"
+                                                 "<VALUE name=\"plain\"><a x=\"1\"><b/></a></VALUE></PROPERTIES>"));
+    const auto expected = juce::parseXML ("<a>t<b><c/></b></a>");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        PluginGlobalSettings settings;
+        const auto mixed = juce::parseXML (settings->getValue ("mixed"));
+        ASSERT_NE (mixed, nullptr) << round;
+        EXPECT_TRUE (mixed->isEquivalentTo (expected.get(), false)) << round;
+        EXPECT_EQ (settings->getValue ("plain"), "<a x=\"1\"><b/></a>") << round;
+    }
+}
+
 // The file is read when the first instance in the process is created: a hostile one froze every
 // instance as the host created it.
 TEST_F (PluginGlobalSettingsTest, AHostileFileNeverStopsAnInstanceFromStarting)
