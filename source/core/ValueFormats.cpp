@@ -2,6 +2,7 @@
 
 #include "core/MathUtils.h"
 #include "core/NumberParsing.h"
+#include "core/Utf8.h"
 
 #include <cmath>
 #include <limits>
@@ -110,6 +111,10 @@ juce::String frequencyToText (float hertz)
 
 float textToFrequency (const juce::String& text)
 {
+    // Walked by JUCE's case conversion before any number is read.
+    if (! pluginCore::isValidUtf8 (text))
+        return pluginCore::unreadableValueText;
+
     const auto prepared = text.trim().toLowerCase().replaceCharacter (',', '.');
     const auto number = pluginCore::parseFiniteFloat (prepared.retainCharacters ("0123456789."));
     const bool kilo = prepared.contains ("khz") || prepared.endsWithChar ('k');

@@ -170,6 +170,7 @@ TEST (ValueFormats, TextThatIsNotAFiniteNumberLeavesTheValue)
     EXPECT_EQ (percent ("oops"), 0.0f);
     EXPECT_TRUE (std::isnan (zv::Grelm2::FreqParamFormat::textToFrequency (fortyDigits)));
     EXPECT_EQ (zv::Grelm2::FreqParamFormat::textToFrequency ("nan"), 0.0f); // no digits: 0
+    EXPECT_TRUE (std::isnan (zv::Grelm2::FreqParamFormat::textToFrequency (juce::String::fromUTF8 ("1k\xf0\x9f", 4))));
 }
 
 // Every parameter, every text: the host always gets a finite value inside the range.
