@@ -224,11 +224,14 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
 
         root->setAttribute ("lockedParams", lockedParameters.joinIntoString (";"));
 
+        // A file in none of the preset roots (or a root itself) has no location a restore could
+        // resolve, so nothing is recorded for it: the state then restores to itself.
         const auto& presetFile = presetsManager.getCurrentPresetFile();
-        if (presetFile.getFullPathName().isNotEmpty())
+        const PresetLocation location (presetsManager.getPaths(), presetFile);
+        if (presetFile.getFullPathName().isNotEmpty() && location.getRoot().has_value())
         {
             auto* lastPreset = root->createNewChildElement ("lastPreset");
-            PresetLocation (presetsManager.getPaths(), presetFile).writeTo (*lastPreset);
+            location.writeTo (*lastPreset);
             lastPreset->setAttribute ("dirty", presetsManager.isDirty() ? 1 : 0);
         }
     }

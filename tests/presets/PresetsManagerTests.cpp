@@ -265,6 +265,42 @@ TEST_F (Presets, HostStateCarriesTheCurrentPresetAndItsMark)
     EXPECT_TRUE (restored.processor.getPresetsManager().isDirty());
 }
 
+// A restore resolves only inside the roots, so a current preset elsewhere (saved to another folder,
+// or a root folder itself from a host state) is not recorded: every state restores to itself.
+TEST_F (Presets, HostStateRecordsNoPresetThatARestoreCouldNotResolve)
+{
+    const auto outside = platform.root().getChildFile ("Desktop/Mine.zvpreset");
+    outside.getParentDirectory().createDirectory();
+    ASSERT_TRUE (presets().savePresetToFile (outside, false));
+    fixture->set ("drive", 5.0f);
+
+    const auto save = [] (zv::Grelm2::PluginAudioProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+
+    const auto first = save (processor());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), static_cast<int> (first.getSize()));
+    EXPECT_EQ (xml->getChildByName ("lastPreset"), nullptr);
+
+    juce::XmlElement rootFolder ("Grelm2");
+    auto* last = rootFolder.createNewChildElement ("lastPreset");
+    last->setAttribute ("root", "USER");
+    last->setAttribute ("path", "");
+    juce::MemoryBlock rootFolderState;
+    juce::AudioProcessor::copyXmlToBinary (rootFolder, rootFolderState);
+
+    for (const auto& state : { first, rootFolderState })
+    {
+        ProcessorFixture restored, again;
+        restored.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const auto saved = save (restored.processor);
+        again.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_EQ (save (again.processor), saved);
+    }
+}
+
 TEST_F (Presets, HostStateCannotPointThePresetOutsideItsRoot)
 {
     for (const auto* path : { "../../../etc/passwd", "/etc/passwd", "a/../../x.zvpreset" })
