@@ -155,13 +155,18 @@ juce::String PluginGlobalSettings::InnerData::createFileText()
 
     juce::XmlElement document (fileTag);
 
+    // Two levels (the document and its VALUE) sit above a value stored as an element: deeper
+    // values stay text, so that the file still reads back.
+    SafeXmlLimits valueLimits;
+    valueLimits.maxDepth -= 2;
+
     for (int i = 0; i < values.size(); ++i)
     {
         auto* e = document.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, values.getAllKeys()[i]);
 
         // A value that is XML is stored as an element, as JUCE's properties format does.
-        if (auto child = SafeXml::parse (values.getAllValues()[i]))
+        if (auto child = SafeXml::parse (values.getAllValues()[i], {}, valueLimits))
             e->addChildElement (child.release());
         else
             e->setAttribute (valueAttribute, values.getAllValues()[i]);

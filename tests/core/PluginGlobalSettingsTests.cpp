@@ -182,6 +182,23 @@ TEST_F (PluginGlobalSettingsTest, ValuesJucesOneLineWriterCannotWriteAreKept)
     }
 }
 
+// A value held as text that is XML is written as an element; one nested as deep as the reader
+// allows would put the file past that depth, and every setting would be lost on the next read.
+TEST_F (PluginGlobalSettingsTest, DeepXmlValuesStayTextSoThatTheFileReadsBack)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 31) + juce::String::repeatedString ("</a>", 31);
+
+    {
+        PluginGlobalSettings settings;
+        settings->getAllProperties().set ("deep", deep);
+        settings.getTree().setProperty ("showTooltips", false, nullptr);
+    }
+
+    PluginGlobalSettings again;
+    EXPECT_EQ (again->getValue ("deep"), deep);
+    EXPECT_EQ (again.getTree().getProperty ("showTooltips").toString(), "0");
+}
+
 // The file is read when the first instance in the process is created: a hostile one froze every
 // instance as the host created it.
 TEST_F (PluginGlobalSettingsTest, AHostileFileNeverStopsAnInstanceFromStarting)
