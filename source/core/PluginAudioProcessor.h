@@ -50,7 +50,6 @@ public:
     juce::AudioProcessorEditor* createPluginEditor() override;
     void prepareLoadedSettingsTree (juce::ValueTree settings) override;
 
-
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool hasEditor() const override { return true; }

@@ -25,8 +25,17 @@ namespace
         return instance;
     }
 
+    bool hasChildElements (const juce::XmlElement& element)
+    {
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                return true;
+
+        return false;
+    }
+
     /** JUCE's single-line writer hands a null line end to strlen (and the host crashes) when a text
-        node is followed by an element that has children of its own. We never write such values; a
+        node is followed by an element that has elements of its own. We never write such values; a
         file may hold them. */
     bool canBeWrittenOnOneLine (const juce::XmlElement& element)
     {
@@ -40,7 +49,7 @@ namespace
                 continue;
             }
 
-            if ((afterText && child->getFirstChildElement() != nullptr) || ! canBeWrittenOnOneLine (*child))
+            if ((afterText && hasChildElements (*child)) || ! canBeWrittenOnOneLine (*child))
                 return false;
 
             afterText = false;

@@ -5,6 +5,7 @@
 #include "core/SafeXml.h"
 #include "presets/PresetLocation.h"
 
+#include <cmath>
 #include <limits>
 
 namespace zv::pluginCore
@@ -35,6 +36,44 @@ namespace
 
         constexpr auto largest = (double) std::numeric_limits<float>::max();
         return static_cast<float> (juce::jlimit (-largest, largest, number));
+    }
+
+    /** The normalised value to set for a stored real value. Through a skewed range, normalising and
+        back moves a value by a few ulps, so a restored state would save a slightly different value
+        each time; of the normalised values next to the plain one, the one that comes back closest
+        (exactly, for every value this system stored) is taken. */
+    float normalisedForStoredValue (const juce::RangedAudioParameter& parameter, float value)
+    {
+        const auto target = parameter.getNormalisableRange().snapToLegalValue (value);
+
+        // What is saved after setting a normalised value: the parameter keeps the real value, and
+        // the parameter tree records it normalised and back.
+        const auto saved = [&parameter] (float normalised) {
+            return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
+        };
+
+        const auto plain = parameter.convertTo0to1 (target);
+        auto best = plain;
+        auto bestError = std::abs (saved (plain) - target);
+
+        for (const auto towards : { 0.0f, 1.0f })
+        {
+            auto candidate = plain;
+
+            for (int step = 0; step < 16 && bestError > 0.0f; ++step)
+            {
+                candidate = std::nextafter (candidate, towards);
+                const auto error = std::abs (saved (candidate) - target);
+
+                if (error < bestError)
+                {
+                    best = candidate;
+                    bestError = error;
+                }
+            }
+        }
+
+        return best;
     }
 } // namespace
 
@@ -308,8 +347,7 @@ void PluginProcessor::applyParameterValueFromTree (juce::RangedAudioParameter& p
     if (! child.isValid() || ! child.hasProperty ("value"))
         return;
 
-    const auto value = readParameterValue (child.getProperty ("value"));
-    const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+    const auto normalised = normalisedForStoredValue (parameter, readParameterValue (child.getProperty ("value")));
     if (! approximatelyEqual (normalised, parameter.getValue()))
         parameter.setValueNotifyingHost (normalised);
 }

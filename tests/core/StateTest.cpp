@@ -133,6 +133,31 @@ TEST_F (HostState, BadValuesAndUnknownIdsAreHandledSafely)
     EXPECT_EQ (processor.getEditorWidth(), -1);
 }
 
+// A saved state restores to exactly itself: the skewed ranges (frequency, LFO rate) move a value by
+// an ulp or so when it is normalised and back, and a project would change on every save.
+TEST_F (HostState, SavedStatesRestoreToThemselvesForAnyValues)
+{
+    juce::Random random (11);
+    ProcessorFixture other;
+    int mismatches = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        const auto saved = save();
+        other.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        juce::MemoryBlock resaved;
+        other.processor.getStateInformation (resaved);
+
+        if (resaved != saved && ++mismatches <= 3)
+            ADD_FAILURE() << xmlOf (saved)->toString() << "\nrestored and saved again:\n" << xmlOf (resaved)->toString();
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}
+
 TEST_F (HostState, ForeignRootAndGarbageChangeNothing)
 {
     set ("drive", 30.0f);
