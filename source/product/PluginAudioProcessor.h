@@ -52,6 +52,7 @@ public:
     int getProductYear() const override { return 2026; }
     juce::String getVersionInfoText() const override;
     juce::AudioProcessorEditor* createPluginEditor() override;
+    void prepareLoadedSettingsTree (juce::ValueTree settings) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 0.0; }
