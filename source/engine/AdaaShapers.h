@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/SharedTable.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+#include <memory>
 
 namespace zv::Grelm2
 {
@@ -47,18 +50,13 @@ public:
 /** Table-driven tanh ADAA1: tanh over [-16, 16] in N points, log cosh over [-32, 32] in 2N points.
     Lookups clamp to +-16 and interpolate linearly; beyond +-16 the antiderivative continues as a
     straight line of slope tanh(16), so steps between large inputs still give +-1 rather than 0.
-    The tables (about 6 MB for N = 262144) are filled in the constructor, never on the audio thread. */
+    The tables (about 6 MB for N = 262144) are read-only and shared by every object of the process
+    (see SharedTable): the first constructor builds them, never the audio thread. */
 template <int N>
 class TanhADAA1LUT final : public AdaaBase
 {
 public:
-    TanhADAA1LUT()
-    {
-        tanhTable.initialise ([this] (double x) { return exact.nonlinearity (x); }, -tableLimit, tableLimit, (size_t) N);
-        logCoshTable.initialise ([this] (double x) { return exact.antiderivative (x); }, -2.0 * tableLimit, 2.0 * tableLimit, (size_t) (2 * N));
-        edgeValue = logCoshTable.processSampleUnchecked (tableLimit);
-        edgeSlope = exact.nonlinearity (tableLimit);
-    }
+    TanhADAA1LUT() : tables (SharedTable<Tables>::get()) {}
 
     void nonlinearityBlock (double* out, const double* in, int numSamples) const noexcept override
     {
@@ -68,7 +66,7 @@ public:
 
     double nonlinearity (double x) const noexcept override
     {
-        return tanhTable.processSampleUnchecked (clampToTable (x));
+        return tables->tanh.processSampleUnchecked (clampToTable (x));
     }
 
     void antiderivativeBlock (double* out, const double* in, int numSamples) const noexcept override
@@ -79,16 +77,34 @@ public:
 
     double antiderivative (double x) const noexcept override
     {
+        const auto& t = *tables;
         const double magnitude = std::abs (x);
 
         if (magnitude > tableLimit)  // log cosh is even and straight out here
-            return edgeValue + edgeSlope * (magnitude - tableLimit);
+            return t.edgeValue + t.edgeSlope * (magnitude - tableLimit);
 
-        return logCoshTable.processSampleUnchecked (clampToTable (x));
+        return t.logCosh.processSampleUnchecked (clampToTable (x));
     }
 
 private:
     static constexpr double tableLimit = 16.0;
+
+    struct Tables
+    {
+        Tables()
+        {
+            TanhADAA exact;
+            tanh.initialise ([&exact] (double x) { return exact.nonlinearity (x); }, -tableLimit, tableLimit, (size_t) N);
+            logCosh.initialise ([&exact] (double x) { return exact.antiderivative (x); }, -2.0 * tableLimit, 2.0 * tableLimit, (size_t) (2 * N));
+            edgeValue = logCosh.processSampleUnchecked (tableLimit);
+            edgeSlope = exact.nonlinearity (tableLimit);
+        }
+
+        juce::dsp::LookupTableTransform<double> tanh;
+        juce::dsp::LookupTableTransform<double> logCosh;
+        double edgeValue = 0.0;
+        double edgeSlope = 1.0;
+    };
 
     // NaN lands on the lower edge, so the table index is always defined.
     static double clampToTable (double x) noexcept
@@ -96,11 +112,7 @@ private:
         return x > -tableLimit ? (x < tableLimit ? x : tableLimit) : -tableLimit;
     }
 
-    TanhADAA exact;
-    juce::dsp::LookupTableTransform<double> tanhTable;
-    juce::dsp::LookupTableTransform<double> logCoshTable;
-    double edgeValue = 0.0;
-    double edgeSlope = 1.0;
+    std::shared_ptr<const Tables> tables;
 };
 
 } // namespace zv::Grelm2

@@ -16,6 +16,35 @@ void CombDelayBuffer::setSize (int numChannels, int numSamples)
     fraction = 0.0f;
 }
 
+void CombDelayBuffer::grow (int numSamples)
+{
+    if (numSamples <= size)
+        return;
+
+    if (channels.empty())
+    {
+        setSize (1, numSamples);
+        return;
+    }
+
+    const int oldSize = size;
+    size = numSamples;
+    samples.setSize (numChannelsUsed, size);
+    samples.clear();
+
+    for (auto& state : channels)
+    {
+        const auto behindWrite = [&state, oldSize] (int index) noexcept
+        {
+            const int distance = state.writeIndex - index;
+            return distance >= 0 ? distance : distance + oldSize;
+        };
+
+        state.readIndexA = wrap (state.writeIndex - behindWrite (state.readIndexA));
+        state.readIndexB = wrap (state.writeIndex - behindWrite (state.readIndexB));
+    }
+}
+
 void CombDelayBuffer::clear() noexcept
 {
     samples.clear();
@@ -141,8 +170,17 @@ void CombDelayBuffer::pushSample (int channel, float sample) noexcept
 //==============================================================================
 GrelmProCombFilter::GrelmProCombFilter()
 {
-    delayBuffer.setSize (1, bufferSize);
     delayBuffer.setCrossfadeLength (crossfadeSamples);
+}
+
+int GrelmProCombFilter::lineLengthFor (float sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0f))
+        return 0;
+
+    // Two samples beyond the longest period: the interpolated read reaches one further.
+    const double length = std::ceil ((double) sampleRate / (double) lowestCutoff) + 2.0;
+    return (int) juce::jmin (length, (double) maximumLineLength);
 }
 
 void GrelmProCombFilter::reset()
@@ -152,6 +190,8 @@ void GrelmProCombFilter::reset()
 
 void GrelmProCombFilter::prepare (float sampleRate, int)
 {
+    delayBuffer.grow (lineLengthFor (sampleRate));
+
     if (! pluginCore::approximatelyEqual (sampleRate, currentSampleRate))
     {
         currentSampleRate = sampleRate;

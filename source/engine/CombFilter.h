@@ -14,7 +14,7 @@ namespace zv::Grelm2
     new one over the crossfade length, and a change arriving meanwhile waits (only the last one
     is kept) until the crossfade has ended.
 
-    Latency: the set delay. Allocates only in setSize. Read before push: a delay of D reads the
+    Latency: the set delay. Allocates only in setSize and grow. Read before push: a delay of D reads the
     sample pushed D samples earlier; the interpolation fraction reaches up to one sample further. */
 class CombDelayBuffer
 {
@@ -22,6 +22,9 @@ public:
     CombDelayBuffer() = default;
 
     void setSize (int numChannels, int numSamples);
+    /** Lengthens the line to numSamples when shorter (never shortens it). Each read position keeps
+        its distance behind the write position; the samples are cleared. */
+    void grow (int numSamples);
     void setCrossfadeLength (int numSamples) noexcept { crossfadeLength = juce::jmax (1, numSamples); }
     /** Clears the samples; indices and crossfade state stay. */
     void clear() noexcept;
@@ -72,13 +75,19 @@ private:
 /** Feedback comb: y[n] = x[n] - 0.999 r clip(y[n - T]), T = sample rate / cutoff (fractional).
     The delay line crossfades over 1024 samples when the cutoff moves.
 
-    Latency: none (the direct path is undelayed). Allocates only at construction (384384 samples);
-    prepare and reset clear the samples. Unprepared (rate 0) it is a zero delay, nothing worse. */
+    Latency: none (the direct path is undelayed). Allocates only in prepare: a line long enough for
+    the period of lowestCutoff at the prepared rate (longer periods are clamped to the line), grown
+    when a higher rate needs more; prepare and reset clear the samples. Unprepared (rate 0) it is
+    a zero delay, nothing worse. */
 class GrelmProCombFilter final : public FilterBase, public FreqResControlledFilter
 {
 public:
-    static constexpr int bufferSize = 384384;
+    static constexpr float lowestCutoff = 20.0f;
+    static constexpr int maximumLineLength = 384384;
     static constexpr int crossfadeSamples = 1024;
+
+    /** The line prepare gives a rate: the lowest cutoff's period and room for the interpolation. */
+    static int lineLengthFor (float sampleRate) noexcept;
 
     GrelmProCombFilter();
 

@@ -280,9 +280,9 @@ private:
     sets threshold, ratio, make-up, attack and release together. A peak detector on both channels
     briefly sets the ratio to 4 on fast rises. Enable and Phat switch with 10 ms crossfades.
 
-    Latency: always exactly 2 samples, on or off. Allocates in the constructor (a 6 MB table)
-    and in prepare; process allocates nothing while blocks are no longer than the prepared size.
-    Audio thread only. Until prepared, process leaves the buffer untouched. */
+    Latency: always exactly 2 samples, on or off. The constructor takes the tanh tables shared by
+    all compressors (the first one builds them); prepare allocates; process allocates nothing while
+    blocks are no longer than the prepared size. Audio thread only. Until prepared, process leaves the buffer untouched. */
 class Compressor
 {
 public:
@@ -368,7 +368,7 @@ private:
     StereoBiquad highShelf;
     float shelfAmount = -1.0f;  // the Phat amount the shelf coefficients were computed for
 
-    // The tables are read-only, so both channels share one (and its cache lines).
+    // The tables are read-only: both channels, and every other compressor, share one set.
     TanhAdaaChannel::Table shaperTable;
     std::array<TanhAdaaChannel, maximumChannels> shapers;
     StereoThiranAllpass alignmentDelay;  // both channels

@@ -30,6 +30,7 @@ public:
     };
 
     static constexpr float minimumCutoff = 20.0f;
+    static_assert (minimumCutoff >= GrelmProCombFilter::lowestCutoff, "the comb's line must hold the longest period");
 
     FilterStage();
 

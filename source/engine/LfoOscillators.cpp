@@ -34,69 +34,11 @@ inline double fractionalCycles (double cycles) noexcept
 
 //==============================================================================
 WavetableOscillator::WavetableOscillator (float startPhaseInCycles, float minimumOutput, float maximumOutput)
-    : minimum (minimumOutput),
-      maximum (maximumOutput),
-      startPhase (std::isfinite (startPhaseInCycles) ? (double) startPhaseInCycles : 0.0)
+    : startPhase (std::isfinite (startPhaseInCycles) ? (double) startPhaseInCycles : 0.0),
+      tables (LfoWavetables::forRange (minimumOutput, maximumOutput))
 {
-    buildTables();
     setWaveform (0);
     phase = fractionalCycles (startPhase) * fullTable;
-}
-
-void WavetableOscillator::buildTables()
-{
-    const float range = maximum - minimum;
-
-    for (int t = 0; t < numTables; ++t)
-    {
-        auto* values = tables[(size_t) t].data();
-
-        for (int i = 0; i < tableSize; ++i)
-        {
-            float shape = 0.0f;
-
-            switch (t)
-            {
-                case 0:
-                    shape = std::sin ((float) i / (float) tableSize * 6.2831855f) * 0.5f + 0.5f;
-                    break;
-                case 1:
-                    values[i] = i < tableSize / 2 ? maximum : minimum;
-                    continue;
-                case 2:
-                {
-                    const float step = 0.5f / 1024.0f;
-
-                    if (i < 1024)
-                        shape = 0.5f + (float) i * step;
-                    else if (i < 2048)
-                        shape = 1.0f - (float) (i - 1024) * step;
-                    else if (i < 3072)
-                        shape = 0.5f - (float) (i - 2048) * step;
-                    else
-                        shape = (float) (i - 3072) * step;
-                    break;
-                }
-                case 3:
-                    values[i] = (float) i * range / 4095.0f + minimum;
-                    continue;
-                default:
-                    values[i] = (1.0f - (float) i / 4095.0f) * range + minimum;
-                    continue;
-            }
-
-            values[i] = shape * range + minimum;
-        }
-
-        values[tableSize] = values[0];
-
-        auto* slopes = values + tableLength;
-
-        for (int i = 0; i < tableSize; ++i)
-            slopes[i] = values[i + 1] - values[i];
-
-        slopes[tableSize] = slopes[0];
-    }
 }
 
 void WavetableOscillator::setWaveform (int index) noexcept
@@ -107,8 +49,8 @@ void WavetableOscillator::setWaveform (int index) noexcept
         default: waveformIndex = 0; break;
     }
 
-    table = tables[(size_t) waveformIndex].data();
-    slope = table + tableLength;
+    table = tables->get (waveformIndex);
+    slope = table + LfoWavetables::tableLength;
 }
 
 void WavetableOscillator::setFrequency (float hz) noexcept
@@ -229,7 +171,7 @@ void WavetableOscillator::render (float* out, int numSamples) noexcept
 
 const float* WavetableOscillator::getTable (int index) const noexcept
 {
-    return tables[(size_t) juce::jlimit (0, numTables - 1, index)].data();
+    return tables->get (index);
 }
 
 //==============================================================================

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "engine/LfoWavetables.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
+#include <memory>
 
 namespace zv::Grelm2
 {
 /** Table-driven LFO oscillator: five pre-computed 4097-point tables (sine, square, triangle,
-    rising ramp, falling ramp) with slope tables, read with linear interpolation.
+    rising ramp, falling ramp) with slope tables, read with linear interpolation. The tables are
+    those of its output range, shared with every other oscillator of that range (LfoWavetables).
 
     Latency: none. No allocation after construction; no trigonometry on the audio thread.
     The increment is limited to half a table per sample (a rate of half the sample rate), so the
@@ -16,13 +19,11 @@ namespace zv::Grelm2
 class WavetableOscillator
 {
 public:
-    static constexpr int tableSize = 4096;
-    static constexpr int numTables = 5;
+    static constexpr int tableSize = LfoWavetables::tableSize;
+    static constexpr int numTables = LfoWavetables::numTables;
 
+    /** Takes (or builds, for the first oscillator of the range) the shared tables: not on the audio thread. */
     WavetableOscillator (float startPhaseInCycles, float minimumOutput, float maximumOutput);
-
-    /** Fills the tables for the current output range; runs once at construction. */
-    void buildTables();
 
     /** 1 square, 2 triangle, 3 rising ramp, 4 falling ramp, anything else sine. */
     void setWaveform (int index) noexcept;
@@ -45,22 +46,17 @@ public:
     const float* getTable (int index) const noexcept;
 
 private:
-    static constexpr int tableLength = tableSize + 1;
-
     void updateIncrement() noexcept;
 
     float sampleRate = 0.0f;
     float frequency = 0.0f;
-    float minimum = 0.0f;
-    float maximum = 1.0f;
     double startPhase = 0.0;
     double phase = 0.0;
     double phaseOffset = 0.0;
     double increment = 0.0;
-    const float* table = nullptr;
+    std::shared_ptr<const LfoWavetables> tables;
+    const float* table = nullptr;   // the selected waveform's values and slopes, in tables
     const float* slope = nullptr;
-    // Each entry: tableLength values followed by tableLength slopes.
-    std::array<std::array<float, 2 * tableLength>, numTables> tables {};
     int waveformIndex = 0;
     float tableSizeOverSampleRate = 0.0f;
 };
@@ -116,8 +112,8 @@ private:
 /** One channel of one LFO: the wavetable oscillator, the random oscillator and a 5 ms ramp that
     keeps the output continuous when the LFO stops (rate 0) and restarts.
 
-    Latency: none. Construct on the heap (the tables take about 160 KB). The rate is atomic: the
-    audio thread writes it, the editor reads it. Everything else belongs to the audio thread. */
+    Latency: none. The rate is atomic: the audio thread writes it, the editor reads it. Everything
+    else belongs to the audio thread. */
 class ChannelLfo
 {
 public:
