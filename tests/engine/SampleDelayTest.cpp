@@ -1,4 +1,5 @@
 #include "engine/SampleDelay.h"
+#include "engine/SwitchCrossfader.h"
 
 #include <gtest/gtest.h>
 
