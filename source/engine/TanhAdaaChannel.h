@@ -83,28 +83,23 @@ public:
                 }
             };
 
+            using vmath::Vec2d;
+            const auto tiny = Vec2d::broadcast (1.0e-7);
             int i = 0;
-
-           #if ZV_GRELM2_HAS_SSE2
-            const auto signMask = _mm_set1_pd (-0.0);
-            const auto tiny = _mm_set1_pd (1.0e-7);
 
             for (; i + 2 <= count; i += 2)
             {
-                const auto d = _mm_sub_pd (_mm_loadu_pd (xs + i + 1), _mm_loadu_pd (xs + i));
+                const auto d = Vec2d::load (xs + i + 1) - Vec2d::load (xs + i);
 
-                if (_mm_movemask_pd (_mm_cmplt_pd (_mm_andnot_pd (signMask, d), tiny)) != 0)
+                if (vmath::anyLane (vmath::lessThan (vmath::absolute (d), tiny)))
                 {
                     one (i);
                     one (i + 1);
                     continue;
                 }
 
-                const auto y = _mm_cvtpd_ps (_mm_div_pd (_mm_sub_pd (_mm_loadu_pd (Fs + i + 1), _mm_loadu_pd (Fs + i)), d));
-                _mm_store_ss (block + i, y);
-                _mm_store_ss (block + i + 1, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+                vmath::storeAsFloats ((Vec2d::load (Fs + i + 1) - Vec2d::load (Fs + i)) / d, block + i);
             }
-           #endif
 
             for (; i < count; ++i)
                 one (i);
