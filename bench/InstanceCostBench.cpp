@@ -185,6 +185,44 @@ void hostedInstanceLoad (benchmark::State& state)
     }
 }
 
+// As a host with a scanned plug-in list adds a track: the instance from a description it already
+// holds, then prepare.
+void hostedInstanceFromDescription (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ScratchDataFolders folders;
+
+    if (! bundle.isDirectory())
+    {
+        state.SkipWithError ("the VST3 bundle has not been built");
+        return;
+    }
+
+    auto first = loadHosted();
+    const auto description = first->getPluginDescription();
+    juce::VST3PluginFormat format;
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+
+        if (instance == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            break;
+        }
+
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+        benchmark::DoNotOptimize (instance.get());
+
+        state.PauseTiming();
+        instance.reset();
+        state.ResumeTiming();
+    }
+}
+
 void hostedInstanceResidentMemory (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -211,5 +249,6 @@ void hostedInstanceResidentMemory (benchmark::State& state)
 BENCHMARK (processorBuildAndPrepare)->Unit (benchmark::kMillisecond);
 BENCHMARK (processorResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (hostedInstanceLoad)->Unit (benchmark::kMillisecond);
+BENCHMARK (hostedInstanceFromDescription)->Unit (benchmark::kMillisecond);
 BENCHMARK (hostedInstanceResidentMemory)->Iterations (1)->Unit (benchmark::kMillisecond);
 } // namespace

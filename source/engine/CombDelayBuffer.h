@@ -10,8 +10,8 @@ namespace zv::Grelm2
     new one over the crossfade length, and a change arriving meanwhile waits (only the last one
     is kept) until the crossfade has ended.
 
-    Latency: the set delay. Allocates only in setSize and grow. Read before push: a delay of D reads the
-    sample pushed D samples earlier; the interpolation fraction reaches up to one sample further. */
+    Latency: the set delay. Allocates only in setSize and grow. Read before push: a delay of D reads
+    the sample pushed D samples earlier; the interpolation fraction reaches up to one sample further. */
 class CombDelayBuffer
 {
 public:

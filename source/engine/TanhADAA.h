@@ -4,7 +4,8 @@
 
 namespace zv::Grelm2
 {
-/** Exact tanh with log cosh as its antiderivative (double precision, C library). */
+/** Exact tanh with log cosh as its antiderivative (double precision, C library). Latency: half a
+    sample, as every ADAA1 shaper (reported as 0). */
 class TanhADAA final : public AdaaBase
 {
 public:

@@ -15,7 +15,8 @@ namespace zv::Grelm2
     Lookups clamp to +-16 and interpolate linearly; beyond +-16 the antiderivative continues as a
     straight line of slope tanh(16), so steps between large inputs still give +-1 rather than 0.
     The tables (about 6 MB for N = 262144) are read-only and shared by every object of the process
-    (see SharedTable): the first constructor builds them, never the audio thread. */
+    (see SharedTable): the first constructor builds them, never the audio thread. Latency: half a
+    sample, as every ADAA1 shaper (reported as 0). */
 template <int N>
 class TanhADAA1LUT final : public AdaaBase
 {
