@@ -8,6 +8,7 @@
 #include "engine/Compressor.h"
 #include "engine/DistortionEngine.h"
 #include "engine/FilterStage.h"
+#include "engine/HostTransport.h"
 #include "engine/LfoTempoSync.h"
 #include "engine/SampleDelay.h"
 #include "engine/StereoComplexLFO.h"

@@ -1,4 +1,6 @@
-#include "engine/AdaaShapers.h"
+#include "engine/AdaaBase.h"
+
+#include <cmath>
 
 namespace zv::Grelm2
 {
@@ -37,30 +39,4 @@ void AdaaBase::process (float* data, int numSamples) noexcept
         F1 = F;
     }
 }
-
-//==============================================================================
-void TanhADAA::nonlinearityBlock (double* out, const double* in, int numSamples) const noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        out[i] = std::tanh (in[i]);
-}
-
-double TanhADAA::nonlinearity (double x) const noexcept
-{
-    return std::tanh (x);
-}
-
-void TanhADAA::antiderivativeBlock (double* out, const double* in, int numSamples) const noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        out[i] = std::log (std::cosh (in[i]));
-}
-
-double TanhADAA::antiderivative (double x) const noexcept
-{
-    return std::log (std::cosh (x));
-}
-
-template class TanhADAA1LUT<262144>;
-
 } // namespace zv::Grelm2

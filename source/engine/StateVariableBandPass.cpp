@@ -1,4 +1,4 @@
-#include "engine/FilterModels.h"
+#include "engine/StateVariableBandPass.h"
 
 #include "utilities/MathUtils.h"
 
@@ -8,32 +8,17 @@ namespace zv::Grelm2
 {
 using detail::limitCutoff;
 
-//==============================================================================
-// Both ladders start at cutoff 0 and resonance 0: k = 0, gains 1, G = 0, B = -1, normaliser 1.
-GrelmProLowPassFilter::GrelmProLowPassFilter()
-{
-    setCutoff (0.0f, false);
-    setResonance (0.0f);
-}
-
-GrelmProHiPassFilter::GrelmProHiPassFilter()
-{
-    setCutoff (0.0f, false);
-    setResonance (0.0f);
-}
-
-//==============================================================================
-GrelmProBandPassFilter::GrelmProBandPassFilter()
+StateVariableBandPass::StateVariableBandPass()
 {
     updateCoefficients (true);
 }
 
-void GrelmProBandPassFilter::reset()
+void StateVariableBandPass::reset()
 {
     s1 = s2 = 0.0f;
 }
 
-void GrelmProBandPassFilter::prepare (float sampleRate, int)
+void StateVariableBandPass::prepare (float sampleRate, int)
 {
     if (! (sampleRate > 0.0f))
         return;
@@ -51,7 +36,7 @@ void GrelmProBandPassFilter::prepare (float sampleRate, int)
     }
 }
 
-void GrelmProBandPassFilter::setCutoff (float hz, bool force)
+void StateVariableBandPass::setCutoff (float hz, bool force)
 {
     if (force || ! pluginCore::approximatelyEqual (hz, pendingCutoff))
     {
@@ -61,7 +46,7 @@ void GrelmProBandPassFilter::setCutoff (float hz, bool force)
     }
 }
 
-void GrelmProBandPassFilter::setResonance (float amount)
+void StateVariableBandPass::setResonance (float amount)
 {
     const float q = qFor (amount);
 
@@ -73,7 +58,7 @@ void GrelmProBandPassFilter::setResonance (float amount)
     }
 }
 
-void GrelmProBandPassFilter::updateCoefficients (bool newCutoff) noexcept
+void StateVariableBandPass::updateCoefficients (bool newCutoff) noexcept
 {
     // Double precision as in JUCE's state-variable filter; the tangent only when the cutoff moved.
     if (newCutoff)
@@ -83,7 +68,7 @@ void GrelmProBandPassFilter::updateCoefficients (bool newCutoff) noexcept
     h = static_cast<float> (1.0 / (1.0 + R2 * g + g * g));
 }
 
-void GrelmProBandPassFilter::applyPendingParameters() noexcept
+void StateVariableBandPass::applyPendingParameters() noexcept
 {
     if (cutoffChanged)
         cutoff = limitCutoff (pendingCutoff, getMaximumCutoff());
@@ -95,7 +80,7 @@ void GrelmProBandPassFilter::applyPendingParameters() noexcept
     dirty = cutoffChanged = qChanged = false;
 }
 
-GrelmProBandPassFilter::Coefficients GrelmProBandPassFilter::getCoefficients() noexcept
+StateVariableBandPass::Coefficients StateVariableBandPass::getCoefficients() noexcept
 {
     if (dirty)
         applyPendingParameters();
@@ -103,7 +88,7 @@ GrelmProBandPassFilter::Coefficients GrelmProBandPassFilter::getCoefficients() n
     return { g, R2, h };
 }
 
-void GrelmProBandPassFilter::setControls (float hz, float q) noexcept
+void StateVariableBandPass::setControls (float hz, float q) noexcept
 {
     // Called with no change pending (after getCoefficients); the tangent only if the cutoff moved.
     pendingCutoff = hz;
@@ -113,7 +98,7 @@ void GrelmProBandPassFilter::setControls (float hz, float q) noexcept
     applyPendingParameters();
 }
 
-void GrelmProBandPassFilter::processBlock (float* data, int numSamples)
+void StateVariableBandPass::processBlock (float* data, int numSamples)
 {
     for (int i = 0; i < numSamples; ++i)
         data[i] = processSample (data[i]);
