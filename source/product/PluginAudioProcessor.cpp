@@ -136,8 +136,12 @@ struct PluginAudioProcessor::Params
 
 PluginAudioProcessor::PluginAudioProcessor()
     : pluginCore::PluginProcessor (createParameterLayout(), createPresetPaths(), {}, addSettingsTreeDefaults),
+      themesManager ([folder = getThemesFolderBeside (getPresetsManager().getPaths().factoryPresetsFolder)] { return folder; },
+                     [folder = getThemesFolderBeside (getPresetsManager().getPaths().userPresetsFolder)] { return folder; },
+                     getDefaultThemeColours()),
       uiView (settingsTree.getOrCreateChildWithName (data::UIVIEW, nullptr))
 {
+    themesManager.restoreSelectedTheme();
     params = std::make_unique<Params> (*this);
     setUpParameterRandomizer();
 

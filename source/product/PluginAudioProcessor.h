@@ -2,6 +2,7 @@
 
 #include "product/Grelm2LocalisedStringsManager.h"
 #include "product/Grelm2Params.h"
+#include "product/ThemesManager.h"
 #include "engine/LfoSmoothingFilter.h"
 #include "framework/PluginProcessor.h"
 #include "product/UIView.h"
@@ -71,6 +72,7 @@ public:
     int getTransportJumpCount() const noexcept { return transportJumpCount.load (std::memory_order_relaxed); }
     bool isLfoSynced (bool secondLfo) const noexcept;
     data::UIView& getUIView() noexcept { return uiView; }
+    ThemesManager& getThemesManager() noexcept { return themesManager; }
     const StereoComplexLFO& getLfoA() const noexcept { return lfoA; }
     const StereoComplexLFO& getLfoB() const noexcept { return lfoB; }
 
@@ -103,6 +105,7 @@ private:
     juce::int64 lastSamplePosition = 0;
     std::atomic<int> transportJumpCount { 0 };
     pluginCore::PluginGlobalSettings productSettings;
+    ThemesManager themesManager;
 
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;
