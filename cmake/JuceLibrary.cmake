@@ -52,10 +52,18 @@ target_compile_features(grelm2_juce PUBLIC cxx_std_17)
 # compiles juce_graphics has to name them itself.
 target_link_libraries(grelm2_juce PRIVATE juce::juce_vst3_headers)
 target_link_libraries(grelm2_juce PUBLIC
-    juce::juce_recommended_config_flags
     CURL::libcurl
     PNG::PNG
     JPEG::JPEG)
+
+# JUCE's recommended optimisation levels, except in the sanitizer build, which sets its own.
+if(NOT GRELM2_SANITIZE)
+    target_link_libraries(grelm2_juce PUBLIC juce::juce_recommended_config_flags)
+endif()
+
+if(GRELM2_SANITIZE)
+    target_compile_options(grelm2_juce PRIVATE ${GRELM2_JUCE_SANITIZER_EXCEPTIONS})
+endif()
 
 # GCC 12 warns falsely about dangling pointers inside JUCE's ListenerList.
 target_compile_options(grelm2_juce PRIVATE -w)
