@@ -1,10 +1,10 @@
 #include "update/UpdateCheckGate.h"
 
 #include "platform/Platform.h"
-#include "utilities/AtomicFileWriter.h"
 #include "utilities/SafeXml.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace zv::pluginCore
 {
@@ -16,6 +16,29 @@ namespace
 
     // The marker holds one number; anything much larger is not ours.
     constexpr std::size_t maxMarkerBytes = 64 * 1024;
+
+    /** Writes the marker beside itself and renames it into place, so that another process reads the
+        old marker or the new one, never half of one. It is not synced to disk: that can hold the
+        calling (message) thread for many milliseconds, and a marker lost in a crash costs one more
+        check at most. */
+    bool replaceMarker (const juce::File& target, const juce::String& text)
+    {
+        const auto temporary = target.getSiblingFile ("." + target.getFileName() + "."
+                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                                      + ".tmp");
+        bool written = false;
+        {
+            juce::FileOutputStream out (temporary, 0); // unbuffered: every write reports its error
+            written = out.openedOk() && out.writeText (text, false, false, "\n") && out.getStatus().wasOk();
+        }
+
+        // rename() replaces the old marker in one step (JUCE's move deletes it first).
+        if (written && std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+            return true;
+
+        temporary.deleteFile();
+        return false;
+    }
 
     juce::int64 parseWholeNumber (const juce::String& text)
     {
@@ -131,7 +154,7 @@ bool UpdateCheckGate::claimInMarkerFile (juce::int64 now)
         ~LeaveAtEnd() { held.exit(); }
     } leaveAtEnd { processLock };
 
-    if (config.folder != juce::File() && ! config.folder.createDirectory())
+    if (! markerFile.getParentDirectory().createDirectory())
         return false;
 
     // Another process may have claimed the day since this gate last looked.
@@ -146,7 +169,7 @@ bool UpdateCheckGate::claimInMarkerFile (juce::int64 now)
     value->setAttribute ("name", lastAttemptKey);
     value->setAttribute ("val", juce::String (now));
 
-    if (! writeXmlFileAtomically (markerFile, document))
+    if (! replaceMarker (markerFile, document.toString()))
         return false;
 
     lastAttemptTime = now;

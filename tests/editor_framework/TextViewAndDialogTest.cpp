@@ -2,6 +2,7 @@
 #include "editor_framework/DisplayTextComponent.h"
 #include "editor_framework/LookAndFeel.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
+#include "platform/Launcher.h"
 #include "support/EditorTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,48 @@ TEST_F (UpdateNoticeTest, ButtonsCallTheirActionsAndTheTitleNamesTheVersion)
     notice.getCloseButton().triggerClick();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return closes == 1 && downloads == 1; }));
     EXPECT_FALSE (notice.isVisible());
+}
+
+/** Records what would have been opened, and opens nothing. */
+struct RecordingLauncher : public platform::Launcher
+{
+    bool open (const juce::String& target) override
+    {
+        opened.add (target);
+        return true;
+    }
+
+    juce::StringArray opened;
+};
+
+TEST_F (UpdateNoticeTest, TheTitleNamesTheLatestVersionOnceKnown)
+{
+    UpdateChangeLogComponent notice;
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available");
+    notice.setCurrentVersion ("1.0.1");
+    notice.setLatestVersion ("1.0.2");
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available: 1.0.2 (you have 1.0.1)");
+}
+
+TEST_F (UpdateNoticeTest, DownloadOpensTheProductPageThroughThePlatformOnly)
+{
+    RecordingLauncher launcher;
+    const platform::ScopedLauncherOverride useIt (launcher);
+
+    UpdateChangeLogComponent notice;
+    int downloads = 0;
+    notice.onDownload = [&] { ++downloads; };
+
+    notice.setDownloadPageURL ("https://zelvar.example/product/grelm?from=plug-in&v=1.0.1");
+    notice.getDownloadButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return downloads == 1; }));
+    EXPECT_EQ (launcher.opened, juce::StringArray { "https://zelvar.example/product/grelm?from=plug-in&v=1.0.1" });
+
+    // Only web addresses are handed on; the click is reported all the same.
+    notice.setDownloadPageURL ("javascript:alert(1)");
+    notice.getDownloadButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return downloads == 2; }));
+    EXPECT_EQ (launcher.opened.size(), 1);
 }
 
 TEST_F (UpdateNoticeTest, ANarrowNoticeKeepsTheCloseButtonWhole)
