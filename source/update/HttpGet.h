@@ -13,8 +13,9 @@ namespace zv::pluginCore
 
     JUCE's web stream only stops on its own after a long silence (its connection time-out doubles as
     a low-speed limit), and its progress callback is never called for a GET. So a small watchdog thread
-    cancels the stream at the deadline or as soon as the caller's flag turns true; a blocked connect or
-    read then returns at once. */
+    cancels the stream at the deadline or within 5 ms of the caller's flag turning true; a blocked
+    connect or read then returns as soon as JUCE's wait on the socket ends (curl bounds it by about a
+    second; typically it is a tenth of that). */
 struct HttpGetRequest
 {
     juce::URL url;

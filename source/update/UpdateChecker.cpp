@@ -15,7 +15,7 @@ namespace
 {
     // Background work still running. Editors never wait for it; only unloading the library does (its
     // code must not vanish under a running thread), and only for a bounded time. Cancelled work ends
-    // within milliseconds, so in practice this waits for nothing.
+    // within about a second at most, so in practice this waits for nothing.
     class RunningWork
     {
     public:

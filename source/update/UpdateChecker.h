@@ -22,8 +22,8 @@ namespace zv::pluginCore
     failed change-log request leaves the change log as it was.
 
     Closing an editor never waits for the network: the destructor only tells the background work to stop
-    and returns at once; the work cancels its request within a few milliseconds, and a result that is
-    already on its way reaches nobody. */
+    and returns at once; the work cancels its request (its connection goes within about a second at
+    most), and a result that is already on its way reaches nobody. */
 class UpdateChecker
 {
 public:

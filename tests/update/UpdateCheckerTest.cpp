@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <limits>
 
 namespace zv::pluginCore
@@ -27,8 +26,6 @@ double millisecondsSince (Clock::time_point start)
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
 }
 
-// A proxy named in the environment must not take the tests' loopback requests elsewhere.
-const bool noProxyForLoopback = [] { return ::setenv ("no_proxy", "127.0.0.1,localhost", 1) == 0; }();
 
 struct ResultRecorder : public UpdateChecker::Listener
 {
@@ -498,7 +495,7 @@ TEST_F (ServerFixture, TheRealDeadlineEndsAWholeRequestAfterTenSeconds)
 }
 
 //==============================================================================
-TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestEndsItAtOnce)
+TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAndEndsTheRequest)
 {
     server.setReply ("/svc/lastVersion.php", slow (Reply::Kind::stall, 0, 0));
 

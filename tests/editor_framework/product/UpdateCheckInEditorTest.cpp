@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 
 namespace zv::pluginCore
 {
@@ -25,7 +24,6 @@ using Reply = test::LoopbackHttpServer::Reply;
 using test::TestEditor;
 
 const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("update").getFullPathName();
-const bool noProxyForLoopback = [] { return ::setenv ("no_proxy", "127.0.0.1,localhost", 1) == 0; }();
 
 double millisecondsSince (Clock::time_point start)
 {
@@ -108,6 +106,19 @@ TEST_F (UpdateInEditor, TheProductAsksAReservedNameUntilItHasAServiceOfItsOwn)
     EXPECT_EQ (processor.getWebBaseURL(), "https://zelvar.example/releaseNotes/grelm2");
     EXPECT_EQ (processor.getProductPageURL(), "https://zelvar.example/product/grelm");
     EXPECT_TRUE (processor.getManualURL().toString (true).startsWith ("https://zelvar.example/"));
+}
+
+TEST_F (UpdateInEditor, TheProductsOwnCheckFailsQuietly)
+{
+    // The shared gate and a plain checker asking the product's address, which leads nowhere (and in
+    // the tests, to nothing on loopback): the check ends without an update, and without a word.
+    auto editor = openEditor ({});
+    ASSERT_TRUE (editor->isHoldingUpdateTicket());
+    EXPECT_EQ (editor->getUpdateChecker().getServiceURL().toString (false), processor.getWebBaseURL());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->isHoldingUpdateTicket(); }, 5000));
+    test::runMessageLoop (100);
+    EXPECT_FALSE (editor->getUpdateNotice().isVisible());
+    EXPECT_FALSE (editor->getUpdateChecker().isUpdateAvailable());
 }
 
 TEST_F (UpdateInEditor, ANewerReleaseShowsItsChangeLogOverTheEditor)
