@@ -158,7 +158,7 @@ HttpGetReply httpGet (const HttpGetRequest& request, const std::atomic<bool>& ca
 
     juce::WebInputStream stream (request.url, false);
     stream.withExtraHeaders ("User-Agent: " + headerSafe (request.userAgent) + "\r\n")
-        .withConnectionTimeout (juce::jlimit (1, deadlineMs, request.connectionTimeoutMs))
+        .withConnectionTimeout (juce::jmax (1, request.connectionTimeoutMs))
         .withNumRedirectsToFollow (juce::jmax (0, request.maxRedirects));
 
     // Without its watchdog a request could hang for as long as a server likes: none is made then.

@@ -297,6 +297,7 @@ bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomi
                                                  owner = juce::WeakReference<UpdateChecker> (this),
                                                  &running]() mutable
     {
+        juce::Thread::setCurrentThreadName ("Web Updater");
         Delivery delivery;
 
         try

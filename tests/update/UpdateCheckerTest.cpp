@@ -29,14 +29,18 @@ double millisecondsSince (Clock::time_point start)
 
 struct ResultRecorder : public UpdateChecker::Listener
 {
+    ~ResultRecorder() override { EXPECT_TRUE (allOnTheMessageThread); }
+
     void updateCheckFinished (UpdateChecker*, bool available, juce::int64 time) override
     {
+        allOnTheMessageThread &= juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++results;
         lastAvailable = available;
         lastTime = time;
     }
     void changeLogReceived (UpdateChecker*, const juce::String& text) override
     {
+        allOnTheMessageThread &= juce::MessageManager::getInstance()->isThisTheMessageThread();
         ++logs;
         lastLog = text;
     }
@@ -45,6 +49,7 @@ struct ResultRecorder : public UpdateChecker::Listener
     bool lastAvailable = false;
     juce::int64 lastTime = 0;
     juce::String lastLog;
+    bool allOnTheMessageThread = true;
 };
 
 /** A processor that reports a beta version. */
