@@ -50,11 +50,29 @@ endfunction()
 # source/<name>/.
 function(grelm2_add_layer name)
     cmake_parse_arguments(PARSE_ARGV 1 LAYER "" "" "JUCE;LINKS")
+    set(target grelm2_${name})
+    grelm2_layer_library(${target} ${name} "${LAYER_JUCE}" "${LAYER_LINKS}")
+    # What a variant of the layer needs to be built the same way.
+    set_target_properties(${target} PROPERTIES GRELM2_LAYER_JUCE "${LAYER_JUCE}" GRELM2_LAYER_LINKS "${LAYER_LINKS}")
+endfunction()
+
+# grelm2_add_layer_variant(name variant DEFINITIONS definition...): grelm2_<name>_<variant>, the same
+# layer built again with extra compile definitions, which also reach whatever links it (so the
+# layer's inline code compiles the same way on both sides). It links the same layers below.
+function(grelm2_add_layer_variant name variant)
+    cmake_parse_arguments(PARSE_ARGV 2 VARIANT "" "" "DEFINITIONS")
+    get_target_property(juceModules grelm2_${name} GRELM2_LAYER_JUCE)
+    get_target_property(links grelm2_${name} GRELM2_LAYER_LINKS)
+    set(target grelm2_${name}_${variant})
+    grelm2_layer_library(${target} ${name} "${juceModules}" "${links}")
+    target_compile_definitions(${target} PUBLIC ${VARIANT_DEFINITIONS})
+endfunction()
+
+function(grelm2_layer_library target name juceModules links)
     file(GLOB sources CONFIGURE_DEPENDS
         "${PROJECT_SOURCE_DIR}/source/${name}/*.cpp"
         "${PROJECT_SOURCE_DIR}/source/${name}/*.h")
-    set(target grelm2_${name})
-    add_library(${target} STATIC ${sources} ${LAYER_UNPARSED_ARGUMENTS})
+    add_library(${target} STATIC ${sources})
     # Layers include each other as "layer/File.h"; each gets only its own folder, so a header of a
     # layer it does not link is simply not found.
     set(includeRoot "${CMAKE_BINARY_DIR}/layer_includes/${name}")
@@ -62,8 +80,8 @@ function(grelm2_add_layer name)
     file(MAKE_DIRECTORY "${includeRoot}")
     file(CREATE_LINK "${PROJECT_SOURCE_DIR}/source/${name}" "${includeRoot}/${name}" SYMBOLIC)
     target_include_directories(${target} PUBLIC "${includeRoot}")
-    grelm2_juce_modules(${target} PUBLIC ${LAYER_JUCE})
-    target_link_libraries(${target} PUBLIC ${LAYER_LINKS} PRIVATE grelm2_warnings)
+    grelm2_juce_modules(${target} PUBLIC ${juceModules})
+    target_link_libraries(${target} PUBLIC ${links} PRIVATE grelm2_warnings)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden

@@ -2,6 +2,7 @@
 # Installs the Debian packages that a build needs, when any is missing.
 #   tools/install-deps.sh build   the plug-in and the offline host
 #   tools/install-deps.sh test    that, plus what the tests and benchmarks need
+#   tools/install-deps.sh fuzz    that, plus clang with its sanitizer and libFuzzer runtimes
 set -euo pipefail
 
 profile="${1:-test}"
@@ -24,8 +25,11 @@ case "$profile" in
     # sans-serif face for the text that names no embedded font.
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils fonts-dejavu-core)
     ;;
+  fuzz)
+    packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm)
+    ;;
   *)
-    echo "usage: $0 [build|test]" >&2
+    echo "usage: $0 [build|test|fuzz]" >&2
     exit 2
     ;;
 esac

@@ -71,46 +71,34 @@ namespace
     template <bool stepPerSample>
     void quantiseRun (float* data, const float* draws, const float* steps, float level, int n) noexcept
     {
+        using vmath::Vec2d;
+        using vmath::Vec4;
+        const auto threshold = Vec4::broadcast (BitCrusher::silenceThreshold);
+        const auto levelV = Vec4::broadcast (level);
+        const auto constantStep = Vec4::broadcast (steps[0]);
+        const auto constantLevelOverStep = Vec4::broadcast (level / steps[0]);
         int i = 0;
-
-       #if ZV_GRELM2_HAS_SSE2
-        const auto magic = _mm_set1_pd (4503599627370496.0);
-        const auto signMask = _mm_set1_pd (-0.0);
-        const auto threshold = _mm_set1_ps (BitCrusher::silenceThreshold);
-        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const auto levelV = _mm_set1_ps (level);
-        const auto constantStep = _mm_set1_ps (steps[0]);
-        const auto constantLevelOverStep = _mm_set1_ps (level / steps[0]);
-
-        const auto roundPair = [&] (__m128d v) noexcept
-        {
-            const auto m = _mm_or_pd (magic, _mm_and_pd (v, signMask));
-            const auto r = _mm_sub_pd (_mm_add_pd (v, m), m);
-            const auto inRange = _mm_cmplt_pd (_mm_andnot_pd (signMask, v), magic);
-            return _mm_or_pd (_mm_and_pd (inRange, r), _mm_andnot_pd (inRange, v));
-        };
 
         for (; i + 4 <= n; i += 4)
         {
-            const auto x = _mm_loadu_ps (data + i);
-            const auto step = stepPerSample ? _mm_loadu_ps (steps + i) : constantStep;
+            const auto x = Vec4::load (data + i);
+            const auto step = stepPerSample ? Vec4::load (steps + i) : constantStep;
             auto dithered = x;
 
             if (draws != nullptr)
             {
-                const auto levelOverStep = stepPerSample ? _mm_div_ps (levelV, step) : constantLevelOverStep;
-                const auto loud = _mm_cmpge_ps (_mm_and_ps (x, absMask), threshold);
-                const auto offset = _mm_add_ps (_mm_mul_ps (levelOverStep, _mm_loadu_ps (draws + i)), x);
-                dithered = _mm_or_ps (_mm_and_ps (loud, offset), _mm_andnot_ps (loud, x));
+                const auto levelOverStep = stepPerSample ? levelV / step : constantLevelOverStep;
+                const auto loud = vmath::greaterOrEqual (vmath::absolute (x), threshold);
+                dithered = vmath::select (loud, levelOverStep * Vec4::load (draws + i) + x, x);
             }
 
-            const auto low = roundPair (_mm_mul_pd (_mm_cvtps_pd (dithered), _mm_cvtps_pd (step)));
-            const auto high = roundPair (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (dithered, dithered)),
-                                                     _mm_cvtps_pd (_mm_movehl_ps (step, step))));
-            const auto rounded = _mm_movelh_ps (_mm_cvtpd_ps (low), _mm_cvtpd_ps (high));
-            _mm_storeu_ps (data + i, _mm_div_ps (rounded, step));
+            Vec2d ditheredLow, ditheredHigh, stepLow, stepHigh;
+            vmath::toDoubles (dithered, ditheredLow, ditheredHigh);
+            vmath::toDoubles (step, stepLow, stepHigh);
+            const auto rounded = vmath::toFloats (vmath::roundHalfEven (ditheredLow * stepLow),
+                                                  vmath::roundHalfEven (ditheredHigh * stepHigh));
+            (rounded / step).store (data + i);
         }
-       #endif
 
         for (; i < n; ++i)
         {

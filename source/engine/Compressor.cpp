@@ -27,53 +27,6 @@ inline float decibelsToGain (float db) noexcept
 }
 } // namespace
 
-void StereoThiranAllpass::setDelay (float samples) noexcept
-{
-    // JUCE's split: a fraction below 0.618 borrows a whole sample, so the allpass coefficient stays
-    // away from the unstable end. Up to 1.618 samples the whole part is then always 0.
-    const float delay = juce::jlimit (0.0f, maximumDelay, samples);
-    const int whole = (int) std::floor (delay);
-    float fraction = delay - (float) whole;
-
-    if (fraction < 0.618f && whole >= 1)
-        fraction += 1.0f;
-
-    passThrough = fraction == 0.0f;
-    alpha = vmath::Vec4::broadcast ((1.0f - fraction) / (1.0f + fraction));
-}
-
-//==============================================================================
-void StereoBiquad::setCoefficients (const std::array<float, 6>& raw) noexcept
-{
-    using vmath::Vec4;
-    const float a0Inverse = raw[3] != 0.0f ? 1.0f / raw[3] : 0.0f;
-    b0 = Vec4::broadcast (raw[0] * a0Inverse);
-    b1 = Vec4::broadcast (raw[1] * a0Inverse);
-    b2 = Vec4::broadcast (raw[2] * a0Inverse);
-    a1 = Vec4::broadcast (raw[4] * a0Inverse);
-    a2 = Vec4::broadcast (raw[5] * a0Inverse);
-}
-
-void StereoBiquad::reset() noexcept
-{
-    s0 = s1 = vmath::Vec4::broadcast (0.0f);
-}
-
-void StereoBiquad::snapToZero() noexcept
-{
-    for (auto* state : { &s0, &s1 })
-    {
-        alignas (16) float lanes[4];
-        state->store (lanes);
-
-        for (auto& x : lanes)
-            juce::dsp::util::snapToZero (x);
-
-        *state = vmath::Vec4::load (lanes);
-    }
-}
-
-//==============================================================================
 Compressor::Compressor() = default;
 
 float Compressor::coefficientFor (float seconds) const noexcept

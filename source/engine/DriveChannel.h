@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DcBlocker.h"
 #include "engine/GainRamp.h"
 #include "engine/SoftClipper.h"
 

@@ -199,7 +199,7 @@ ZV_GRELM2_ALWAYS_INLINE Vec4 ladderStep (LadderState& s, const LadderCoefficient
 template <bool isLowPass>
 struct LadderPairTraits
 {
-    using Model = std::conditional_t<isLowPass, GrelmProLowPassFilter, GrelmProHiPassFilter>;
+    using Model = std::conditional_t<isLowPass, LadderLowPass, LadderHighPass>;
     using Coefficients = LadderCoefficients;
     using State = LadderState;
     static constexpr int numCoefficients = 6;
@@ -240,12 +240,12 @@ struct LadderPairTraits
 
 struct BandPassPairTraits
 {
-    using Model = GrelmProBandPassFilter;
+    using Model = StateVariableBandPass;
     struct Coefficients { Vec4 g, R2, h; };
     struct State { Vec4 s1, s2; };
     static constexpr int numCoefficients = 3;
 
-    static float controlFor (float resonance) noexcept { return GrelmProBandPassFilter::qFor (resonance); }
+    static float controlFor (float resonance) noexcept { return StateVariableBandPass::qFor (resonance); }
     static float heldControl (const Model& m) noexcept { return m.getPendingQ(); }
     static float heldCutoff (const Model& m) noexcept { return m.getPendingCutoff(); }
 
@@ -290,9 +290,9 @@ struct BandPassPairTraits
 };
 
 template <typename Model> struct PairTraitsOf;
-template <> struct PairTraitsOf<GrelmProLowPassFilter>  { using Type = LadderPairTraits<true>; };
-template <> struct PairTraitsOf<GrelmProHiPassFilter>   { using Type = LadderPairTraits<false>; };
-template <> struct PairTraitsOf<GrelmProBandPassFilter> { using Type = BandPassPairTraits; };
+template <> struct PairTraitsOf<LadderLowPass>         { using Type = LadderPairTraits<true>; };
+template <> struct PairTraitsOf<LadderHighPass>        { using Type = LadderPairTraits<false>; };
+template <> struct PairTraitsOf<StateVariableBandPass> { using Type = BandPassPairTraits; };
 
 // The value a model holds after each of count per-sample settings, starting from applied: a
 // setting approximately equal to the one held is skipped. Written to out with a stride of 2;
@@ -711,7 +711,7 @@ void FilterStage::processVectorPair (std::array<Model, 2>& models, juce::AudioBu
 template <typename Model>
 void FilterStage::processFilterPair (std::array<Model, 2>& models, juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    if constexpr (! std::is_same_v<Model, GrelmProCombFilter>)
+    if constexpr (! std::is_same_v<Model, FeedbackComb>)
     {
         processVectorPair (models, buffer, numSamples);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "engine/CombFilter.h"
-#include "engine/FilterModels.h"
+#include "engine/FeedbackComb.h"
+#include "engine/LadderHighPass.h"
+#include "engine/LadderLowPass.h"
+#include "engine/StateVariableBandPass.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -30,6 +32,7 @@ public:
     };
 
     static constexpr float minimumCutoff = 20.0f;
+    static_assert (minimumCutoff >= FeedbackComb::lowestCutoff, "the comb's line must hold the longest period");
 
     FilterStage();
 
@@ -96,10 +99,10 @@ private:
     juce::SmoothedValue<float> resonanceSmoother { 0.0f };
     std::atomic<bool> active { true };
     std::atomic<int> type { highPass };
-    std::array<GrelmProLowPassFilter, 2> lowPassFilters;
-    std::array<GrelmProBandPassFilter, 2> bandPassFilters;
-    std::array<GrelmProHiPassFilter, 2> highPassFilters;
-    std::array<GrelmProCombFilter, 2> combFilters;
+    std::array<LadderLowPass, 2> lowPassFilters;
+    std::array<StateVariableBandPass, 2> bandPassFilters;
+    std::array<LadderHighPass, 2> highPassFilters;
+    std::array<FeedbackComb, 2> combFilters;
     bool constantControls = false;  // this block's cutoff and resonance are the same for every sample
 
     JUCE_DECLARE_NON_COPYABLE (FilterStage)

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "engine/VectorMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <limits>
 #include <utility>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace zv::Grelm2
 {
@@ -120,28 +118,20 @@ private:
         return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
     }
 
-    /** toFloat over raw 32-bit values, four at a time: the value is split into two exact halves so
-        that their sum rounds once, as the conversion of the whole does. */
+    /** toFloat over raw 32-bit values, four at a time. */
     static void toFloats (const juce::uint32* raw, float* out, int n) noexcept
     {
+        using vmath::Vec4;
+        const auto scale = Vec4::broadcast (1.0f / 4294967296.0f);
+        const auto one = Vec4::broadcast (1.0f);
+        const auto belowOne = Vec4::broadcast (1.0f - std::numeric_limits<float>::epsilon());
         int k = 0;
-
-       #if defined(__SSE2__) || defined(_M_X64)
-        const auto scale = _mm_set1_ps (1.0f / 4294967296.0f);
-        const auto one = _mm_set1_ps (1.0f);
-        const auto belowOne = _mm_set1_ps (1.0f - std::numeric_limits<float>::epsilon());
-        const auto lowMask = _mm_set1_epi32 (0xffff);
 
         for (; k + 4 <= n; k += 4)
         {
-            const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (raw + k));
-            const auto high = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (v, 16)), _mm_set1_ps (65536.0f));
-            const auto low = _mm_cvtepi32_ps (_mm_and_si128 (v, lowMask));
-            const auto r = _mm_mul_ps (_mm_add_ps (high, low), scale);
-            const auto isOne = _mm_cmpeq_ps (r, one);
-            _mm_storeu_ps (out + k, _mm_or_ps (_mm_and_ps (isOne, belowOne), _mm_andnot_ps (isOne, r)));
+            const auto r = vmath::fromUnsigned (raw + k) * scale;
+            vmath::select (vmath::equalTo (r, one), belowOne, r).store (out + k);
         }
-       #endif
 
         for (; k < n; ++k)
             out[k] = toFloat (static_cast<juce::uint64> (raw[k]) << 16);

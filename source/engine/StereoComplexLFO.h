@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LfoOscillators.h"
+#include "engine/ChannelLfo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

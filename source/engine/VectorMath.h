@@ -1,16 +1,17 @@
 #pragma once
 
-// Four-lane float helpers for the hot loops of the drive stage and the crusher.
-// exp2 and log2 are accurate to a few ulp (well below the 24-bit grid the engine ends on), branch-free,
-// and cost a handful of instructions per four values, where the library calls cost several ns each.
-// SSE2 is part of every x86-64 target; other targets get a plain array that the compiler can still
-// vectorise.
+// Four-lane float and two-lane double helpers for the engine's hot loops; the only place that
+// names SIMD instructions. exp2 and log2 are accurate to a few ulp (well below the 24-bit grid the
+// engine ends on), branch-free, and cost a handful of instructions per four values, where the
+// library calls cost several ns each.
+// SSE2 is part of every x86-64 target; other targets, and builds with GRELM2_SCALAR_MATH defined,
+// get plain arrays with the same arithmetic lane by lane (which the compiler can still vectorise).
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && ! defined(GRELM2_SCALAR_MATH)
  #include <emmintrin.h>
  #define ZV_GRELM2_HAS_SSE2 1
 #else
@@ -126,6 +127,57 @@ inline void frexp2 (Vec4 a, Vec4& exponent, Vec4& mantissa) noexcept
                                                  _mm_set1_epi32 (0x3f800000))) };
 }
 
+inline Vec4 equalTo (Vec4 a, Vec4 b) noexcept               { return { _mm_cmpeq_ps (a.v, b.v) }; }
+
+/** The nearest floats to four unsigned 32-bit integers, as static_cast<float> rounds them. */
+inline Vec4 fromUnsigned (const std::uint32_t* p) noexcept
+{
+    // Two halves that convert exactly, so that their sum rounds once.
+    const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+    const auto high = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (v, 16)), _mm_set1_ps (65536.0f));
+    const auto low = _mm_cvtepi32_ps (_mm_and_si128 (v, _mm_set1_epi32 (0xffff)));
+    return { _mm_add_ps (high, low) };
+}
+
+//==============================================================================
+struct Vec2d
+{
+    __m128d v;
+
+    static Vec2d load (const double* p) noexcept            { return { _mm_loadu_pd (p) }; }
+    static Vec2d broadcast (double x) noexcept              { return { _mm_set1_pd (x) }; }
+    void store (double* p) const noexcept                   { _mm_storeu_pd (p, v); }
+};
+
+inline Vec2d operator+ (Vec2d a, Vec2d b) noexcept          { return { _mm_add_pd (a.v, b.v) }; }
+inline Vec2d operator- (Vec2d a, Vec2d b) noexcept          { return { _mm_sub_pd (a.v, b.v) }; }
+inline Vec2d operator* (Vec2d a, Vec2d b) noexcept          { return { _mm_mul_pd (a.v, b.v) }; }
+inline Vec2d operator/ (Vec2d a, Vec2d b) noexcept          { return { _mm_div_pd (a.v, b.v) }; }
+inline Vec2d lessThan (Vec2d a, Vec2d b) noexcept           { return { _mm_cmplt_pd (a.v, b.v) }; }
+inline Vec2d select (Vec2d mask, Vec2d a, Vec2d b) noexcept { return { _mm_or_pd (_mm_and_pd (mask.v, a.v), _mm_andnot_pd (mask.v, b.v)) }; }
+inline Vec2d signBits (Vec2d a) noexcept                    { return { _mm_and_pd (a.v, _mm_set1_pd (-0.0)) }; }
+inline Vec2d absolute (Vec2d a) noexcept                    { return { _mm_andnot_pd (_mm_set1_pd (-0.0), a.v) }; }
+inline Vec2d orBits (Vec2d a, Vec2d b) noexcept             { return { _mm_or_pd (a.v, b.v) }; }
+inline bool anyLane (Vec2d mask) noexcept                   { return _mm_movemask_pd (mask.v) != 0; }
+
+/** Lanes 0 and 1 of a as doubles, and lanes 2 and 3. */
+inline void toDoubles (Vec4 a, Vec2d& low, Vec2d& high) noexcept
+{
+    low = { _mm_cvtps_pd (a.v) };
+    high = { _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)) };
+}
+
+/** { low[0], low[1], high[0], high[1] }, each rounded to the nearest float. */
+inline Vec4 toFloats (Vec2d low, Vec2d high) noexcept       { return { _mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v)) }; }
+
+/** Both lanes, rounded to the nearest floats, to p[0] and p[1]. */
+inline void storeAsFloats (Vec2d a, float* p) noexcept
+{
+    const auto y = _mm_cvtpd_ps (a.v);
+    _mm_store_ss (p, y);
+    _mm_store_ss (p + 1, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
 #else
 
 struct Vec4
@@ -193,7 +245,62 @@ inline void frexp2 (Vec4 a, Vec4& exponent, Vec4& mantissa) noexcept
     mantissa = lanes ([&] (int i) { return floatOf ((bitsOf (a.v[i]) & 0x007fffffu) | 0x3f800000u); });
 }
 
+inline Vec4 equalTo (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return maskValue (a.v[i] == b.v[i]); }); }
+inline Vec4 fromUnsigned (const std::uint32_t* p) noexcept  { return lanes ([&] (int i) { return static_cast<float> (p[i]); }); }
+
+//==============================================================================
+struct Vec2d
+{
+    double v[2];
+
+    static Vec2d load (const double* p) noexcept            { return { { p[0], p[1] } }; }
+    static Vec2d broadcast (double x) noexcept              { return { { x, x } }; }
+    void store (double* p) const noexcept                   { p[0] = v[0]; p[1] = v[1]; }
+};
+
+template <typename Fn>
+inline Vec2d lanes2 (Fn&& fn) noexcept                      { return { { fn (0), fn (1) } }; }
+
+inline double maskValue2 (bool b) noexcept                  { std::uint64_t u = b ? ~std::uint64_t {} : 0u; double d; std::memcpy (&d, &u, 8); return d; }
+inline std::uint64_t bitsOf (double d) noexcept             { std::uint64_t u; std::memcpy (&u, &d, 8); return u; }
+inline double doubleOf (std::uint64_t u) noexcept           { double d; std::memcpy (&d, &u, 8); return d; }
+
+inline Vec2d operator+ (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] + b.v[i]; }); }
+inline Vec2d operator- (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] - b.v[i]; }); }
+inline Vec2d operator* (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] * b.v[i]; }); }
+inline Vec2d operator/ (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] / b.v[i]; }); }
+inline Vec2d lessThan (Vec2d a, Vec2d b) noexcept           { return lanes2 ([&] (int i) { return maskValue2 (a.v[i] < b.v[i]); }); }
+inline Vec2d select (Vec2d m, Vec2d a, Vec2d b) noexcept    { return lanes2 ([&] (int i) { return bitsOf (m.v[i]) != 0 ? a.v[i] : b.v[i]; }); }
+inline Vec2d signBits (Vec2d a) noexcept                    { return lanes2 ([&] (int i) { return doubleOf (bitsOf (a.v[i]) & 0x8000000000000000u); }); }
+inline Vec2d absolute (Vec2d a) noexcept                    { return lanes2 ([&] (int i) { return doubleOf (bitsOf (a.v[i]) & 0x7fffffffffffffffu); }); }
+inline Vec2d orBits (Vec2d a, Vec2d b) noexcept             { return lanes2 ([&] (int i) { return doubleOf (bitsOf (a.v[i]) | bitsOf (b.v[i])); }); }
+inline bool anyLane (Vec2d mask) noexcept                   { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1])) != 0; }
+
+inline void toDoubles (Vec4 a, Vec2d& low, Vec2d& high) noexcept
+{
+    low = { { a.v[0], a.v[1] } };
+    high = { { a.v[2], a.v[3] } };
+}
+
+inline Vec4 toFloats (Vec2d low, Vec2d high) noexcept
+{
+    return { { static_cast<float> (low.v[0]), static_cast<float> (low.v[1]), static_cast<float> (high.v[0]), static_cast<float> (high.v[1]) } };
+}
+
+inline void storeAsFloats (Vec2d a, float* p) noexcept      { p[0] = static_cast<float> (a.v[0]); p[1] = static_cast<float> (a.v[1]); }
+
 #endif
+
+//==============================================================================
+/** Nearest whole numbers, ties to even (the default rounding mode): 2^52 with the sign of x added and
+    taken away again. Beyond 2^52 every double is whole and passes unchanged (NaN too). */
+inline Vec2d roundHalfEven (Vec2d x) noexcept
+{
+    const auto magic = Vec2d::broadcast (4503599627370496.0);
+    const auto signedMagic = orBits (magic, signBits (x));
+    const auto rounded = (x + signedMagic) - signedMagic;
+    return select (lessThan (absolute (x), magic), rounded, x);
+}
 
 //==============================================================================
 /** 2^f for |f| <= 1/2: 1 + f q(f), q a near-minimax quintic. Relative error below 1e-7 in single

@@ -24,6 +24,47 @@ namespace
         static SharedInstance instance;
         return instance;
     }
+
+    bool hasChildElements (const juce::XmlElement& element)
+    {
+        for (auto* child : element.getChildIterator())
+            if (! child->isTextElement())
+                return true;
+
+        return false;
+    }
+
+    /** JUCE's single-line writer hands a null line end to strlen (and the host crashes) when a text
+        node is followed by an element that has elements of its own. We never write such values; a
+        file may hold them. */
+    bool canBeWrittenOnOneLine (const juce::XmlElement& element)
+    {
+        bool afterText = false;
+
+        for (auto* child : element.getChildIterator())
+        {
+            if (child->isTextElement())
+            {
+                afterText = true;
+                continue;
+            }
+
+            if ((afterText && hasChildElements (*child)) || ! canBeWrittenOnOneLine (*child))
+                return false;
+
+            afterText = false;
+        }
+
+        return true;
+    }
+
+    /** A value held as an element, as text: on one line, as JUCE's properties format keeps it. */
+    juce::String valueText (const juce::XmlElement& element)
+    {
+        const auto format = canBeWrittenOnOneLine (element) ? juce::XmlElement::TextFormat().singleLine()
+                                                            : juce::XmlElement::TextFormat();
+        return element.toString (format.withoutHeader());
+    }
 } // namespace
 
 //==============================================================================
@@ -99,7 +140,7 @@ void PluginGlobalSettings::InnerData::readFromFile()
                 continue;
 
             if (auto* child = e->getFirstChildElement())
-                values.set (name, child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+                values.set (name, valueText (*child));
             else
                 values.set (name, e->getStringAttribute (valueAttribute));
         }
@@ -123,13 +164,18 @@ juce::String PluginGlobalSettings::InnerData::createFileText()
 
     juce::XmlElement document (fileTag);
 
+    // Two levels (the document and its VALUE) sit above a value stored as an element: deeper
+    // values stay text, so that the file still reads back.
+    SafeXmlLimits valueLimits;
+    valueLimits.maxDepth -= 2;
+
     for (int i = 0; i < values.size(); ++i)
     {
         auto* e = document.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, values.getAllKeys()[i]);
 
         // A value that is XML is stored as an element, as JUCE's properties format does.
-        if (auto child = SafeXml::parse (values.getAllValues()[i]))
+        if (auto child = SafeXml::parse (values.getAllValues()[i], {}, valueLimits))
             e->addChildElement (child.release());
         else
             e->setAttribute (valueAttribute, values.getAllValues()[i]);

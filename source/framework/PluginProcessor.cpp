@@ -3,11 +3,82 @@
 #include "framework/FinishableEditor.h"
 
 #include "utilities/MathUtils.h"
+#include "utilities/NumberParsing.h"
 #include "utilities/SafeXml.h"
 #include "presets/PresetLocation.h"
 
+#include <cmath>
+#include <limits>
+
 namespace zv::pluginCore
 {
+namespace
+{
+    // State text is read with the checked number readers: JUCE's own have undefined behaviour on
+    // some texts (long exponents, the smallest int) and give NaN and infinities.
+
+    /** An editor dimension: -1 (unknown) when missing or not an int. */
+    int readEditorSize (const juce::XmlElement& state, const char* attribute)
+    {
+        if (! state.hasAttribute (attribute))
+            return -1;
+
+        return parseInt (state.getStringAttribute (attribute)).value_or (-1);
+    }
+
+    /** A stored parameter value: what is not a finite number counts as 0; a number beyond the float
+        range becomes the largest float, which the parameter's range then clamps like any other. */
+    float readParameterValue (const juce::var& stored)
+    {
+        const auto number = stored.isString() ? parseFiniteDouble (stored.toString()).value_or (0.0)
+                                              : static_cast<double> (stored);
+
+        if (! std::isfinite (number))
+            return 0.0f;
+
+        constexpr auto largest = (double) std::numeric_limits<float>::max();
+        return static_cast<float> (juce::jlimit (-largest, largest, number));
+    }
+
+    /** The normalised value to set for a stored real value. Through a skewed range, normalising and
+        back moves a value by a few ulps, so a restored state would save a slightly different value
+        each time; of the normalised values next to the plain one, the one that comes back closest
+        (exactly, for every value this system stored) is taken. */
+    float normalisedForStoredValue (const juce::RangedAudioParameter& parameter, float value)
+    {
+        const auto target = parameter.getNormalisableRange().snapToLegalValue (value);
+
+        // What is saved after setting a normalised value: the parameter keeps the real value, and
+        // the parameter tree records it normalised and back.
+        const auto saved = [&parameter] (float normalised) {
+            return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
+        };
+
+        const auto plain = parameter.convertTo0to1 (target);
+        auto best = plain;
+        auto bestError = std::abs (saved (plain) - target);
+
+        for (const auto towards : { 0.0f, 1.0f })
+        {
+            auto candidate = plain;
+
+            for (int step = 0; step < 16 && bestError > 0.0f; ++step)
+            {
+                candidate = std::nextafter (candidate, towards);
+                const auto error = std::abs (saved (candidate) - target);
+
+                if (error < bestError)
+                {
+                    best = candidate;
+                    bestError = error;
+                }
+            }
+        }
+
+        return best;
+    }
+} // namespace
+
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBuses()
 {
     return BusesProperties()
@@ -200,11 +271,14 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
 
         root->setAttribute ("lockedParams", lockedParameters.joinIntoString (";"));
 
+        // A file in none of the preset roots (or a root itself) has no location a restore could
+        // resolve, so nothing is recorded for it: the state then restores to itself.
         const auto& presetFile = presetsManager.getCurrentPresetFile();
-        if (presetFile.getFullPathName().isNotEmpty())
+        const PresetLocation location (presetsManager.getPaths(), presetFile);
+        if (presetFile.getFullPathName().isNotEmpty() && location.getRoot().has_value())
         {
             auto* lastPreset = root->createNewChildElement ("lastPreset");
-            PresetLocation (presetsManager.getPaths(), presetFile).writeTo (*lastPreset);
+            location.writeTo (*lastPreset);
             lastPreset->setAttribute ("dirty", presetsManager.isDirty() ? 1 : 0);
         }
     }
@@ -223,8 +297,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool incl
 
     if (includeSessionState)
     {
-        setEditorSize (state.getIntAttribute ("pluginEditorWidth", -1),
-                       state.getIntAttribute ("pluginEditorHeight", -1));
+        setEditorSize (readEditorSize (state, "pluginEditorWidth"), readEditorSize (state, "pluginEditorHeight"));
     }
 
     if (auto* params = state.getChildByName (parameters.state.getType()))
@@ -281,11 +354,7 @@ void PluginProcessor::applyParameterValueFromTree (juce::RangedAudioParameter& p
     if (! child.isValid() || ! child.hasProperty ("value"))
         return;
 
-    auto value = static_cast<float> (child.getProperty ("value"));
-    if (! std::isfinite (value))
-        value = 0.0f;
-
-    const auto normalised = parameter.convertTo0to1 (parameter.getNormalisableRange().snapToLegalValue (value));
+    const auto normalised = normalisedForStoredValue (parameter, readParameterValue (child.getProperty ("value")));
     if (! approximatelyEqual (normalised, parameter.getValue()))
         parameter.setValueNotifyingHost (normalised);
 }

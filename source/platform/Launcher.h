@@ -14,8 +14,11 @@ public:
     virtual bool open (const juce::String& target) = 0;
 };
 
-/** Starts "xdg-open" directly (posix_spawnp, no shell) with the target as its single argument, so
-    quotes, "$( )", ";" or line breaks are just characters of the target. It is not waited for.
+/** Starts a program (by default the desktop's "xdg-open") directly, without a shell, with the target
+    as its single argument, so quotes, "$( )", ";" or line breaks in a file name are just characters
+    of that name. The program is found on PATH (or taken as given when the name holds a "/"), runs
+    detached from the caller and is not waited for.
+
     An empty target, or one that starts with "-" (the opener would read it as an option), is refused. */
 class ProgramLauncher : public Launcher
 {
@@ -28,10 +31,12 @@ private:
     juce::String program;
 };
 
-/** A test's ScopedLauncherOverride while one lives, else a ProgramLauncher running "xdg-open". */
+/** The launcher that the helpers below use: a test's ScopedLauncherOverride while one lives, else a
+    ProgramLauncher running "xdg-open". Message thread. */
 Launcher& getLauncher();
 
-/** While alive, getLauncher() returns the given launcher. Destroy overrides in reverse order. */
+/** While alive, getLauncher() returns the given launcher. Overrides nest; destroy them in reverse
+    order of creation. */
 class ScopedLauncherOverride
 {
 public:
@@ -49,7 +54,8 @@ private:
     holds it. False when there is nothing to open or the opener could not be started. */
 bool revealInFileManager (const juce::File& fileOrFolder);
 
-/** Opens a web address in the default browser. Only "http", "https" and "file" addresses are opened. */
+/** Opens a web address in the default browser. Only "http", "https" and "file" addresses are
+    opened; anything else (a "javascript:" or "smb:" link, an address without a scheme) is refused. */
 bool openURL (const juce::URL& url);
 
 /** Whether openURL would hand this address on. */

@@ -1,10 +1,46 @@
 #include "presets/PresetLocation.h"
 
+#include "utilities/Utf8.h"
+
+#include <cstring>
+
 namespace zv::pluginCore
 {
 namespace
 {
     constexpr std::array<PresetRoot, 3> allRoots { PresetRoot::factory, PresetRoot::user, PresetRoot::designer };
+
+    // Far beyond any preset's place in its root, far below what the file system or JUCE's recursive
+    // path walks have trouble with.
+    constexpr std::size_t maxPathBytes = 1024;
+    constexpr int maxPathParts = 32;
+
+    /** A path from outside, before juce::File sees it: valid UTF-8 (JUCE's path functions step through
+        malformed text inconsistently and can recurse without end), no control characters, bounded
+        length and depth. */
+    bool isAcceptablePath (const juce::String& path)
+    {
+        const auto* bytes = path.toRawUTF8();
+        const auto numBytes = std::strlen (bytes);
+
+        if (numBytes > maxPathBytes || ! isValidUtf8 (bytes, numBytes))
+            return false;
+
+        int parts = 1;
+
+        for (auto p = path.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+                return false;
+
+            if (c == '/' && ++parts > maxPathParts)
+                return false;
+        }
+
+        return true;
+    }
 
     /** The path with empty and "." parts dropped; nothing when it is absolute or has a ".." part.
         (JUCE's getChildFile folds only leading "../" and "./", so an inner ".." would otherwise reach
@@ -99,6 +135,9 @@ juce::File PresetLocation::resolve() const
 
     if (path.isEmpty())
         return folder;
+
+    if (! isAcceptablePath (path))
+        return {};
 
     const auto relative = normalisedRelativePath (path);
 

@@ -37,8 +37,9 @@ public:
     void readFrom (const juce::XmlElement& element);
 
     /** The file the location names, always inside its root folder (the root folder itself for an empty
-        path). An empty juce::File when there is no root, or when the path is absolute or climbs out of
-        the root. */
+        path). An empty juce::File when there is no root, or when the path is absolute, climbs out of
+        the root, is not valid UTF-8, holds control characters, or is longer than 1024 bytes or
+        32 levels. */
     juce::File resolve() const;
 
     std::optional<PresetRoot> getRoot() const noexcept { return root; }

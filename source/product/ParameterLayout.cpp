@@ -55,14 +55,14 @@ namespace
 
         void percent (const juce::ParameterID& id, const juce::String& name, float defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
+            layout.add (pluginCore::makeFloatParameter (
                 id, name, percentRange, defaultValue,
                 pluginCore::getFloatParameterAttributesWithNDecimals (0).withLabel ("%")));
         }
 
         void level (const juce::ParameterID& id, const juce::String& name, float defaultValue)
         {
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
+            layout.add (pluginCore::makeFloatParameter (
                 id, name, levelRange, defaultValue,
                 pluginCore::getFloatParameterAttributesWithInfinityText (-48.0f).withLabel ("dB")));
         }
@@ -84,7 +84,7 @@ namespace
             const auto prefix = "LFO " + letter + " ";
             percent (ids.depth, prefix + "Depth", 100.0f);
             toggle (ids.syncOrFree, prefix + "Sync Or Free", false, "Free", "Sync");
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
+            layout.add (pluginCore::makeFloatParameter (
                 ids.freeRate, prefix + "Free Rate", withCentre (0.0f, 20.0f, 2.0f), 0.0f,
                 FreqParamFormat::getLfoFreqParameterAttributes (20.0f)));
             choice (ids.syncedPeriod, prefix + "Synced Period", choices::noteValues(), 19);
@@ -118,7 +118,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginAudioProcessor::create
     b.toggle (P::filterEnabled, "Filter On/Off", true, "Off", "On");
     b.choice (P::filterType, "Filter Type", choices::filterTypes(), 0);
     b.choice (P::filterPosition, "Filter Position", choices::filterPositions(), 1);
-    b.layout.add (std::make_unique<juce::AudioParameterFloat> (
+    b.layout.add (pluginCore::makeFloatParameter (
         P::filterFreq, "Filter Freq", withCentre (20.0f, 20000.0f, 1000.0f), 8000.0f, FreqParamFormat::makeAttributes()));
     b.percent (P::filterRes, "Filter Res", 15.0f);
     b.percent (P::filterFreqModDepth, "Filter Freq Mod Depth", 0.0f);

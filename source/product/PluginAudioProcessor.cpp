@@ -1,6 +1,7 @@
 #include "product/PluginAudioProcessor.h"
 
 #include "utilities/MathUtils.h"
+#include "utilities/NumberParsing.h"
 #include "product/ProductPresetPaths.h"
 
 namespace zv::Grelm2
@@ -138,8 +139,12 @@ struct PluginAudioProcessor::Params
 
 PluginAudioProcessor::PluginAudioProcessor()
     : pluginCore::PluginProcessor (createParameterLayout(), createPresetPaths(), {}, addSettingsTreeDefaults),
+      themesManager ([folder = getThemesFolderBeside (getPresetsManager().getPaths().factoryPresetsFolder)] { return folder; },
+                     [folder = getThemesFolderBeside (getPresetsManager().getPaths().userPresetsFolder)] { return folder; },
+                     getDefaultThemeColours()),
       uiView (settingsTree.getOrCreateChildWithName (data::UIVIEW, nullptr))
 {
+    themesManager.restoreSelectedTheme();
     params = std::make_unique<Params> (*this);
     setUpParameterRandomizer();
 
@@ -154,6 +159,16 @@ void PluginAudioProcessor::addSettingsTreeDefaults (juce::ValueTree& settings)
     juce::ValueTree view (data::UIVIEW);
     data::UIView defaults (view);
     settings.appendChild (view, nullptr);
+}
+
+void PluginAudioProcessor::prepareLoadedSettingsTree (juce::ValueTree settings)
+{
+    // A loaded tab is text, and the tab's cached value would read it with JUCE's integer reader,
+    // which has undefined behaviour on some numbers: it is read here with the checked one.
+    for (auto view : settings)
+        if (view.hasType (data::UIVIEW) && view.hasProperty (data::SELECTED_LFO_TAB))
+            view.setProperty (data::SELECTED_LFO_TAB,
+                              pluginCore::parseInt (view[data::SELECTED_LFO_TAB].toString()).value_or (0), nullptr);
 }
 
 void PluginAudioProcessor::setUpParameterRandomizer()

@@ -2,12 +2,14 @@
 
 #include "product/Grelm2LocalisedStringsManager.h"
 #include "product/Grelm2Params.h"
+#include "product/ThemesManager.h"
 #include "engine/LfoSmoothingFilter.h"
 #include "framework/PluginProcessor.h"
 #include "product/UIView.h"
 #include "engine/Compressor.h"
 #include "engine/DistortionEngine.h"
 #include "engine/FilterStage.h"
+#include "engine/HostTransport.h"
 #include "engine/LfoTempoSync.h"
 #include "engine/SampleDelay.h"
 #include "engine/StereoComplexLFO.h"
@@ -52,6 +54,7 @@ public:
     int getProductYear() const override { return 2026; }
     juce::String getVersionInfoText() const override;
     juce::AudioProcessorEditor* createPluginEditor() override;
+    void prepareLoadedSettingsTree (juce::ValueTree settings) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 0.0; }
@@ -69,6 +72,7 @@ public:
     int getTransportJumpCount() const noexcept { return transportJumpCount.load (std::memory_order_relaxed); }
     bool isLfoSynced (bool secondLfo) const noexcept;
     data::UIView& getUIView() noexcept { return uiView; }
+    ThemesManager& getThemesManager() noexcept { return themesManager; }
     const StereoComplexLFO& getLfoA() const noexcept { return lfoA; }
     const StereoComplexLFO& getLfoB() const noexcept { return lfoB; }
 
@@ -101,6 +105,7 @@ private:
     juce::int64 lastSamplePosition = 0;
     std::atomic<int> transportJumpCount { 0 };
     pluginCore::PluginGlobalSettings productSettings;
+    ThemesManager themesManager;
 
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;

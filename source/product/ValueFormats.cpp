@@ -1,12 +1,17 @@
 #include "product/ValueFormats.h"
 
 #include "utilities/MathUtils.h"
+#include "utilities/NumberParsing.h"
+#include "utilities/Utf8.h"
+
+#include <cmath>
+#include <limits>
 
 namespace zv::pluginCore
 {
 namespace
 {
-    float numberOf (const juce::String& text) { return text.getFloatValue(); }
+    float numberOf (const juce::String& text) { return parseFiniteFloat (text).value_or (unreadableValueText); }
 
     juce::String integerText (float value) { return juce::String (juce::roundToInt (value)); }
 } // namespace
@@ -44,7 +49,41 @@ juce::AudioParameterFloatAttributes getFloatParameterAttributesWithInfinityText 
                 return "0";
             return juce::String (value, 1);
         })
-        .withValueFromStringFunction (numberOf);
+        .withValueFromStringFunction ([] (const juce::String& text) {
+            // "-inf", what a level at the floor shows, reads as minus infinity: the range clamps it.
+            const auto reading = readNumber (text);
+            return reading.kind == NumberReading::Kind::infinity ? static_cast<float> (reading.value) : numberOf (text);
+        });
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::ParameterID& id,
+                                                               const juce::String& name,
+                                                               juce::NormalisableRange<float> range,
+                                                               float defaultValue,
+                                                               const juce::AudioParameterFloatAttributes& attributes)
+{
+    // The parameter owns its text-to-value function, which finds the parameter through this slot,
+    // filled as soon as the parameter exists.
+    auto self = std::make_shared<const juce::AudioParameterFloat*> (nullptr);
+    auto valueOfText = attributes.getValueFromStringFunction();
+
+    if (valueOfText == nullptr)
+        valueOfText = numberOf;
+
+    auto parameter = std::make_unique<juce::AudioParameterFloat> (
+        id, name, std::move (range), defaultValue,
+        juce::AudioParameterFloatAttributes (attributes)
+            .withValueFromStringFunction ([self, valueOfText, defaultValue] (const juce::String& text) {
+                const auto value = valueOfText (text);
+
+                if (! std::isnan (value))
+                    return value;
+
+                return *self != nullptr ? (*self)->get() : defaultValue;
+            }));
+
+    *self = parameter.get();
+    return parameter;
 }
 } // namespace zv::pluginCore
 
@@ -72,10 +111,18 @@ juce::String frequencyToText (float hertz)
 
 float textToFrequency (const juce::String& text)
 {
+    // Walked by JUCE's case conversion before any number is read.
+    if (! pluginCore::isValidUtf8 (text))
+        return pluginCore::unreadableValueText;
+
     const auto prepared = text.trim().toLowerCase().replaceCharacter (',', '.');
-    const auto number = prepared.retainCharacters ("0123456789.").getFloatValue();
+    const auto number = pluginCore::parseFiniteFloat (prepared.retainCharacters ("0123456789."));
     const bool kilo = prepared.contains ("khz") || prepared.endsWithChar ('k');
-    return kilo ? number * 1000.0f : number;
+
+    if (! number.has_value() || (kilo && *number > std::numeric_limits<float>::max() / 1000.0f))
+        return pluginCore::unreadableValueText;
+
+    return kilo ? *number * 1000.0f : *number;
 }
 
 juce::String lfoRateToText (float maximumRate, float hertz)
@@ -102,7 +149,9 @@ juce::AudioParameterFloatAttributes getLfoFreqParameterAttributes (float maximum
 {
     return juce::AudioParameterFloatAttributes()
         .withStringFromValueFunction ([maximumRate] (float value, int) { return lfoRateToText (maximumRate, value); })
-        .withValueFromStringFunction ([] (const juce::String& text) { return text.getFloatValue(); })
+        .withValueFromStringFunction ([] (const juce::String& text) {
+            return pluginCore::parseFiniteFloat (text).value_or (pluginCore::unreadableValueText);
+        })
         .withLabel ("Hz");
 }
 } // namespace zv::Grelm2::FreqParamFormat

@@ -1,6 +1,7 @@
 #include "utilities/SafeXml.h"
 
 #include "utilities/FileSystem.h"
+#include "utilities/Utf8.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace
     // recursion reaches, the elements, the attributes and the escapes per attribute value. Wherever the
     // two could read the text differently (declarations, unknown entities, comments inside tags, a gap
     // after '<', unquoted attributes) the text is refused, so the counts can never be lower than what
-    // the parser meets.
+    // the parser meets. The text is valid UTF-8 by then, so stepping through it never leaves it.
 
     bool startsWith (CharPtr p, const char* s) noexcept
     {
@@ -36,9 +37,14 @@ namespace
         return true;
     }
 
+    // JUCE's identifier characters: its table below 160, isLetterOrDigit above.
     bool isNameChar (juce::juce_wchar c) noexcept
     {
-        return c == '_' || c == '-' || c == ':' || c == '.' || juce::CharacterFunctions::isLetterOrDigit (c);
+        if (c < 160)
+            return c == '_' || c == '-' || c == ':' || c == '.' || (c >= '0' && c <= '9')
+                || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+
+        return juce::CharacterFunctions::isLetterOrDigit (c);
     }
 
     void skipName (CharPtr& p) noexcept
@@ -90,7 +96,9 @@ namespace
         }
 
         ++p;
-        return digits > 0 && code > 0 && code <= 0x10ffff;
+
+        // JUCE writes whatever the number says; surrogate halves would make the text invalid UTF-8.
+        return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
     }
 
     bool skipQuotedValue (CharPtr& p, int maxEscapes) noexcept
@@ -121,6 +129,39 @@ namespace
             }
 
             ++p;
+        }
+    }
+
+    // p is at "<?" inside an element. JUCE skips processing instructions, comments and white space
+    // together; when text follows, it rolls back to the instruction to read the text, stops at it,
+    // and starts over there for ever. So the run must end at a tag, which is read as usual.
+    bool skipProcessingInstructionInContent (CharPtr& p) noexcept
+    {
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+
+            if (startsWith (p, "<?"))
+            {
+                p += 2;
+
+                if (! skipPast (p, "?>"))
+                    return false;
+
+                continue;
+            }
+
+            if (startsWith (p, "<!--"))
+            {
+                p += 4;
+
+                if (! skipPast (p, "-->"))
+                    return false;
+
+                continue;
+            }
+
+            return *p == '<';
         }
     }
 
@@ -163,6 +204,11 @@ namespace
             }
 
             if (! isNameChar (c) || ++counts.attributes > limits.maxAttributes)
+                return false;
+
+            // ValueTree::fromXml decodes such attributes into a block of whatever size their text
+            // names; nothing we write has them.
+            if (startsWith (p, "base64:"))
                 return false;
 
             skipName (p);
@@ -284,9 +330,7 @@ namespace
 
                 if (p[1] == '?')
                 {
-                    p += 2;
-
-                    if (! skipPast (p, "?>"))
+                    if (! skipProcessingInstructionInContent (p))
                         return false;
 
                     continue;
@@ -313,7 +357,12 @@ namespace
 
 bool SafeXml::isAcceptable (const juce::String& text, const SafeXmlLimits& limits)
 {
-    if (text.isEmpty() || text.getNumBytesAsUTF8() > limits.maxBytes)
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    if (numBytes == 0 || numBytes > limits.maxBytes)
+        return false;
+
+    if (! isValidUtf8 (text.toRawUTF8(), numBytes))
         return false;
 
     return scan (text, limits);
@@ -350,12 +399,15 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseBinary (const void* data,
         return nullptr;
 
     const auto declaredLength = (std::size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto length = juce::jmin (sizeInBytes - 8, declaredLength);
+    const auto* text = static_cast<const char*> (data) + 8;
 
-    if (length == 0 || length > limits.maxBytes)
+    // As getXmlFromBinary reads it: the text ends at the count, the blob's end or a zero byte.
+    const auto length = ::strnlen (text, juce::jmin (sizeInBytes - 8, declaredLength));
+
+    if (length == 0 || length > limits.maxBytes || ! isValidUtf8 (text, length))
         return nullptr;
 
-    return parse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length), requiredTag, limits);
+    return parse (juce::String::fromUTF8 (text, (int) length), requiredTag, limits);
 }
 
 std::optional<juce::String> SafeXml::readTextFile (const juce::File& file, std::size_t maxBytes)
@@ -378,7 +430,24 @@ std::optional<juce::String> SafeXml::readTextFile (const juce::File& file, std::
     if (bytesRead > maxBytes)
         return std::nullopt;
 
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto* bytes = static_cast<const char*> (data.getData());
+    auto size = data.getSize();
+
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
+                      || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return juce::String::createStringFromData (bytes, (int) size);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    // JUCE would read text that is not UTF-8 as Windows-1252; outside text must be UTF-8.
+    if (! isValidUtf8 (bytes, size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8 (bytes, (int) size);
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file,

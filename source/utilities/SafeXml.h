@@ -26,11 +26,16 @@ struct SafeXmlLimits
 /** The one way to read XML from outside: settings and preset files, the clipboard, host state blobs,
     theme files.
 
+    - Text that is not valid UTF-8 is refused before anything walks it.
     - The text is parsed from memory, never through a file source, so JUCE's parser has nothing to
       resolve an external DTD or entity against; documents with a DOCTYPE or any other "<!" declaration
       are refused outright.
     - Only the five predefined entities and numeric character references are accepted.
     - Size is capped, and nesting deeper than maxDepth is refused before JUCE's recursive parser runs.
+    - A processing instruction inside an element is accepted only where JUCE's parser gets past it
+      (followed by a tag); followed by text, it would loop for ever.
+    - Attributes named "base64:...", which ValueTree::fromXml decodes into memory blocks of a size the
+      text chooses, are refused.
     - Files are read only when they are regular files (no pipes or devices), and never past the cap.
 
     Everything refused or unparsable gives nullptr; nothing throws. */
@@ -49,18 +54,19 @@ public:
                                                         const SafeXmlLimits& limits = {});
 
     /** A host state blob in JUCE's binary wrapping (AudioProcessor::copyXmlToBinary: magic number
-        0x21324356, 32-bit byte count, UTF-8 text), read as getXmlFromBinary does but with the checks above. */
+        0x21324356, 32-bit byte count, UTF-8 text), read as getXmlFromBinary does but with the checks
+        above: the text ends at the count, the blob's end or a zero byte, whichever comes first. */
     static std::unique_ptr<juce::XmlElement> parseBinary (const void* data,
                                                           std::size_t sizeInBytes,
                                                           const juce::String& requiredTag = {},
                                                           const SafeXmlLimits& limits = {});
 
-    /** A regular file's text (UTF-8 or UTF-16 with byte-order mark), or nothing when it is not a
-        regular file, cannot be read or is larger than maxBytes. */
+    /** A regular file's text (UTF-8, or UTF-16 with byte-order mark), or nothing when it is not a
+        regular file, cannot be read, is larger than maxBytes or is not valid UTF-8. */
     static std::optional<juce::String> readTextFile (const juce::File& file, std::size_t maxBytes);
 
-    /** The structural check done before parsing: true when the text is one well-formed-looking root
-        element within the limits, without declarations or unknown entities. */
+    /** The check done before parsing: true when the text is valid UTF-8 and one well-formed-looking
+        root element within the limits, without declarations, unknown entities or "base64:" attributes. */
     static bool isAcceptable (const juce::String& text, const SafeXmlLimits& limits = {});
 };
 } // namespace zv::pluginCore

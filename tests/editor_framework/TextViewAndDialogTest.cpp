@@ -2,8 +2,8 @@
 #include "editor_framework/DisplayTextComponent.h"
 #include "editor_framework/LookAndFeel.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
-#include "platform/Launcher.h"
 #include "support/EditorTestUtils.h"
+#include "support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -170,18 +170,6 @@ TEST_F (UpdateNoticeTest, ButtonsCallTheirActionsAndTheTitleNamesTheVersion)
     EXPECT_FALSE (notice.isVisible());
 }
 
-/** Records what would have been opened, and opens nothing. */
-struct RecordingLauncher : public platform::Launcher
-{
-    bool open (const juce::String& target) override
-    {
-        opened.add (target);
-        return true;
-    }
-
-    juce::StringArray opened;
-};
-
 TEST_F (UpdateNoticeTest, TheTitleNamesTheLatestVersionOnceKnown)
 {
     UpdateChangeLogComponent notice;
@@ -193,8 +181,7 @@ TEST_F (UpdateNoticeTest, TheTitleNamesTheLatestVersionOnceKnown)
 
 TEST_F (UpdateNoticeTest, DownloadOpensTheProductPageThroughThePlatformOnly)
 {
-    RecordingLauncher launcher;
-    const platform::ScopedLauncherOverride useIt (launcher);
+    test::RecordingLauncher launcher;
 
     UpdateChangeLogComponent notice;
     int downloads = 0;

@@ -5,6 +5,7 @@
 #include "product/PluginAudioProcessor.h"
 #include "support/AudioBuffers.h"
 #include "support/GeneratedSignals.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,15 @@ struct HostedState
 
     juce::MemoryBlock rewrap (const juce::XmlElement& newState) const
     {
-        juce::MemoryBlock component;
-        juce::AudioProcessor::copyXmlToBinary (newState, component);
+        juce::MemoryBlock ourBlob;
+        juce::AudioProcessor::copyXmlToBinary (newState, ourBlob);
+        return rewrap (ourBlob);
+    }
+
+    /** Our blob replaced by any bytes. */
+    juce::MemoryBlock rewrap (const juce::MemoryBlock& ourBlob) const
+    {
+        juce::MemoryBlock component (ourBlob);
         component.append (suffix.getData(), suffix.getSize());
 
         juce::XmlElement copy (*outer);
@@ -314,4 +322,48 @@ TEST_F (HostedPlugin, EditorSizeLockedParametersAndInterfaceStateSurviveTheHostR
     // The host's own view of the parameter follows once the wrapper's notices have been delivered.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (plugin->getParameters()[5]->getCurrentValueAsText(), "37");
+}
+
+// The faults as a host met them: project states that froze the host, overflowed its stack or asked
+// for gigabytes, and typed values that came back as NaN.
+TEST_F (HostedPlugin, HostileStatesAndTypedTextLeaveThePluginAsItWas)
+{
+    ASSERT_TRUE (OfflineHost::setParameterFromText (*plugin, "drive", "37"));
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const HostedState hosted (before);
+    ASSERT_NE (hosted.ours, nullptr);
+
+    const std::string hostile[] {
+        "<Grelm2><?a?>b</Grelm2>",
+        "<Grelm2 version=\"1.0.1\"><lastPreset root=\"USER\" path=\"s\x01\x8a\x8d\xdf" "b\x9aMs/et\"/></Grelm2>",
+        "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"2000000000.AAAA\"/></PARAMS></Grelm2>",
+        "<Grelm2><Data base64:x=\"2000000000.AAAA\"/></Grelm2>",
+    };
+
+    for (const auto& text : hostile)
+    {
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt (static_cast<int> (text.size()));
+        blob.write (text.data(), text.size());
+        blob.writeByte (0);
+        const auto state = hosted.rewrap (blob.getMemoryBlock());
+
+        zv::test::finishesWithin (std::chrono::seconds (20), "restoring a hostile state", [&] {
+            plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        });
+
+        juce::MemoryBlock after;
+        plugin->getStateInformation (after);
+        const HostedState result (after);
+        ASSERT_NE (result.ours, nullptr) << text;
+        EXPECT_TRUE (result.ours->isEquivalentTo (hosted.ours.get(), false)) << text;
+    }
+
+    auto* drive = OfflineHost::findParameter (*plugin, "drive");
+    ASSERT_NE (drive, nullptr);
+
+    for (const auto* text : { "nan", "1e9999999999", "1000000000000000000000000000000000000000" })
+        EXPECT_EQ (drive->getValueForText (text), drive->getValue()) << text;
 }

@@ -1,8 +1,11 @@
-#include "engine/CombFilter.h"
-#include "engine/FilterModels.h"
+#include "engine/FeedbackComb.h"
+#include "engine/LadderHighPass.h"
+#include "engine/LadderLowPass.h"
+#include "engine/StateVariableBandPass.h"
 #include "support/SignalMeasure.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 #include <memory>
@@ -56,9 +59,9 @@ std::unique_ptr<Model> makePrepared (double sampleRate, float cutoff, float reso
 }
 
 // A comb settled at 1000 Hz on a constant input, then ten samples into its crossfade to 2000 Hz.
-std::unique_ptr<GrelmProCombFilter> makeCombTenSamplesIntoCrossfade (float resonance, float input)
+std::unique_ptr<FeedbackComb> makeCombTenSamplesIntoCrossfade (float resonance, float input)
 {
-    auto comb = makePrepared<GrelmProCombFilter> (fs48, 1000.0f, resonance);
+    auto comb = makePrepared<FeedbackComb> (fs48, 1000.0f, resonance);
     for (int i = 0; i < 2000; ++i)
         comb->processSample (input);
 
@@ -94,7 +97,7 @@ TEST (FilterModels, LadderLowPassAtResonanceZero)
     // little at high cutoffs (0.4 dB at 4 kHz); at low cutoffs it is the plain 4-pole ladder.
     for (const float fc : { 500.0f, 1000.0f, 4000.0f })
     {
-        auto lp = makePrepared<GrelmProLowPassFilter> (fs48, fc, 0.0f);
+        auto lp = makePrepared<LadderLowPass> (fs48, fc, 0.0f);
         EXPECT_NEAR (toDecibels (gainAt (*lp, fc, fs48)), -12.0, fc < 2000.0f ? 0.1 : 0.5) << fc;
         EXPECT_NEAR (gainAt (*lp, 20.0, fs48), 1.0, fc < 2000.0f ? 0.005 : 0.02) << fc;
 
@@ -107,7 +110,7 @@ TEST (FilterModels, LadderHighPassAtResonanceZero)
 {
     for (const float fc : { 500.0f, 1000.0f, 4000.0f })
     {
-        auto hp = makePrepared<GrelmProHiPassFilter> (fs48, fc, 0.0f);
+        auto hp = makePrepared<LadderHighPass> (fs48, fc, 0.0f);
         EXPECT_NEAR (toDecibels (gainAt (*hp, fc, fs48)), -12.0, 0.3) << fc;
         EXPECT_NEAR (gainAt (*hp, 20000.0, fs48), 1.0, 0.02) << fc;
 
@@ -121,7 +124,7 @@ TEST (FilterModels, LadderLowPassKeepsUnityDcGainAtAnyResonance)
     // Averaged over the last 100 ms: near full resonance the ladder rings for a long time.
     for (const float r : { 0.0f, 0.5f, 0.9f, 1.0f })
     {
-        auto lp = makePrepared<GrelmProLowPassFilter> (fs48, 1000.0f, r);
+        auto lp = makePrepared<LadderLowPass> (fs48, 1000.0f, r);
         double sum = 0.0;
         for (int i = 0; i < 96000; ++i)
         {
@@ -132,7 +135,7 @@ TEST (FilterModels, LadderLowPassKeepsUnityDcGainAtAnyResonance)
         EXPECT_NEAR (sum / 4800.0 / 0.001, 1.0, 0.01) << r;
     }
 
-    auto lp = makePrepared<GrelmProLowPassFilter> (fs48, 1000.0f, 1.0f);
+    auto lp = makePrepared<LadderLowPass> (fs48, 1000.0f, 1.0f);
     EXPECT_FLOAT_EQ (lp->getFeedback(), 3.99999f);
     EXPECT_FLOAT_EQ (lp->getInputGain(), 1.0f / 4.99999f);
     EXPECT_FLOAT_EQ (lp->getOutputGain(), 4.99999f * 4.99999f);
@@ -140,7 +143,7 @@ TEST (FilterModels, LadderLowPassKeepsUnityDcGainAtAnyResonance)
 
 TEST (FilterModels, LadderResonancePeaksNearTheCutoff)
 {
-    auto lp = makePrepared<GrelmProLowPassFilter> (fs48, 1000.0f, 0.9f);
+    auto lp = makePrepared<LadderLowPass> (fs48, 1000.0f, 0.9f);
     const double atCutoff = gainAt (*lp, 1000.0, fs48);
     EXPECT_GT (atCutoff, gainAt (*lp, 500.0, fs48));
     EXPECT_GT (atCutoff, 2.0);
@@ -150,7 +153,7 @@ TEST (FilterModels, BandPassPeakGainFollowsResonance)
 {
     for (const float r : { 0.0f, 0.25f, 0.5f, 1.0f })
     {
-        auto bp = makePrepared<GrelmProBandPassFilter> (fs48, 2000.0f, r);
+        auto bp = makePrepared<StateVariableBandPass> (fs48, 2000.0f, r);
         const double q = 0.4 + 24.6 * r;
         EXPECT_NEAR (gainAt (*bp, 2000.0, fs48, 1.0e-4f) / q, 1.0, 0.02) << r;
         EXPECT_LT (gainAt (*bp, 500.0, fs48, 1.0e-4f), gainAt (*bp, 2000.0, fs48, 1.0e-4f));
@@ -161,7 +164,7 @@ TEST (FilterModels, BandPassPeakGainFollowsResonance)
 // clipped input, with cutoff and Q moving per sample (and holding), across a rate change.
 TEST (FilterModels, BandPassMatchesJuceStateVariableFilter)
 {
-    auto bp = std::make_unique<GrelmProBandPassFilter>();
+    auto bp = std::make_unique<StateVariableBandPass>();
     juce::dsp::StateVariableTPTFilter<float> reference;
     reference.setType (juce::dsp::StateVariableTPTFilterType::bandpass);
     const SoftClipper clipper;
@@ -182,7 +185,7 @@ TEST (FilterModels, BandPassMatchesJuceStateVariableFilter)
             bp->setCutoff (cutoff, false);
             bp->setResonance (resonance);
             reference.setCutoffFrequency (juce::jmin (cutoff, 0.49f * (float) fs));
-            reference.setResonance (GrelmProBandPassFilter::qFor (resonance));
+            reference.setResonance (StateVariableBandPass::qFor (resonance));
 
             const float x = noise (rng);
             const float expected = reference.processSample (0, clipper.processSample (x));
@@ -203,9 +206,9 @@ TEST (FilterModels, CutoffAtNyquistStaysStable)
 
         for (const float r : { 0.0f, 1.0f })
         {
-            auto lp = makePrepared<GrelmProLowPassFilter> (fs, nyquist, r);
-            auto hp = makePrepared<GrelmProHiPassFilter> (fs, nyquist, r);
-            auto bp = makePrepared<GrelmProBandPassFilter> (fs, nyquist, r);
+            auto lp = makePrepared<LadderLowPass> (fs, nyquist, r);
+            auto hp = makePrepared<LadderHighPass> (fs, nyquist, r);
+            auto bp = makePrepared<StateVariableBandPass> (fs, nyquist, r);
 
             EXPECT_LT (largestOutputForNoise (*lp, 48000), 30.0f) << fs << " r " << r;
             EXPECT_LT (largestOutputForNoise (*hp, 48000), 30.0f) << fs << " r " << r;
@@ -215,14 +218,14 @@ TEST (FilterModels, CutoffAtNyquistStaysStable)
         }
 
         // Below the limit the request is used as it is.
-        auto lp = makePrepared<GrelmProLowPassFilter> (fs, (float) (0.45 * fs), 0.0f);
+        auto lp = makePrepared<LadderLowPass> (fs, (float) (0.45 * fs), 0.0f);
         EXPECT_FLOAT_EQ (lp->getUsedCutoff(), (float) (0.45 * fs));
     }
 }
 
 TEST (FilterModels, LadderSkipsRecomputationForTheSameCutoffUnlessForced)
 {
-    auto lp = makePrepared<GrelmProLowPassFilter> (fs48, 1000.0f, 0.0f);
+    auto lp = makePrepared<LadderLowPass> (fs48, 1000.0f, 0.0f);
     const double before = gainAt (*lp, 1000.0, fs48);
     lp->setCutoff (1000.0f, false);
     EXPECT_DOUBLE_EQ (gainAt (*lp, 1000.0, fs48), before);
@@ -232,11 +235,11 @@ TEST (FilterModels, LadderSkipsRecomputationForTheSameCutoffUnlessForced)
 
 TEST (FilterModels, HighPassPrepareAtRateZeroChangesNothing)
 {
-    auto hp = makePrepared<GrelmProHiPassFilter> (fs48, 1000.0f, 0.0f);
+    auto hp = makePrepared<LadderHighPass> (fs48, 1000.0f, 0.0f);
     for (int i = 0; i < 10; ++i)
         hp->processSample (1.0f);
 
-    auto copy = std::make_unique<GrelmProHiPassFilter> (*hp);
+    auto copy = std::make_unique<LadderHighPass> (*hp);
     hp->prepare (0.0f, 512);
 
     for (int i = 0; i < 100; ++i)
@@ -248,10 +251,10 @@ TEST (FilterModels, UnpreparedModelsAreHarmless)
 {
     for (const float cutoff : { 0.0f, 1000.0f, 30000.0f, -5.0f, std::numeric_limits<float>::quiet_NaN() })
     {
-        GrelmProLowPassFilter lp;
-        GrelmProHiPassFilter hp;
-        auto bp = std::make_unique<GrelmProBandPassFilter>();
-        auto comb = std::make_unique<GrelmProCombFilter>();
+        LadderLowPass lp;
+        LadderHighPass hp;
+        auto bp = std::make_unique<StateVariableBandPass>();
+        auto comb = std::make_unique<FeedbackComb>();
 
         for (FreqResControlledFilter* f : std::initializer_list<FreqResControlledFilter*> { &lp, &hp, bp.get(), comb.get() })
         {
@@ -271,7 +274,7 @@ TEST (FilterModels, UnpreparedModelsAreHarmless)
     }
 
     // A comb prepared at rate 0 or given a cutoff of 0 afterwards is no worse.
-    auto comb = std::make_unique<GrelmProCombFilter>();
+    auto comb = std::make_unique<FeedbackComb>();
     comb->prepare (0.0f, 512);
     comb->setCutoff (0.0f, false);
     comb->setResonance (1.0f);
@@ -285,7 +288,7 @@ TEST (CombFilter, PeaksAtOddHalfMultiplesNotchesAtMultiples)
 {
     for (const float cutoff : { 1000.0f, 1100.0f })  // an integer and a fractional period
     {
-        auto comb = makePrepared<GrelmProCombFilter> (fs48, cutoff, 0.5f);
+        auto comb = makePrepared<FeedbackComb> (fs48, cutoff, 0.5f);
         const double fb = 0.999 * 0.5;
 
         for (const double m : { 0.5, 1.5, 2.5 })
@@ -297,7 +300,7 @@ TEST (CombFilter, PeaksAtOddHalfMultiplesNotchesAtMultiples)
 
     // Reaching the cutoff through a queued change (1000 Hz, then 2000 Hz, then 1600 Hz while the
     // first crossfade runs) tunes the comb exactly as a fresh one.
-    auto fresh = makePrepared<GrelmProCombFilter> (fs48, 1600.0f, 0.9f);
+    auto fresh = makePrepared<FeedbackComb> (fs48, 1600.0f, 0.9f);
     auto queued = makeCombTenSamplesIntoCrossfade (0.9f, 0.0f);
     queued->setCutoff (1600.0f, false);
     for (int i = 0; i < 3000; ++i)
@@ -310,7 +313,7 @@ TEST (CombFilter, PeaksAtOddHalfMultiplesNotchesAtMultiples)
         EXPECT_NEAR (measureSineGain ([&] (float x) { return queued->processSample (x); }, f, fs48, 0.001f) / expected, 1.0, 0.01) << f;
     }
 
-    auto exact = makePrepared<GrelmProCombFilter> (fs48, 1000.0f, 0.5f);
+    auto exact = makePrepared<FeedbackComb> (fs48, 1000.0f, 0.5f);
     exact->processSample (0.0f);
     EXPECT_EQ (exact->getIntegerDelay(), 48);
     EXPECT_EQ (exact->getFractionalDelay(), 0.0f);
@@ -318,7 +321,7 @@ TEST (CombFilter, PeaksAtOddHalfMultiplesNotchesAtMultiples)
 
 TEST (CombFilter, ResonanceZeroPassesTheInput)
 {
-    auto comb = makePrepared<GrelmProCombFilter> (fs48, 700.0f, 0.0f);
+    auto comb = makePrepared<FeedbackComb> (fs48, 700.0f, 0.0f);
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
 
@@ -331,7 +334,7 @@ TEST (CombFilter, ResonanceZeroPassesTheInput)
 
 TEST (CombFilter, FullResonanceStaysBounded)
 {
-    auto comb = makePrepared<GrelmProCombFilter> (fs48, 300.0f, 1.0f);
+    auto comb = makePrepared<FeedbackComb> (fs48, 300.0f, 1.0f);
     EXPECT_LT (largestOutputForNoise (*comb, 96000, 1.0f), 3.0f);
 }
 
@@ -399,7 +402,7 @@ TEST (CombFilter, ResetMidCrossfadeLetsItFinish)
     comb->reset();
     EXPECT_TRUE (comb->getDelayBuffer().isCrossfading());
 
-    for (int i = 0; i < GrelmProCombFilter::crossfadeSamples; ++i)
+    for (int i = 0; i < FeedbackComb::crossfadeSamples; ++i)
         comb->processSample (0.0f);
 
     EXPECT_FALSE (comb->getDelayBuffer().isCrossfading());

@@ -237,9 +237,9 @@ TEST (FilterStage, ModulatedVectorModelsMatchSampleBySampleControl)
     for (const int type : { (int) FilterStage::lowPass, (int) FilterStage::highPass, (int) FilterStage::bandPass })
     {
         auto stage = makeStage (type, 3000.0f, 0.4f, true, blockSize);
-        GrelmProLowPassFilter lowPass;
-        GrelmProHiPassFilter highPass;
-        auto bandPass = std::make_unique<GrelmProBandPassFilter>();
+        LadderLowPass lowPass;
+        LadderHighPass highPass;
+        auto bandPass = std::make_unique<StateVariableBandPass>();
         FilterBase& reference = type == FilterStage::lowPass ? static_cast<FilterBase&> (lowPass)
                               : type == FilterStage::highPass ? static_cast<FilterBase&> (highPass) : *bandPass;
         auto& control = dynamic_cast<FreqResControlledFilter&> (reference);
@@ -357,8 +357,8 @@ TEST (FilterStage, LadderVectorPathMatchesTheModelsWithinRounding)
             for (const float depth : { 0.0f, 0.8f })
             {
                 auto stage = makeStage (type, 1200.0f, 0.97f, true, blockSize);
-                GrelmProLowPassFilter lowPass;
-                GrelmProHiPassFilter highPass;
+                LadderLowPass lowPass;
+                LadderHighPass highPass;
                 FilterBase& reference = type == FilterStage::lowPass ? static_cast<FilterBase&> (lowPass) : static_cast<FilterBase&> (highPass);
                 auto& control = dynamic_cast<FreqResControlledFilter&> (reference);
                 reference.prepare ((float) fs48, blockSize);

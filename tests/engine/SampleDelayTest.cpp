@@ -1,4 +1,5 @@
 #include "engine/SampleDelay.h"
+#include "engine/SwitchCrossfader.h"
 #include "support/AudioBuffers.h"
 #include "support/CaseNames.h"
 

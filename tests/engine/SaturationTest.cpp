@@ -1,4 +1,4 @@
-#include "engine/AdaaShapers.h"
+#include "engine/TanhADAA1LUT.h"
 #include "engine/SoftClipper.h"
 #include "support/CaseNames.h"
 #include "support/SpectrumHelpers.h"

@@ -1,5 +1,8 @@
 #include "framework/PluginGlobalSettings.h"
+#include "support/AllocationCounter.h"
+#include "support/Deadline.h"
 #include "support/TestPlatform.h"
+#include "utilities/SafeXml.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,11 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
         { "deep nesting inside the value",
           "<PROPERTIES><VALUE name=\"settings\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 40)
               + juce::String::repeatedString ("&lt;/a&gt;", 40) + "\"/></PROPERTIES>" },
+        { "processing instruction followed by text", "<PROPERTIES><?a?>b</PROPERTIES>" },
+        { "the same inside the value",
+          "<PROPERTIES><VALUE name=\"settings\"><settings><?a?>b</settings></VALUE></PROPERTIES>" },
+        { "base64 attribute of 2 GB",
+          "<PROPERTIES><VALUE name=\"settings\"><settings base64:x=\"2000000000.AAAA\"/></VALUE></PROPERTIES>" },
     };
 
     for (const auto& [name, content] : cases)
@@ -128,12 +136,14 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
         ASSERT_TRUE (settingsFile().create().wasOk());
         ASSERT_TRUE (settingsFile().replaceWithText (content));
 
-        {
+        zv::test::finishesWithin (std::chrono::seconds (10), name, [&, name = name] {
+            zv::test::ScopedLargestAllocation largest;
             PluginGlobalSettings settings;
             EXPECT_EQ (settings.getTree().getNumProperties(), 0) << name;
             EXPECT_EQ (settings.getTree().getNumChildren(), 0) << name;
+            EXPECT_LT (largest.bytes(), zv::pluginCore::SafeXmlLimits {}.maxBytes) << name;
             settings.getTree().setProperty ("showTooltips", false, nullptr);
-        }
+        });
 
         const auto stored = treeInFile();
         EXPECT_EQ (stored.getNumProperties(), 1) << name;
@@ -150,6 +160,56 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
     }
 
     EXPECT_LT (settingsFile().getSize(), 10000);
+}
+
+// A value held as XML is kept as one line of text, as JUCE's properties format does; JUCE's one-line
+// writer crashes on text followed by an element with children, which a file may hold.
+TEST_F (PluginGlobalSettingsTest, ValuesJucesOneLineWriterCannotWriteAreKept)
+{
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"mixed\"><a>t<b><c/></b></a></VALUE>"
+                                                 "<VALUE name=\"plain\"><a x=\"1\"><b/></a></VALUE></PROPERTIES>"));
+    const auto expected = juce::parseXML ("<a>t<b><c/></b></a>");
+
+    for (int round = 0; round < 2; ++round)
+    {
+        PluginGlobalSettings settings;
+        const auto mixed = juce::parseXML (settings->getValue ("mixed"));
+        ASSERT_NE (mixed, nullptr) << round;
+        EXPECT_TRUE (mixed->isEquivalentTo (expected.get(), false)) << round;
+        EXPECT_EQ (settings->getValue ("plain"), "<a x=\"1\"><b/></a>") << round;
+    }
+}
+
+// A value held as text that is XML is written as an element; one nested as deep as the reader
+// allows would put the file past that depth, and every setting would be lost on the next read.
+TEST_F (PluginGlobalSettingsTest, DeepXmlValuesStayTextSoThatTheFileReadsBack)
+{
+    const auto deep = juce::String::repeatedString ("<a>", 31) + juce::String::repeatedString ("</a>", 31);
+
+    {
+        PluginGlobalSettings settings;
+        settings->getAllProperties().set ("deep", deep);
+        settings.getTree().setProperty ("showTooltips", false, nullptr);
+    }
+
+    PluginGlobalSettings again;
+    EXPECT_EQ (again->getValue ("deep"), deep);
+    EXPECT_EQ (again.getTree().getProperty ("showTooltips").toString(), "0");
+}
+
+// The file is read when the first instance in the process is created: a hostile one froze every
+// instance as the host created it.
+TEST_F (PluginGlobalSettingsTest, AHostileFileNeverStopsAnInstanceFromStarting)
+{
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><?a?>b</PROPERTIES>"));
+
+    // Every processor takes its share of the settings as it is built.
+    zv::test::finishesWithin (std::chrono::seconds (20), "reading the settings", [] {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getNumProperties(), 0);
+    });
 }
 
 TEST_F (PluginGlobalSettingsTest, TheFileIsReplacedWholeWithNoStrayTemporaryFile)

@@ -1,7 +1,10 @@
 #include "support/PresetsHelpers.h"
 #include "presets/PresetLocation.h"
+#include "support/Deadline.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 using zv::pluginCore::PresetLocation;
 using zv::pluginCore::PresetRoot;
@@ -127,4 +130,49 @@ TEST_F (PresetLocationTest, PathsThatLeaveTheRootAreRefused)
         location.readFrom (e);
         EXPECT_EQ (location.resolve(), juce::File (paths.userPresetsFolder.getFullPathName() + "/" + expected)) << path;
     }
+}
+
+// Paths come from host states and the settings file. JUCE's path functions step through malformed
+// UTF-8 inconsistently: resolving this one recursed until the host's stack overflowed.
+TEST_F (PresetLocationTest, PathsFromOutsideAreCheckedBeforeTheFileSystemSeesThem)
+{
+    const auto resolveUserPath = [this] (const juce::String& path) {
+        juce::XmlElement e ("lastPreset");
+        e.setAttribute ("root", "USER");
+        e.setAttribute ("path", path);
+        PresetLocation location (paths);
+        location.readFrom (e);
+        return location.resolve();
+    };
+
+    const auto bytes = [] (const std::string& b) { return juce::String::fromUTF8 (b.data(), static_cast<int> (b.size())); };
+    const auto part = juce::String::repeatedString ("a", 30);
+
+    const std::pair<const char*, juce::String> refused[] {
+        { "malformed UTF-8 (stack overflow)", bytes ("s\x01\x8a\x8d\xdf" "b\x9aMs/et") },
+        { "cut UTF-8 sequence", bytes ("Bass/Deep\xe2\x82") },
+        { "tab", "Bass/De\tep.zvpreset" },
+        { "line feed", "Bass\n/Deep.zvpreset" },
+        { "delete", "Bass/\x7f.zvpreset" },
+        { "C1 control", bytes ("Bass/\xc2\x85.zvpreset") },
+        { "1025 bytes", juce::String::repeatedString ("x", 1025) },
+        { "33 levels", juce::String::repeatedString ("a/", 32) + "x.zvpreset" },
+    };
+
+    for (const auto& [name, path] : refused)
+    {
+        zv::test::finishesWithin (std::chrono::seconds (10), name, [&] {
+            EXPECT_EQ (resolveUserPath (path), juce::File()) << name;
+        });
+    }
+
+    // The limits themselves, and text that is merely not ASCII, are fine.
+    const juce::String accepted[] {
+        juce::String::repeatedString ("x", 1024),
+        juce::String::repeatedString ("a/", 31) + "x.zvpreset",
+        bytes ("Ren\xc3\xa9/\xe2\x82\xac \xf0\x9f\x8e\xb8.zvpreset"),
+    };
+
+    for (const auto& path : accepted)
+        EXPECT_EQ (resolveUserPath (path), juce::File (paths.userPresetsFolder.getFullPathName() + "/" + path)) << path;
 }

@@ -3,7 +3,10 @@
 // are tested in tests/presets.
 
 #include "support/PresetsHelpers.h"
+#include "support/Deadline.h"
 #include "support/ProcessorFixture.h"
+
+#include <string>
 
 #include <thread>
 
@@ -226,4 +229,95 @@ TEST_F (Presets, ModifiedNoticeFromTheAudioThreadReachesListenersOnTheMessageThr
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (listener.dirtyNotices.size(), 1u);
     presets().removeListener (&listener);
+}
+// A restore resolves only inside the roots, so a current preset elsewhere (saved to another folder,
+// or a root folder itself from a host state) is not recorded: every state restores to itself.
+TEST_F (Presets, HostStateRecordsNoPresetThatARestoreCouldNotResolve)
+{
+    const auto outside = platform.root().getChildFile ("Desktop/Mine.zvpreset");
+    outside.getParentDirectory().createDirectory();
+    ASSERT_TRUE (presets().savePresetToFile (outside, false));
+    fixture->set ("drive", 5.0f);
+
+    const auto save = [] (zv::Grelm2::PluginAudioProcessor& p) {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    };
+
+    const auto first = save (processor());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), static_cast<int> (first.getSize()));
+    EXPECT_EQ (xml->getChildByName ("lastPreset"), nullptr);
+
+    juce::XmlElement rootFolder ("Grelm2");
+    auto* last = rootFolder.createNewChildElement ("lastPreset");
+    last->setAttribute ("root", "USER");
+    last->setAttribute ("path", "");
+    juce::MemoryBlock rootFolderState;
+    juce::AudioProcessor::copyXmlToBinary (rootFolder, rootFolderState);
+
+    for (const auto& state : { first, rootFolderState })
+    {
+        ProcessorFixture restored, again;
+        restored.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const auto saved = save (restored.processor);
+        again.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_EQ (save (again.processor), saved);
+    }
+}
+
+
+// Someone else's preset, pasted or opened, must never take the session down.
+TEST_F (Presets, HostilePresetTextIsRefusedFromFilesAndTheClipboard)
+{
+    fixture->set ("drive", 12.0f);
+    presets().setDirty (false);
+
+    const std::string freezing = "<Grelm2><?a?>b</Grelm2>";
+    const auto file = userFolder().getChildFile ("Freeze.zvpreset");
+    ASSERT_TRUE (file.replaceWithData (freezing.data(), freezing.size()));
+
+    finishesWithin (std::chrono::seconds (10), "loading the freezing preset", [&] {
+        presets().loadPresetFile (file, nullptr);
+    });
+    EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
+    EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f);
+
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "the clipboard needs a display";
+
+    // The clipboard's bytes become a string unchecked, a cut sequence at the end included.
+    const std::string cut = "<Grelm2><PARAMS><PARAM id=\"drive\" value=\"90\"/></PARAMS></Grelm2>\xe2\x82";
+
+    for (const auto& text : { freezing, cut })
+    {
+        juce::SystemClipboard::copyTextToClipboard (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+        finishesWithin (std::chrono::seconds (10), "pasting hostile text", [&] { presets().pastePresetFromClipboard(); });
+        EXPECT_NEAR (real ("drive"), 12.0f, 1e-3f) << text;
+        EXPECT_FALSE (presets().isDirty()) << text;
+    }
+}
+
+TEST_F (Presets, DefaultPresetPathFromTheSettingsIsChecked)
+{
+    const auto file = userFolder().getChildFile ("s/et.zvpreset");
+    file.getParentDirectory().createDirectory();
+    fixture->set ("drive", 66.0f);
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+
+    const std::string settings[] {
+        "<defaultPreset root=\"USER\" path=\"s\x01\x8a\x8d\xdf" "b\x9aMs/et\"/>",
+        "<defaultPreset root=\"USER\" path=\"s&#1;&#138;/et.zvpreset\"/>",
+    };
+
+    for (const auto& text : settings)
+    {
+        processor().getGlobalSettings().getTree().setProperty (
+            "defaultPreset", juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), nullptr);
+
+        std::unique_ptr<ProcessorFixture> second;
+        finishesWithin (std::chrono::seconds (10), "a new instance", [&] { second = std::make_unique<ProcessorFixture>(); });
+        EXPECT_EQ (second->processor.getPresetsManager().getCurrentPresetFile(), juce::File()) << text;
+        EXPECT_NEAR (second->processor.getParameterTree().getParameter ("drive")->getValue(), 0.0f, 1e-6f) << text;
+    }
 }

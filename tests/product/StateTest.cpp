@@ -1,4 +1,9 @@
 #include "support/ProcessorFixture.h"
+#include "utilities/SafeXml.h"
+#include "support/AllocationCounter.h"
+#include "support/Deadline.h"
+
+#include <string>
 
 using namespace zv::test;
 
@@ -24,6 +29,17 @@ protected:
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    /** The bytes as a host hands them over: JUCE's binary wrapping of exactly this text. */
+    static juce::MemoryBlock wrapped (const std::string& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt (static_cast<int> (text.size()));
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        return out.getMemoryBlock();
     }
 };
 } // namespace
@@ -115,6 +131,31 @@ TEST_F (HostState, BadValuesAndUnknownIdsAreHandledSafely)
     EXPECT_EQ (processor.getEditorWidth(), -1);
 }
 
+// A saved state restores to exactly itself: the skewed ranges (frequency, LFO rate) move a value by
+// an ulp or so when it is normalised and back, and a project would change on every save.
+TEST_F (HostState, SavedStatesRestoreToThemselvesForAnyValues)
+{
+    juce::Random random (11);
+    ProcessorFixture other;
+    int mismatches = 0;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        const auto saved = save();
+        other.processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        juce::MemoryBlock resaved;
+        other.processor.getStateInformation (resaved);
+
+        if (resaved != saved && ++mismatches <= 3)
+            ADD_FAILURE() << xmlOf (saved)->toString() << "\nrestored and saved again:\n" << xmlOf (resaved)->toString();
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}
+
 TEST_F (HostState, ForeignRootAndGarbageChangeNothing)
 {
     set ("drive", 30.0f);
@@ -127,6 +168,85 @@ TEST_F (HostState, ForeignRootAndGarbageChangeNothing)
 
     processor.setStateInformation (nullptr, 0);
     EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);
+}
+
+// Host states that froze the host, overflowed its stack or asked for gigabytes: each is refused
+// quickly, allocates nothing beyond the reader's cap, and leaves the instance as it was (the slots
+// reset to it).
+TEST_F (HostState, HostileStatesAreRefusedAndChangeNothing)
+{
+    processor.switchStateSlot (false);
+    set ("drive", 30.0f);
+    processor.setEditorSize (900, 400);
+    processor.getLockedParameters().add ("wet");
+    const auto before = save();
+
+    const std::pair<const char*, std::string> hostile[] {
+        { "processing instruction followed by text", "<Grelm2><?a?>b</Grelm2>" },
+        { "preset path of malformed UTF-8",
+          "<Grelm2 version=\"1.0.1\"><lastPreset root=\"USER\" path=\"s\x01\x8a\x8d\xdf" "b\x9aMs/et\"/></Grelm2>" },
+        { "base64 parameter value of 2 GB",
+          "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"2000000000.AAAA\"/></PARAMS></Grelm2>" },
+        { "base64 attribute of 2 GB on Data", "<Grelm2><Data base64:x=\"2000000000.AAAA\"/></Grelm2>" },
+        { "base64 size -1", "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"-1.AAAA\"/></PARAMS></Grelm2>" },
+        { "text ending inside a UTF-8 sequence",
+          "<Grelm2><PARAMS><PARAM id=\"drive\" value=\"90\"/></PARAMS></Grelm2>\xf0\x9f" },
+    };
+
+    const size_t sizes[] { 32, 87, 93, 60 };
+    for (size_t i = 0; i < std::size (sizes); ++i)
+        ASSERT_EQ (wrapped (hostile[i].second).getSize(), sizes[i]) << hostile[i].first;
+
+    for (const auto& [name, text] : hostile)
+    {
+        const auto blob = wrapped (text);
+
+        finishesWithin (std::chrono::seconds (10), name, [&] {
+            ScopedLargestAllocation largest;
+            processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+            EXPECT_LT (largest.bytes(), zv::pluginCore::SafeXmlLimits {}.maxBytes) << name;
+        });
+
+        EXPECT_EQ (save(), before) << name;
+        EXPECT_TRUE (processor.isSlotAActive()) << name;
+        EXPECT_EQ (processor.getPresetsManager().getCurrentPresetFile(), juce::File()) << name;
+    }
+}
+
+// Readable text whose numbers JUCE's own readers overflow on (undefined behaviour) or turn into NaN
+// and infinities: each gets a clear value.
+TEST_F (HostState, NumbersAreReadWithTheCheckedReaders)
+{
+    set ("drive", 30.0f);
+    set ("crush", 30.0f);
+    load (R"(<Grelm2 pluginEditorWidth="-2147483648" pluginEditorHeight="99999999999"><PARAMS>
+               <PARAM id="drive" value="1e9999999999"/>
+               <PARAM id="crush" value="1000000000000000000000000000000000000000"/>
+               <PARAM id="wet" value="-1e39"/>
+               <PARAM id="dry" value=" -12.5dB"/>
+             </PARAMS><Settings><UIVIEW SELECTED_LFO_TAB="-2147483648"/></Settings></Grelm2>)");
+
+    EXPECT_NEAR (real ("drive"), 0.0f, 1e-3f);   // no number: counts as 0
+    EXPECT_NEAR (real ("crush"), 100.0f, 1e-3f); // a number past the float range is clamped like any other
+    EXPECT_NEAR (real ("wet"), -48.0f, 1e-3f);
+    EXPECT_NEAR (real ("dry"), -12.5f, 1e-3f);
+    EXPECT_EQ (processor.getEditorWidth(), std::numeric_limits<int>::min());
+    EXPECT_EQ (processor.getEditorHeight(), -1); // no int: unknown
+    EXPECT_EQ (processor.getUIView().getSelectedLfoTab(), std::numeric_limits<int>::min());
+
+    load (R"(<Grelm2><Settings><UIVIEW SELECTED_LFO_TAB="2147483648"/></Settings></Grelm2>)");
+    EXPECT_EQ (processor.getUIView().getSelectedLfoTab(), 0);
+}
+
+// A preset path with control characters (valid UTF-8 this time) is refused by the location, and the
+// rest of the state still applies.
+TEST_F (HostState, APresetPathWithControlCharactersResolvesToNothing)
+{
+    load (R"(<Grelm2><PARAMS><PARAM id="drive" value="55"/></PARAMS>
+               <lastPreset root="USER" path="s&#1;&#138;&#141;&#223;b&#154;Ms/et" dirty="1"/></Grelm2>)");
+
+    EXPECT_NEAR (real ("drive"), 55.0f, 1e-3f);
+    EXPECT_EQ (processor.getPresetsManager().getCurrentPresetFile(), juce::File());
 }
 
 TEST_F (HostState, LockedParametersKeepTheirValuesThroughALoad)

@@ -128,3 +128,66 @@ TEST (ValueFormats, DecimalsFormatHonoursTheHostsMaximumLength)
     EXPECT_EQ (toText (1.23456f, 8), "1.235");
     EXPECT_EQ (toText (2.0f, 8), "2.000");
 }
+
+// Typed text that does not read as a finite number leaves the parameter as it was: JUCE hands the
+// text-to-value result on as the new value, so NaN or infinity would reach the host and the engine.
+TEST (ValueFormats, TextThatIsNotAFiniteNumberLeavesTheValue)
+{
+    PluginAudioProcessor processor;
+    const auto fortyDigits = juce::String ("1") + juce::String::repeatedString ("0", 39);
+
+    struct Case { const char* id; float value; std::vector<juce::String> texts; };
+    const Case cases[] {
+        { "drive", 37.0f, { "nan", "NaN", "-nan", "inf", "-inf", "1e9999999999", fortyDigits, "1e39", "-4e38" } },
+        { "lfo0PhaseDiff", 12.0f, { "nan", "1e400" } },
+        { "dry", -20.0f, { "nan", "1e9999999999", fortyDigits, "-1e39" } },
+        { "lfo1FreeRate", 3.0f, { "nan", "inf", "1e9999999999", fortyDigits } },
+        { "filterFreq", 1234.0f, { fortyDigits, juce::String::repeatedString ("9", 36) + "k" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = parameterOf (processor, c.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (c.value));
+
+        for (const auto& text : c.texts)
+        {
+            const auto normalised = p.getValueForText (text);
+            EXPECT_EQ (normalised, p.getValue()) << c.id << " '" << text << "'";
+        }
+    }
+
+    // What the level shows at its floor reads back as the floor; infinity as the top.
+    auto& dry = parameterOf (processor, "dry");
+    EXPECT_EQ (dry.getValueForText ("-inf"), 0.0f);
+    EXPECT_EQ (dry.getValueForText ("-INF"), 0.0f);
+    EXPECT_EQ (dry.getValueForText ("inf"), 1.0f);
+
+    // The formats themselves say "unreadable" with NaN; readable text keeps its meaning.
+    const auto percent = zv::pluginCore::getFloatParameterAttributesWithNDecimals (0).getValueFromStringFunction();
+    EXPECT_TRUE (std::isnan (percent ("nan")));
+    EXPECT_EQ (percent ("42.5%"), 42.5f);
+    EXPECT_EQ (percent ("oops"), 0.0f);
+    EXPECT_TRUE (std::isnan (zv::Grelm2::FreqParamFormat::textToFrequency (fortyDigits)));
+    EXPECT_EQ (zv::Grelm2::FreqParamFormat::textToFrequency ("nan"), 0.0f); // no digits: 0
+    EXPECT_TRUE (std::isnan (zv::Grelm2::FreqParamFormat::textToFrequency (juce::String::fromUTF8 ("1k\xf0\x9f", 4))));
+}
+
+// Every parameter, every text: the host always gets a finite value inside the range.
+TEST (ValueFormats, EveryParameterGivesAFiniteValueForAnyText)
+{
+    PluginAudioProcessor processor;
+    const juce::String texts[] {
+        "", "nan", "-inf", "inf", "1e9999999999", "-1e9999999999", juce::String::repeatedString ("9", 400),
+        "1e-400", "0x7f", "  42  ", "-0", "1.5k", "999999999999999999999999999999999999999k", "On", "x8",
+        juce::String::fromUTF8 ("\xe2\x82\xac"), juce::String::fromUTF8 ("12\xf0\x9f", 4),
+    };
+
+    for (auto* parameter : processor.getParameters())
+        for (const auto& text : texts)
+        {
+            const auto value = parameter->getValueForText (text);
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f)
+                << dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID() << " '" << text << "': " << value;
+        }
+}

@@ -19,16 +19,20 @@ thread_local std::size_t allocationsOnThisThread = 0;
 thread_local int trapDepth = 0; // GRELM2_ALLOCATION_TRAP=N stops in the debugger at the Nth counted allocation
 thread_local long trapCountdown = 0;
 
-inline void countAllocation()
+thread_local std::size_t largestOnThisThread = 0;
+
+inline void countAllocation (std::size_t size)
 {
     ++allocationsOnThisThread;
+    if (size > largestOnThisThread)
+        largestOnThisThread = size;
     if (trapDepth > 0 && --trapCountdown <= 0)
         __builtin_trap();
 }
 
 void* countedAllocate (std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     if (auto* p = __libc_malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -36,7 +40,7 @@ void* countedAllocate (std::size_t size)
 
 void* countedAllocateAligned (std::size_t size, std::align_val_t alignment)
 {
-    countAllocation();
+    countAllocation (size);
     const auto align = static_cast<std::size_t> (alignment);
     const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
     if (auto* p = __libc_memalign (align, rounded))
@@ -49,19 +53,19 @@ extern "C"
 {
 void* malloc (std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    countAllocation();
+    countAllocation (size != 0 && count > static_cast<std::size_t> (-1) / size ? static_cast<std::size_t> (-1) : count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_realloc (p, size);
 }
 
@@ -72,12 +76,12 @@ void* operator new (std::size_t size) { return countedAllocate (size); }
 void* operator new[] (std::size_t size) { return countedAllocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    countAllocation();
+    countAllocation (size);
     return __libc_malloc (size == 0 ? 1 : size);
 }
 void* operator new (std::size_t size, std::align_val_t alignment) { return countedAllocateAligned (size, alignment); }
@@ -110,4 +114,17 @@ ScopedAllocationCount::~ScopedAllocationCount()
         --trapDepth;
 }
 std::size_t ScopedAllocationCount::count() const noexcept { return allocationsOnThisThread - start; }
+
+ScopedLargestAllocation::ScopedLargestAllocation() noexcept : outer (largestOnThisThread)
+{
+    largestOnThisThread = 0;
+}
+
+ScopedLargestAllocation::~ScopedLargestAllocation()
+{
+    if (outer > largestOnThisThread)
+        largestOnThisThread = outer;
+}
+
+std::size_t ScopedLargestAllocation::bytes() const noexcept { return largestOnThisThread; }
 } // namespace zv::test

@@ -19,4 +19,17 @@ private:
     std::size_t start;
     bool trapping = false;
 };
+
+/** The largest single heap request (in bytes) made on the calling thread while it lives. */
+class ScopedLargestAllocation
+{
+public:
+    ScopedLargestAllocation() noexcept;
+    ~ScopedLargestAllocation();
+
+    std::size_t bytes() const noexcept;
+
+private:
+    std::size_t outer;
+};
 } // namespace zv::test

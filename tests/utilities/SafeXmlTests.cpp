@@ -1,10 +1,13 @@
 #include "utilities/SafeXml.h"
+#include "support/AllocationCounter.h"
 #include "support/BinaryXml.h"
+#include "support/Deadline.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -21,6 +24,23 @@ juce::String repeated (const juce::String& s, int times)
 juce::String nested (int depth)
 {
     return repeated ("<a>", depth) + repeated ("</a>", depth);
+}
+
+// Raw bytes as JUCE turns a host's or the clipboard's bytes into a string: copied, not checked.
+juce::String fromBytes (const std::string& bytes)
+{
+    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
+}
+
+// JUCE's binary wrapping of a text: magic number, byte count, the text and a zero byte.
+juce::MemoryBlock wrapped (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
 }
 
 // A document like the ones the plug-in writes: escapes, line breaks in values, unicode, text and nesting.
@@ -267,4 +287,107 @@ TEST (SafeXml, HostStateBlobsAreReadWithTheSameChecks)
 
     zv::test::copyXmlToBinary (root, deep);
     EXPECT_EQ (SafeXml::parseBinary (deep.getData(), deep.getSize()), nullptr);
+}
+
+// Text after a processing instruction inside an element sends JUCE's parser round the same spot for
+// ever; a host opening such a project, a paste or a settings file then freezes the host.
+TEST (SafeXml, ProcessingInstructionsInsideElementsNeverHang)
+{
+    const std::string freezing = "<Grelm2><?a?>b</Grelm2>";
+    const auto blob = wrapped (freezing);
+    ASSERT_EQ (blob.getSize(), 32u);
+
+    zv::test::ScopedTempFolder temp;
+    const auto file = temp / "freeze.zvpreset";
+    ASSERT_TRUE (file.replaceWithText (freezing));
+
+    zv::test::finishesWithin (std::chrono::seconds (10), "reading the freezing document", [&] {
+        EXPECT_EQ (SafeXml::parse (fromBytes (freezing)), nullptr);
+        EXPECT_EQ (SafeXml::parseBinary (blob.getData(), blob.getSize()), nullptr);
+        EXPECT_EQ (SafeXml::parseFile (file), nullptr);
+
+        for (const auto* text : { "<r><?a?>&amp;</r>", "<r> x <?a?> <!-- c --> <?b?>y<c/></r>", "<r><a/><?pi x?>text</r>" })
+            EXPECT_EQ (SafeXml::parse (text), nullptr) << text;
+    });
+
+    // Where a tag follows, JUCE's parser skips the instruction, and so do we.
+    for (const auto* text : { "<r>x<?a?><b/></r>", "<r><?a?> <!-- c --><?b?>\n<b/></r>", "<r><?a?></r>",
+                              "<r><?a?><![CDATA[t]]></r>" })
+    {
+        auto parsed = SafeXml::parse (text);
+        ASSERT_NE (parsed, nullptr) << text;
+        EXPECT_TRUE (parsed->isEquivalentTo (juce::parseXML (text).get(), false)) << text;
+    }
+}
+
+// JUCE's string walking trusts lead bytes: text that ends inside a sequence was read past its end.
+TEST (SafeXml, TextThatIsNotUtf8IsRefusedBeforeItIsScanned)
+{
+    const std::string cut[] { "<Grelm2 a=\"\xc3", "<Grelm2>\xe2\x82", "<Grelm2 a='1'>x\xf0\x9f\x98", "<G\xf0" };
+
+    for (const auto& text : cut)
+    {
+        EXPECT_EQ (SafeXml::parse (fromBytes (text)), nullptr);
+        const auto blob = wrapped (text);
+        EXPECT_EQ (SafeXml::parseBinary (blob.getData(), blob.getSize()), nullptr);
+    }
+
+    // Malformed sequences anywhere, and character references that make no valid character.
+    const std::string malformed[] {
+        "<r a=\"\xdf\"/>",                 // a lead byte swallowing the closing quote
+        "<r>\xc0\xbc/r></r>",               // an overlong '<'
+        "<r a=\"\xed\xa0\x80\"/>",         // a surrogate half
+        "<r a=\"&#xD800;\"/>",
+        "<r>&#57343;</r>",
+    };
+
+    for (const auto& text : malformed)
+        EXPECT_EQ (SafeXml::parse (fromBytes (text)), nullptr) << text;
+
+    // A byte-count beyond a zero byte: the text ends at the zero byte, as for JUCE.
+    auto blob = wrapped (std::string ("<r/>\0\xff\xfe", 7));
+    auto parsed = SafeXml::parseBinary (blob.getData(), blob.getSize());
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_TRUE (parsed->hasTagName ("r"));
+
+    // Files: UTF-8 with or without byte-order mark, UTF-16 with one; anything else is refused, not
+    // read as Windows-1252.
+    zv::test::ScopedTempFolder temp;
+    const auto file = temp / "text.xml";
+    const auto write = [&] (const std::string& bytes) { return file.replaceWithData (bytes.data(), bytes.size()); };
+
+    ASSERT_TRUE (write ("\xef\xbb\xbf<r a=\"\xc3\xa9\"/>"));
+    ASSERT_NE (SafeXml::parseFile (file), nullptr);
+    EXPECT_EQ (SafeXml::parseFile (file)->getStringAttribute ("a"), juce::String::fromUTF8 ("\xc3\xa9"));
+    ASSERT_TRUE (write (std::string ("\xff\xfe<\0r\0/\0>\0", 10)));
+    EXPECT_NE (SafeXml::parseFile (file), nullptr);
+    ASSERT_TRUE (write ("<r a=\"\xe9\"/>"));
+    EXPECT_FALSE (SafeXml::readTextFile (file, 100).has_value());
+    EXPECT_EQ (SafeXml::parseFile (file), nullptr);
+}
+
+// ValueTree::fromXml decodes "base64:" attributes into a block of the size their text names.
+TEST (SafeXml, Base64AttributesAreRefusedWithoutAllocatingWhatTheyAskFor)
+{
+    const std::string hostile[] {
+        "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"2000000000.AAAA\"/></PARAMS></Grelm2>",
+        "<Grelm2><Data base64:x=\"2000000000.AAAA\"/></Grelm2>",
+        "<Grelm2><PARAMS><PARAM id=\"drive\" base64:value=\"-1.AAAA\"/></PARAMS></Grelm2>",
+        "<PROPERTIES><VALUE name=\"settings\"><settings base64:x=\"2000000000.AAAA\"/></VALUE></PROPERTIES>",
+    };
+
+    ASSERT_EQ (wrapped (hostile[0]).getSize(), 93u);
+    ASSERT_EQ (wrapped (hostile[1]).getSize(), 60u);
+
+    for (const auto& text : hostile)
+    {
+        zv::test::ScopedLargestAllocation largest;
+        const auto blob = wrapped (text);
+        EXPECT_EQ (SafeXml::parseBinary (blob.getData(), blob.getSize()), nullptr) << text;
+        EXPECT_EQ (SafeXml::parse (fromBytes (text)), nullptr) << text;
+        EXPECT_LT (largest.bytes(), SafeXmlLimits {}.maxBytes) << text;
+    }
+
+    // Only that prefix, which JUCE decodes; other names with a colon stay fine.
+    EXPECT_NE (SafeXml::parse ("<r xmlns:base64=\"x\" Base64:v=\"1\" b64:v=\"2\"/>"), nullptr);
 }

@@ -1,0 +1,270 @@
+#include "product/GrelmPresetImport.h"
+
+#include "framework/PluginProcessor.h"
+#include "platform/DataFolders.h"
+#include "presets/FolderScan.h"
+#include "utilities/NewFileWriter.h"
+#include "utilities/SafeXml.h"
+
+#include <cmath>
+
+namespace zv::Grelm2
+{
+namespace
+{
+    const juce::String oldRootTag ("Grelm");
+
+    /** The earlier filter's resonance lifted its level; the wet level is lowered by the same factor. */
+    double correctWetForResonance (double wetDb, double resonance)
+    {
+        const double k = 1.0 / (1.0 + static_cast<double> (3.99999f) * resonance);
+        const double gain = wetDb > -100.0 ? std::pow (10.0, 0.05 * wetDb) : 0.0;
+        const double g = gain * k;
+        return g > 0.0 ? juce::jmax (-100.0, 20.0 * std::log10 (g)) : -100.0;
+    }
+
+    juce::XmlElement* findParams (juce::XmlElement& root)
+    {
+        for (auto* child : root.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("PARAMS"))
+                return child;
+
+        return nullptr;
+    }
+
+    /** The earlier product's parameter attributes, renamed and re-scaled in the order that decides the
+        attributes' order in the result. */
+    void convertParameters (juce::XmlElement& p)
+    {
+        const auto number = [&p] (const juce::String& id) { return p.getDoubleAttribute (id, 0.0); };
+        const auto integer = [&p] (const juce::String& id) { return p.getIntAttribute (id, 0); };
+        const auto setText = [&p] (const juce::String& id, double value) { p.setAttribute (id, juce::String (value)); };
+        const auto setDouble = [&p] (const juce::String& id, double value) { p.setAttribute (id, value); };
+
+        setText ("driveCharacter", 0.0);
+        setText ("oversampling", 0.0);
+        setText ("filterPosition", 1.0); // after the distortion, where the earlier filter sat
+
+        for (const auto* id : { "lfo0Depth", "lfo1Depth" })
+            setDouble (id, 100.0);
+
+        for (const auto* id : { "lfo0PhaseDiff", "lfo1PhaseDiff", "lfo1SyncOrFree", "lfo1SyncedPeriod", "lfo1Waveform",
+                                "lfo1FreeRate", "driveModSource", "crushModSource", "downsampModSource", "filterFreqModSource",
+                                "filterResModSource", "compEnabled", "compAmount", "compPhat", "crushDitherAmount" })
+            setDouble (id, 0.0);
+
+        setDouble ("crushDitherDualMode", 1.0);
+        setDouble ("downsampJitter", 0.0);
+        setDouble ("downsampJitterDualMode", 1.0);
+
+        const int bypassDry = integer ("bypassDrySignal");
+        const int bypassWet = integer ("bypassWetSignal");
+        const int bypassFilter = integer ("bypassFilter");
+
+        p.setAttribute ("dryEnabled", 1 - bypassDry);
+        p.setAttribute ("wetEnabled", 1 - bypassWet);
+        setText ("filterEnabled", bypassFilter == 0 ? 1.0 : 0.0);
+
+        for (const auto* id : { "bypassFilter", "bypassDrySignal", "bypassWetSignal" })
+            p.removeAttribute (id);
+
+        // The earlier high-pass (1) is this product's "Hipass" (2).
+        const int oldFilterType = integer ("filterType");
+        p.setAttribute ("filterType", oldFilterType == 1 ? 2 : oldFilterType);
+
+        for (const auto* suffix : { "SyncOrFree", "SyncedPeriod", "Waveform", "FreeRate" })
+        {
+            const auto oldId = juce::String ("lfo") + suffix;
+            setText (juce::String ("lfo0") + suffix, number (oldId));
+            p.removeAttribute (oldId);
+        }
+
+        const bool wasHighPass = oldFilterType == 1;
+        const double resonance = number (wasHighPass ? "hipassRes" : "lowpassRes");
+
+        if (bypassFilter == 0)
+            setText ("wet", correctWetForResonance (number ("wet"), resonance));
+
+        setText ("filterFreq", number (wasHighPass ? "hipassFreq" : "lowpassFreq"));
+        setText ("filterRes", 100.0 * resonance);
+
+        for (const auto* id : { "hipassFreq", "hipassRes", "lowpassFreq", "lowpassRes" })
+            p.removeAttribute (id);
+    }
+
+    /** Attributes of "PARAMS" become "PARAM" children with "id" and "value", in attribute order. */
+    std::unique_ptr<juce::XmlElement> toParamChildren (const juce::XmlElement& oldParams)
+    {
+        auto params = std::make_unique<juce::XmlElement> ("PARAMS");
+
+        for (int i = 0; i < oldParams.getNumAttributes(); ++i)
+        {
+            auto* param = params->createNewChildElement ("PARAM");
+            param->setAttribute ("id", oldParams.getAttributeName (i));
+            param->setAttribute ("value", oldParams.getAttributeValue (i));
+        }
+
+        return params;
+    }
+
+    std::unique_ptr<juce::XmlElement> readOldPreset (const juce::File& file)
+    {
+        auto root = pluginCore::SafeXml::parseFile (file);
+        return root != nullptr && root->getTagName() == oldRootTag ? std::move (root) : nullptr;
+    }
+} // namespace
+
+ImportTarget ImportTarget::of (const pluginCore::PluginProcessor& processor)
+{
+    return { processor.getStateRootTag(), processor.getVersionString (true) };
+}
+
+ImportFolders ImportFolders::of (pluginCore::PluginProcessor& processor)
+{
+    const auto& paths = processor.getPresetsManager().getPaths();
+    return { getGrelmPresetsFolder(), paths.userPresetsFolder, paths.presetFileExtension };
+}
+
+juce::File getGrelmPresetsFolder()
+{
+    const auto userData = pluginCore::getUserAppDataFolder();
+    return userData == juce::File() ? juce::File() : userData.getChildFile ("Zelvar").getChildFile ("Grelm").getChildFile ("presets");
+}
+
+void convertPresetXml (juce::XmlElement& root, const ImportTarget& target)
+{
+    root.setTagName (target.rootTag);
+
+    const auto oldVersion = root.getStringAttribute ("version");
+    root.setAttribute ("version", target.version);
+    root.setAttribute ("fromPlugin", oldRootTag);
+    root.setAttribute ("fromVersion", oldVersion);
+
+    auto* oldParams = findParams (root);
+
+    if (oldParams == nullptr)
+        return;
+
+    convertParameters (*oldParams);
+    root.replaceChildElement (oldParams, toParamChildren (*oldParams).release());
+}
+
+juce::String convertPresetText (const juce::String& oldPresetText, const ImportTarget& target)
+{
+    auto root = pluginCore::SafeXml::parse (oldPresetText);
+
+    if (root == nullptr || root->getTagName() != oldRootTag)
+        return {};
+
+    convertPresetXml (*root, target);
+    return root->toString();
+}
+
+//==============================================================================
+juce::Array<juce::File> listOldPresets (const ImportFolders& folders)
+{
+    if (! folders.oldPresetsFolder.isDirectory())
+        return {};
+
+    return folders.oldPresetsFolder.findChildFiles (juce::File::findFiles, true, "*" + folders.presetFileExtension,
+                                                    juce::File::FollowSymlinks::noCycles);
+}
+
+juce::File getImportTargetFile (const ImportFolders& folders, const juce::File& oldPreset)
+{
+    if (folders.userPresetsFolder == juce::File() || ! oldPreset.isAChildOf (folders.oldPresetsFolder))
+        return {};
+
+    const auto target = folders.userPresetsFolder.getChildFile (oldPreset.getRelativePathFrom (folders.oldPresetsFolder))
+                            .withFileExtension (folders.presetFileExtension);
+
+    return target.isAChildOf (folders.userPresetsFolder) ? target : juce::File();
+}
+
+juce::Array<juce::File> findPresetsToImport (const ImportFolders& folders)
+{
+    auto oldFiles = listOldPresets (folders);
+
+    if (pluginCore::containsMatchingFiles (folders.userPresetsFolder, juce::File::findFiles, true, "*"))
+    {
+        oldFiles.removeIf ([&folders] (const juce::File& f) {
+            const auto counterpart = folders.userPresetsFolder.getChildFile (f.getRelativePathFrom (folders.oldPresetsFolder));
+            return counterpart.existsAsFile();
+        });
+    }
+
+    return oldFiles;
+}
+
+ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& target, const ImportTarget& stamp)
+{
+    if (target == juce::File())
+        return ImportResult::writeFailed;
+
+    if (target.exists())
+        return ImportResult::alreadyExists;
+
+    auto root = readOldPreset (oldPreset);
+
+    if (root == nullptr)
+        return ImportResult::notAPreset;
+
+    convertPresetXml (*root, stamp);
+
+    // Created exclusively: a preset that appeared meanwhile is not replaced either.
+    if (pluginCore::writeNewFile (target, root->toString()))
+        return ImportResult::imported;
+
+    return target.exists() ? ImportResult::alreadyExists : ImportResult::writeFailed;
+}
+
+ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& stamp,
+                             const std::function<void (double)>& progress, const std::function<bool()>& shouldStop)
+{
+    ImportSummary summary;
+    const auto oldFiles = listOldPresets (folders);
+    const int count = oldFiles.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (shouldStop && shouldStop())
+        {
+            summary.stopped = true;
+            break;
+        }
+
+        const auto target = getImportTargetFile (folders, oldFiles[i]);
+
+        switch (importPresetFile (oldFiles[i], target, stamp))
+        {
+            case ImportResult::alreadyExists: ++summary.alreadyExisted; continue;
+            case ImportResult::notAPreset: ++summary.notPresets; break;
+            case ImportResult::writeFailed: ++summary.writeFailures; break;
+            case ImportResult::imported: ++summary.imported; break;
+        }
+
+        if (progress)
+            progress (static_cast<double> (i) / count);
+    }
+
+    return summary;
+}
+
+//==============================================================================
+const juce::Identifier dontImportGrelmPresetKey { "dontImportGrelmPreset" };
+
+bool isImportPromptDeclined (const pluginCore::PluginGlobalSettings& settings)
+{
+    return static_cast<bool> (settings.getTree().getProperty (dontImportGrelmPresetKey, false));
+}
+
+void setImportPromptDeclined (pluginCore::PluginGlobalSettings& settings, bool dontAskAgain)
+{
+    settings.getTree().setProperty (dontImportGrelmPresetKey, dontAskAgain ? 1 : 0, nullptr);
+}
+
+bool shouldOfferImport (const pluginCore::PluginGlobalSettings& settings, const ImportFolders& folders)
+{
+    return ! isImportPromptDeclined (settings) && ! findPresetsToImport (folders).isEmpty();
+}
+} // namespace zv::Grelm2

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "framework/PluginGlobalSettings.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace zv::pluginCore
+{
+class PluginProcessor;
+}
+
+namespace zv::Grelm2
+{
+// The import of the earlier product's ("Grelm 1") user presets into this product's user presets
+// folder: the conversion of one preset document, the files to offer, the copying itself and the
+// prompt's "don't ask again" setting. No user interface: the prompt, the worker thread and the
+// progress window call these.
+//
+// The earlier product's files are outside input: they are read only by the hardened XML reader, and
+// nothing of that product is ever written, created or removed.
+
+/** What a converted preset is stamped with: this product's state root tag ("Grelm2") and version. */
+struct ImportTarget
+{
+    juce::String rootTag;
+    juce::String version;
+
+    static ImportTarget of (const pluginCore::PluginProcessor& processor);
+};
+
+/** The folders and extension of one import. */
+struct ImportFolders
+{
+    juce::File oldPresetsFolder;  ///< the earlier product's user presets (only read)
+    juce::File userPresetsFolder; ///< this product's user presets (only new files are added)
+    juce::String presetFileExtension;
+
+    /** The earlier product's folder and the processor's user presets folder and extension. */
+    static ImportFolders of (pluginCore::PluginProcessor& processor);
+};
+
+/** user application data / "Zelvar" / "Grelm" / "presets". Unlike the data-folder functions it
+    creates nothing: the folder belongs to the earlier product. Empty when the platform names no
+    user application-data folder. */
+juce::File getGrelmPresetsFolder();
+
+/** Rewrites an earlier preset's document (root "Grelm", parameters as attributes of "PARAMS") as this
+    product's preset (root rootTag, "PARAMS" with "PARAM" id/value children), in place: identifiers
+    renamed, values re-scaled, parameters the earlier product lacked set, "fromPlugin" and
+    "fromVersion" added. Everything else of the document is kept. */
+void convertPresetXml (juce::XmlElement& root, const ImportTarget& target);
+
+/** The whole document: the text of an earlier product's preset in, this product's preset text out
+    (JUCE's default XML text form). Empty when the text is not such a preset: malformed, refused by
+    the hardened reader, or another root than "Grelm" (compared exactly). */
+juce::String convertPresetText (const juce::String& oldPresetText, const ImportTarget& target);
+
+/** Every earlier preset file below the old folder, at any depth, hidden ones included. */
+juce::Array<juce::File> listOldPresets (const ImportFolders& folders);
+
+/** Where an earlier preset lands: the same relative path below the user presets folder, with this
+    product's extension; empty when that would not lie inside the user presets folder. */
+juce::File getImportTargetFile (const ImportFolders& folders, const juce::File& oldPreset);
+
+/** The earlier presets that have no counterpart in the user presets folder yet. */
+juce::Array<juce::File> findPresetsToImport (const ImportFolders& folders);
+
+enum class ImportResult
+{
+    imported,
+    alreadyExists, ///< this product has a preset there; it is left alone
+    notAPreset,    ///< unreadable, malformed or not an earlier preset: nothing is written
+    writeFailed    ///< nothing is left behind at the target
+};
+
+/** Converts one file into a target that must not exist yet. An existing target is never touched; a
+    write that fails part way removes what it wrote, so it is not taken for an imported preset. */
+ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& target, const ImportTarget& stamp);
+
+struct ImportSummary
+{
+    int imported = 0;
+    int alreadyExisted = 0;
+    int notPresets = 0;
+    int writeFailures = 0;
+    bool stopped = false; ///< shouldStop answered true before every file was done
+};
+
+/** The worker's loop: every earlier preset in turn, asking shouldStop before each file and reporting
+    progress (files done / all files, 0 to 1) after each file it converted. Either function may be empty. */
+ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& stamp,
+                             const std::function<void (double)>& progress = {},
+                             const std::function<bool()>& shouldStop = {});
+
+/** The global setting "dontImportGrelmPreset": 1 when the user asked not to be offered the import again. */
+extern const juce::Identifier dontImportGrelmPresetKey;
+bool isImportPromptDeclined (const pluginCore::PluginGlobalSettings& settings);
+/** Stored after every answer to the prompt: the state of its "Don't ask me again" box. */
+void setImportPromptDeclined (pluginCore::PluginGlobalSettings& settings, bool dontAskAgain);
+
+/** The prompt is offered unless declined for good, when there is something to import. */
+bool shouldOfferImport (const pluginCore::PluginGlobalSettings& settings, const ImportFolders& folders);
+} // namespace zv::Grelm2

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+namespace zv::fuzz
+{
+/** A broken promise of a reader. Fuzzing stops at it and keeps the input; the regression test
+    reports it as a failure. */
+struct Finding : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+inline void check (bool condition, const char* promise)
+{
+    if (! condition)
+        throw Finding (promise);
+}
+
+/** One fuzz target per reader of outside input. Each takes any bytes, never hangs or crashes, and
+    checks what its reader promises. They run inside a process with JUCE set up and the platform's
+    data folders pointing at a scratch folder. */
+using Target = int (*) (const std::uint8_t* data, std::size_t size);
+
+/** SafeXml::parse on text made from the bytes unchecked, as the clipboard's text is made. */
+int xmlText (const std::uint8_t* data, std::size_t size);
+
+/** SafeXml::parseFile on a file holding the bytes. */
+int xmlFile (const std::uint8_t* data, std::size_t size);
+
+/** SafeXml::parseBinary on the bytes as a host state blob. */
+int xmlBlob (const std::uint8_t* data, std::size_t size);
+
+/** setStateInformation, getStateInformation and one processBlock: a refused state changes nothing,
+    an accepted one re-saves to a state that restores to itself, and the output is finite. */
+int processorState (const std::uint8_t* data, std::size_t size);
+
+/** The bytes as a preset file and as pasted text: refused text changes nothing, accepted text gives
+    a preset that reads back to itself, and the output is finite. */
+int presetText (const std::uint8_t* data, std::size_t size);
+
+/** The bytes as the per-user settings file, read as a new instance reads it (default preset
+    included); what is written back reads back to the same file. */
+int settingsFile (const std::uint8_t* data, std::size_t size);
+
+/** A preset location read from outside attributes resolves inside its root or to nothing. */
+int presetLocation (const std::uint8_t* data, std::size_t size);
+
+/** Every parameter's text-to-value: finite and inside the range for any text. */
+int valueText (const std::uint8_t* data, std::size_t size);
+
+struct NamedTarget
+{
+    const char* name;
+    Target target;
+};
+
+/** Every target, by the name of its corpus folder. */
+inline constexpr NamedTarget allTargets[] {
+    { "xml_text", xmlText },
+    { "xml_file", xmlFile },
+    { "xml_blob", xmlBlob },
+    { "processor_state", processorState },
+    { "preset_text", presetText },
+    { "settings_file", settingsFile },
+    { "preset_location", presetLocation },
+    { "value_text", valueText },
+};
+} // namespace zv::fuzz

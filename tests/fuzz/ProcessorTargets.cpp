@@ -1,0 +1,214 @@
+// The processor's readers: host state, preset files and pasted text, and the per-user settings file.
+
+#include "fuzz/FuzzTargets.h"
+
+#include "product/PluginAudioProcessor.h"
+#include "framework/PluginGlobalSettings.h"
+#include "utilities/SafeXml.h"
+#include "presets/PresetLocation.h"
+#include "product/ProductPresetPaths.h"
+
+#include <cmath>
+
+namespace zv::fuzz
+{
+namespace
+{
+    using pluginCore::SafeXml;
+
+    juce::MemoryBlock savedState (pluginCore::PluginProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    /** The state of an instance as a host creates it. */
+    const juce::MemoryBlock& freshState()
+    {
+        static const auto state = [] {
+            zv::Grelm2::PluginAudioProcessor processor;
+            processor.initialise();
+            return savedState (processor);
+        }();
+
+        return state;
+    }
+
+    /** A plug-in instance, made once per process and reset before each input: building one takes
+        tens of milliseconds (filter tables), which would starve the fuzzer. A reset that missed
+        anything would show as a refused state that changed something; each block starts from a new
+        preparation. */
+    class Instance
+    {
+    public:
+        /** The n-th instance of this process, reset to a fresh one's state. */
+        static Instance& get (int n)
+        {
+            // Never destroyed: they outlive the checks of every input.
+            static Instance* const instances[] { new Instance(), new Instance() };
+            auto& instance = *instances[n];
+            instance.reset();
+            return instance;
+        }
+
+        juce::MemoryBlock saved() { return savedState (processor); }
+
+        juce::String presetText() { return processor.getPresetsManager().createPresetText(); }
+
+        /** What a paste does with the clipboard's text. */
+        bool paste (const juce::String& text)
+        {
+            auto state = SafeXml::parse (text);
+
+            if (state == nullptr)
+                return false;
+
+            processor.loadStateFromXml (*state, false);
+            processor.resetStateSlots();
+            return true;
+        }
+
+        /** One block of a loud signal: the output must be finite whatever was loaded. */
+        void checkOneBlockIsFinite()
+        {
+            constexpr int blockSize = 64;
+            processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+            processor.prepareToPlay (48000.0, blockSize);
+
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, 0.9f * std::sin (0.05f * (float) (i + 1) * (float) (ch + 1)));
+
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    check (std::isfinite (buffer.getSample (ch, i)), "the output is finite");
+        }
+
+        zv::Grelm2::PluginAudioProcessor processor;
+
+    private:
+        Instance() { processor.initialise(); }
+
+        void reset()
+        {
+            // What a restore does not touch when the state lacks it, then the fresh state itself
+            // (with no parameter locked, so that every one is set).
+            auto& presets = processor.getPresetsManager();
+            presets.setCurrentPresetFile ({});
+            presets.setDirty (false);
+            processor.getDataTree().removeAllProperties (nullptr);
+            processor.getDataTree().removeAllChildren (nullptr);
+            processor.getLockedParameters().clear();
+
+            const auto& fresh = freshState();
+            processor.setStateInformation (fresh.getData(), static_cast<int> (fresh.getSize()));
+            processor.getUndoManager().clearUndoHistory();
+        }
+    };
+
+    juce::String asText (const std::uint8_t* data, std::size_t size)
+    {
+        return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    }
+} // namespace
+
+int processorState (const std::uint8_t* data, std::size_t size)
+{
+    auto& restored = Instance::get (0);
+    restored.processor.setStateInformation (data, static_cast<int> (size));
+    const auto state = restored.saved();
+
+    restored.checkOneBlockIsFinite();
+
+    if (SafeXml::parseBinary (data, size) == nullptr)
+    {
+        check (state == freshState(), "a refused state changes nothing");
+        return 0;
+    }
+
+    // What an instance saves, another restores to the same state.
+    auto& again = Instance::get (1);
+    again.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    check (again.saved() == state, "a saved state restores to itself");
+    return 0;
+}
+
+int presetText (const std::uint8_t* data, std::size_t size)
+{
+    // As a preset file.
+    {
+        auto& loaded = Instance::get (0);
+        auto& presets = loaded.processor.getPresetsManager();
+        const auto file = presets.getPaths().userPresetsFolder.getChildFile ("fuzz-input.zvpreset");
+        check (file.replaceWithData (data, size), "the preset file can be written");
+
+        presets.loadPresetFile (file, nullptr);
+
+        if (SafeXml::parseFile (file) == nullptr)
+        {
+            check (loaded.saved() == freshState(), "a refused preset changes nothing");
+            check (presets.getCurrentPresetFile() == juce::File(), "a refused preset does not become current");
+        }
+
+        loaded.checkOneBlockIsFinite();
+    }
+
+    // As pasted text: what is pasted, copied and pasted again, stays the same.
+    auto& pasted = Instance::get (0);
+
+    if (! pasted.paste (asText (data, size)))
+        return 0;
+
+    const auto text = pasted.presetText();
+    auto& again = Instance::get (1);
+    check (again.paste (text), "a preset we wrote can be pasted");
+    check (again.presetText() == text, "a preset we wrote reads back to itself");
+    return 0;
+}
+
+int settingsFile (const std::uint8_t* data, std::size_t size)
+{
+    using pluginCore::PluginGlobalSettings;
+
+    const auto file = PluginGlobalSettings::InnerData::getDefaultSettingsFile();
+    check (file.getParentDirectory().createDirectory().wasOk(), "the settings folder can be made");
+    check (file.replaceWithData (data, size), "the settings file can be written");
+
+    // The first holder in the process reads the file, the last one writes it back; a new instance
+    // then resolves its default preset from it.
+    {
+        const PluginGlobalSettings settings;
+        const auto text = settings.getTree().getProperty (pluginCore::SettingsKeys::defaultPreset).toString();
+
+        if (auto element = SafeXml::parse (text))
+        {
+            const auto paths = Grelm2::createPresetPaths();
+            pluginCore::PresetLocation location (paths);
+            location.readFrom (*element);
+            const auto preset = location.resolve();
+
+            if (preset != juce::File())
+                check (location.getRoot().has_value() && (preset == location.getRootFolder (*location.getRoot())
+                                                           || preset.isAChildOf (location.getRootFolder (*location.getRoot()))),
+                       "the default preset lies inside its root");
+        }
+    }
+
+    juce::MemoryBlock written;
+    check (file.loadFileAsData (written), "the settings file is there");
+
+    {
+        const PluginGlobalSettings settings;
+    }
+
+    juce::MemoryBlock again;
+    check (file.loadFileAsData (again) && again == written, "a settings file we wrote reads back to itself");
+    return 0;
+}
+} // namespace zv::fuzz

@@ -1,0 +1,540 @@
+// The import of the earlier product's presets: the conversion of whole documents, which files are
+// offered, the copying into the user presets folder (never over a preset, never leaving a partial
+// file, never writing to the earlier product's folder), the prompt's setting, and a converted preset
+// loaded by the real processor.
+
+#include "product/GrelmPresetImport.h"
+#include "support/PresetsHelpers.h"
+#include "support/ProcessorFixture.h"
+#include "support/TableRows.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace zv::Grelm2;
+
+namespace
+{
+const ImportTarget stamp { "Grelm2", "1.0.1" };
+
+using Attributes = std::vector<std::pair<juce::String, juce::String>>;
+
+Attributes operator+ (Attributes a, const Attributes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+/** The values every converted preset gets for what the earlier product did not have (steps a to g),
+    in the order they are added, leaving out those the old preset held (they keep their place). */
+Attributes newParameters (std::initializer_list<const char*> heldByTheOldPreset = {})
+{
+    const Attributes all {
+        { "driveCharacter", "0" }, { "oversampling", "0" }, { "filterPosition", "1" },
+        { "lfo0Depth", "100.0" }, { "lfo1Depth", "100.0" },
+        { "lfo0PhaseDiff", "0.0" }, { "lfo1PhaseDiff", "0.0" }, { "lfo1SyncOrFree", "0.0" }, { "lfo1SyncedPeriod", "0.0" },
+        { "lfo1Waveform", "0.0" }, { "lfo1FreeRate", "0.0" }, { "driveModSource", "0.0" }, { "crushModSource", "0.0" },
+        { "downsampModSource", "0.0" }, { "filterFreqModSource", "0.0" }, { "filterResModSource", "0.0" },
+        { "compEnabled", "0.0" }, { "compAmount", "0.0" }, { "compPhat", "0.0" }, { "crushDitherAmount", "0.0" },
+        { "crushDitherDualMode", "1.0" }, { "downsampJitter", "0.0" }, { "downsampJitterDualMode", "1.0" },
+    };
+
+    Attributes result;
+    for (const auto& a : all)
+        if (std::find_if (heldByTheOldPreset.begin(), heldByTheOldPreset.end(), [&a] (const char* id) { return a.first == id; })
+            == heldByTheOldPreset.end())
+            result.push_back (a);
+    return result;
+}
+
+Attributes lfo0 (const char* syncOrFree = "0", const char* period = "0", const char* waveform = "0", const char* rate = "0")
+{
+    return { { "lfo0SyncOrFree", syncOrFree }, { "lfo0SyncedPeriod", period }, { "lfo0Waveform", waveform }, { "lfo0FreeRate", rate } };
+}
+
+Attributes attributesOf (const juce::XmlElement& e)
+{
+    Attributes result;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        result.emplace_back (e.getAttributeName (i), e.getAttributeValue (i));
+    return result;
+}
+
+juce::String describe (const Attributes& attributes)
+{
+    juce::StringArray lines;
+    for (const auto& [id, value] : attributes)
+        lines.add (id + "=" + value);
+    return lines.joinIntoString ("\n");
+}
+
+struct ConversionCase
+{
+    const char* name;
+    const char* oldDocument;
+    Attributes rootAttributes;
+    juce::StringArray children; // tags of the root's children, in order
+    Attributes params;          // the PARAM children's id and value, in order
+};
+
+std::vector<ConversionCase> conversionCases()
+{
+    return {
+        { "LowPassResonanceLowersTheWet",
+          "<Grelm version=\"1.2.0\"><PARAMS drive=\"40\" wet=\"0\" bypassFilter=\"0\" lowpassRes=\"0.25\" lowpassFreq=\"1200\" filterType=\"0\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "1.2.0" } },
+          { "PARAMS" },
+          Attributes { { "drive", "40" }, { "wet", "-6.02059" }, { "filterType", "0" } } + newParameters()
+              + Attributes { { "dryEnabled", "1" }, { "wetEnabled", "1" }, { "filterEnabled", "1" } } + lfo0()
+              + Attributes { { "filterFreq", "1200" }, { "filterRes", "25" } } },
+
+        { "HighPassBecomesHipassWithItsOwnValues",
+          "<Grelm version=\"1.1\"><PARAMS filterType=\"1\" hipassFreq=\"500\" hipassRes=\"0.5\" lowpassFreq=\"9000\" lowpassRes=\"0.1\""
+          " wet=\"-6\" bypassFilter=\"0\" bypassDrySignal=\"1\" bypassWetSignal=\"0\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "1.1" } },
+          { "PARAMS" },
+          Attributes { { "filterType", "2" }, { "wet", "-15.5424" } } + newParameters()
+              + Attributes { { "dryEnabled", "0" }, { "wetEnabled", "1" }, { "filterEnabled", "1" } } + lfo0()
+              + Attributes { { "filterFreq", "500" }, { "filterRes", "50" } } },
+
+        { "BypassedFilterKeepsTheWetAndSwitchesTheFilterOff",
+          "<Grelm version=\"1.0\"><PARAMS wet=\"-3.5\" bypassFilter=\"1\" bypassWetSignal=\"1\" lowpassFreq=\"800\" lowpassRes=\"0.9\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "1.0" } },
+          { "PARAMS" },
+          Attributes { { "wet", "-3.5" } } + newParameters()
+              + Attributes { { "dryEnabled", "1" }, { "wetEnabled", "0" }, { "filterEnabled", "0" }, { "filterType", "0" } } + lfo0()
+              + Attributes { { "filterFreq", "800" }, { "filterRes", "90" } } },
+
+        { "OtherFilterTypesKeepTheirNumberAndUseTheLowPassValues",
+          "<Grelm version=\"1.0\"><PARAMS filterType=\"3\" hipassFreq=\"500\" hipassRes=\"0.7\" lowpassFreq=\"2000\" lowpassRes=\"0\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "1.0" } },
+          { "PARAMS" },
+          Attributes { { "filterType", "3" } } + newParameters()
+              + Attributes { { "dryEnabled", "1" }, { "wetEnabled", "1" }, { "filterEnabled", "1" } } + lfo0()
+              + Attributes { { "wet", "0" }, { "filterFreq", "2000" }, { "filterRes", "0" } } },
+
+        { "TheSingleLfoBecomesLfoA",
+          "<Grelm version=\"1.0\"><PARAMS lfoSyncOrFree=\"1\" lfoSyncedPeriod=\"12\" lfoWaveform=\"3\" lfoFreeRate=\"2.5\" bypassFilter=\"1\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "1.0" } },
+          { "PARAMS" },
+          newParameters() + Attributes { { "dryEnabled", "1" }, { "wetEnabled", "1" }, { "filterEnabled", "0" }, { "filterType", "0" } }
+              + lfo0 ("1", "12", "3", "2.5") + Attributes { { "filterFreq", "0" }, { "filterRes", "0" } } },
+
+        { "ValuesThePresetHeldAreOverwrittenInPlace",
+          "<Grelm version=\"0.9\"><PARAMS oversampling=\"3\" compEnabled=\"1\" lfo0Depth=\"50\" drive=\"10\" bypassFilter=\"1\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "0.9" } },
+          { "PARAMS" },
+          Attributes { { "oversampling", "0" }, { "compEnabled", "0.0" }, { "lfo0Depth", "100.0" }, { "drive", "10" } }
+              + newParameters ({ "oversampling", "compEnabled", "lfo0Depth" })
+              + Attributes { { "dryEnabled", "1" }, { "wetEnabled", "1" }, { "filterEnabled", "0" }, { "filterType", "0" } } + lfo0()
+              + Attributes { { "filterFreq", "0" }, { "filterRes", "0" } } },
+
+        { "UnknownParametersOtherChildrenAndLowerCaseParamsAreKept",
+          "<Grelm author=\"me\"><Data x=\"1\"/><params mystery=\"7\" bypassFilter=\"1\"/><Extra/></Grelm>",
+          { { "author", "me" }, { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "" } },
+          { "Data", "PARAMS", "Extra" },
+          Attributes { { "mystery", "7" } } + newParameters()
+              + Attributes { { "dryEnabled", "1" }, { "wetEnabled", "1" }, { "filterEnabled", "0" }, { "filterType", "0" } } + lfo0()
+              + Attributes { { "filterFreq", "0" }, { "filterRes", "0" } } },
+
+        { "WithoutParamsOnlyTheRootChanges",
+          "<Grelm version=\"1.3\"><Other a=\"1\"/></Grelm>",
+          { { "version", "1.0.1" }, { "fromPlugin", "Grelm" }, { "fromVersion", "1.3" } },
+          { "Other" },
+          {} },
+    };
+}
+
+class Conversion : public ::testing::TestWithParam<ConversionCase>
+{
+};
+} // namespace
+
+TEST_P (Conversion, GivesThisProductsPresetDocument)
+{
+    const auto& c = GetParam();
+    const auto text = convertPresetText (c.oldDocument, stamp);
+    ASSERT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Grelm2 ")) << text;
+
+    const auto result = juce::parseXML (text);
+    ASSERT_NE (result, nullptr);
+    EXPECT_EQ (result->getTagName(), "Grelm2");
+    EXPECT_EQ (describe (attributesOf (*result)), describe (c.rootAttributes));
+
+    juce::StringArray children;
+    for (auto* child : result->getChildIterator())
+        children.add (child->getTagName());
+    EXPECT_EQ (children, c.children);
+
+    if (auto* params = result->getChildByName ("PARAMS"))
+    {
+        EXPECT_EQ (params->getNumAttributes(), 0);
+        Attributes converted;
+        for (auto* param : params->getChildIterator())
+        {
+            EXPECT_EQ (param->getTagName(), "PARAM");
+            converted.emplace_back (param->getStringAttribute ("id"), param->getStringAttribute ("value"));
+        }
+        EXPECT_EQ (describe (converted), describe (c.params));
+    }
+    else
+    {
+        EXPECT_TRUE (c.params.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, Conversion, ::testing::ValuesIn (conversionCases()), zv::test::rowName<ConversionCase>);
+
+TEST (ConversionText, IsJucesDefaultXmlTextForm)
+{
+    EXPECT_EQ (convertPresetText ("<Grelm version=\"1.3\"><Other a=\"1\"/></Grelm>", stamp),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+               "<Grelm2 version=\"1.0.1\" fromPlugin=\"Grelm\" fromVersion=\"1.3\">\r\n"
+               "  <Other a=\"1\"/>\r\n"
+               "</Grelm2>\r\n");
+}
+
+//==============================================================================
+namespace
+{
+struct WetCase
+{
+    const char* name;
+    const char* wet;
+    const char* lowpassRes;
+    const char* expected;
+};
+
+const WetCase wetCases[] = {
+    { "ZeroDbAtQuarterResonance", "0", "0.25", "-6.02059" },
+    { "NoResonanceNoChange", "-3", "0", "-3" },
+    { "FullResonanceLoud", "12", "1", "-1.97938" },
+    { "AtTheFloor", "-100", "0", "-100" },
+    { "BelowTheFloor", "-120", "0", "-100" },
+    { "JustAboveTheFloor", "-99", "0", "-99" },
+    { "PushedBelowTheFloor", "-99", "0.25", "-100" },
+    { "MissingWetIsZeroDb", nullptr, "0.25", "-6.02059" },
+};
+
+class WetCorrection : public ::testing::TestWithParam<WetCase>
+{
+};
+} // namespace
+
+TEST_P (WetCorrection, LowersTheWetByTheEarlierFiltersResonanceGain)
+{
+    const auto& c = GetParam();
+    juce::String params = "bypassFilter=\"0\" lowpassRes=\"" + juce::String (c.lowpassRes) + "\"";
+    if (c.wet != nullptr)
+        params << " wet=\"" << c.wet << "\"";
+
+    const auto result = juce::parseXML (convertPresetText ("<Grelm><PARAMS " + params + "/></Grelm>", stamp));
+    ASSERT_NE (result, nullptr);
+
+    juce::String wet;
+    for (auto* param : result->getChildByName ("PARAMS")->getChildIterator())
+        if (param->getStringAttribute ("id") == "wet")
+            wet = param->getStringAttribute ("value");
+    EXPECT_EQ (wet, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, WetCorrection, ::testing::ValuesIn (wetCases), zv::test::rowName<WetCase>);
+
+//==============================================================================
+namespace
+{
+struct RefusedCase
+{
+    const char* name;
+    const char* text;
+};
+
+const RefusedCase refusedCases[] = {
+    { "Empty", "" },
+    { "NotXml", "drive=40 wet=0" },
+    { "Unclosed", "<Grelm><PARAMS drive=\"40\"></Grelm>" },
+    { "RootInOtherCase", "<grelm><PARAMS drive=\"40\"/></grelm>" },
+    { "ThisProductsPreset", "<Grelm2 version=\"1.0.1\"><PARAMS><PARAM id=\"drive\" value=\"40\"/></PARAMS></Grelm2>" },
+    { "ExternalEntity", "<?xml version=\"1.0\"?><!DOCTYPE Grelm [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Grelm><PARAMS drive=\"&x;\"/></Grelm>" },
+    { "TooDeep", "<Grelm><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>"
+                 "</a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></a></Grelm>" },
+};
+
+class RefusedDocument : public ::testing::TestWithParam<RefusedCase>
+{
+};
+} // namespace
+
+TEST_P (RefusedDocument, GivesNothing)
+{
+    EXPECT_EQ (convertPresetText (GetParam().text, stamp), juce::String());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RefusedDocument, ::testing::ValuesIn (refusedCases), zv::test::rowName<RefusedCase>);
+
+//==============================================================================
+namespace
+{
+class ImportFiles : public ::testing::Test
+{
+protected:
+    ImportFiles()
+    {
+        folders.oldPresetsFolder = getGrelmPresetsFolder();
+        folders.userPresetsFolder = platform.userData().getChildFile ("Zelvar/Grelm2/presets");
+        folders.presetFileExtension = ".zvpreset";
+        folders.userPresetsFolder.createDirectory();
+    }
+
+    juce::File oldPreset (const juce::String& relative, const juce::String& text = "<Grelm version=\"1.0\"><PARAMS drive=\"40\" bypassFilter=\"1\"/></Grelm>")
+    {
+        const auto f = folders.oldPresetsFolder.getChildFile (relative);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+        return f;
+    }
+
+    juce::File userFile (const juce::String& relative) const { return folders.userPresetsFolder.getChildFile (relative); }
+
+    juce::StringArray toImport() const
+    {
+        juce::StringArray names;
+        for (const auto& f : findPresetsToImport (folders))
+            names.add (f.getRelativePathFrom (folders.oldPresetsFolder));
+        names.sort (false);
+        return names;
+    }
+
+    /** Every file of the earlier product's folder with its content. */
+    juce::StringArray oldFolderSnapshot() const
+    {
+        juce::StringArray entries;
+        for (const auto& name : zv::test::listEverything (folders.oldPresetsFolder))
+        {
+            const auto f = folders.oldPresetsFolder.getChildFile (name);
+            entries.add (name + ":" + (f.existsAsFile() ? f.loadFileAsString() : juce::String ("<folder>")));
+        }
+        return entries;
+    }
+
+    zv::test::ScopedTestPlatform platform;
+    ImportFolders folders;
+};
+} // namespace
+
+TEST_F (ImportFiles, TheEarlierProductsFolderIsFoundButNeverCreated)
+{
+    EXPECT_EQ (folders.oldPresetsFolder, platform.userData().getChildFile ("Zelvar/Grelm/presets"));
+    EXPECT_FALSE (platform.userData().getChildFile ("Zelvar/Grelm").exists());
+    EXPECT_TRUE (findPresetsToImport (folders).isEmpty());
+    EXPECT_EQ (importPresets (folders, stamp).imported, 0);
+    EXPECT_FALSE (platform.userData().getChildFile ("Zelvar/Grelm").exists());
+}
+
+TEST_F (ImportFiles, OffersEveryEarlierPresetUntilItHasACounterpart)
+{
+    oldPreset ("Bass.zvpreset");
+    oldPreset ("Sub/Lead.zvpreset");
+    oldPreset (".Hidden.zvpreset");
+    oldPreset ("notes.txt");
+
+    EXPECT_EQ (toImport().joinIntoString (","), ".Hidden.zvpreset,Bass.zvpreset,Sub/Lead.zvpreset");
+
+    userFile ("Sub/Lead.zvpreset").create();
+    EXPECT_EQ (toImport().joinIntoString (","), ".Hidden.zvpreset,Bass.zvpreset");
+
+    userFile ("Unrelated.zvpreset").create();
+    EXPECT_EQ (toImport().joinIntoString (","), ".Hidden.zvpreset,Bass.zvpreset");
+}
+
+TEST_F (ImportFiles, ConvertsIntoTheSameSubFoldersAndOnlyReadsTheEarlierProductsFiles)
+{
+    oldPreset ("Bass.zvpreset");
+    oldPreset ("Sub/Deeper/Lead.zvpreset", "<Grelm version=\"1.0\"><PARAMS drive=\"70\" bypassFilter=\"1\"/></Grelm>");
+    const auto before = oldFolderSnapshot();
+
+    std::vector<double> progress;
+    const auto summary = importPresets (folders, stamp, [&progress] (double p) { progress.push_back (p); });
+
+    EXPECT_EQ (summary.imported, 2);
+    EXPECT_FALSE (summary.stopped);
+    EXPECT_EQ (progress.size(), 2u);
+    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).joinIntoString (","),
+               "Bass.zvpreset,Sub,Sub/Deeper,Sub/Deeper/Lead.zvpreset");
+    EXPECT_EQ (userFile ("Sub/Deeper/Lead.zvpreset").loadFileAsString(),
+               convertPresetText ("<Grelm version=\"1.0\"><PARAMS drive=\"70\" bypassFilter=\"1\"/></Grelm>", stamp));
+    EXPECT_EQ (oldFolderSnapshot(), before);
+    EXPECT_TRUE (findPresetsToImport (folders).isEmpty());
+
+    // Run again: everything is there already, nothing is written.
+    const auto again = importPresets (folders, stamp);
+    EXPECT_EQ (again.imported, 0);
+    EXPECT_EQ (again.alreadyExisted, 2);
+}
+
+TEST_F (ImportFiles, NeverTouchesAPresetOfThisProduct)
+{
+    oldPreset ("Bass.zvpreset");
+    const auto mine = userFile ("Bass.zvpreset");
+    mine.replaceWithText ("my own preset");
+    const auto modified = mine.getLastModificationTime();
+
+    EXPECT_EQ (importPresetFile (folders.oldPresetsFolder.getChildFile ("Bass.zvpreset"), mine, stamp), ImportResult::alreadyExists);
+    EXPECT_EQ (importPresets (folders, stamp).alreadyExisted, 1);
+    EXPECT_EQ (mine.loadFileAsString(), "my own preset");
+    EXPECT_EQ (mine.getLastModificationTime(), modified);
+
+    // Not even through a link of that name, which would lead the write elsewhere.
+    const auto elsewhere = platform.root().getChildFile ("elsewhere.zvpreset");
+    elsewhere.replaceWithText ("someone else's file");
+    oldPreset ("Linked.zvpreset");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (userFile ("Linked.zvpreset"), true));
+    EXPECT_EQ (importPresetFile (folders.oldPresetsFolder.getChildFile ("Linked.zvpreset"), userFile ("Linked.zvpreset"), stamp),
+               ImportResult::alreadyExists);
+    EXPECT_EQ (elsewhere.loadFileAsString(), "someone else's file");
+}
+
+TEST_F (ImportFiles, FilesThatAreNoEarlierPresetsLeaveNothingBehind)
+{
+    oldPreset ("Good.zvpreset");
+    oldPreset ("Broken.zvpreset", "<Grelm><PARAMS");
+    oldPreset ("Foreign.zvpreset", "<Other/>");
+    oldPreset ("Entity.zvpreset", "<!DOCTYPE Grelm [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><Grelm>&x;</Grelm>");
+
+    const auto summary = importPresets (folders, stamp);
+    EXPECT_EQ (summary.imported, 1);
+    EXPECT_EQ (summary.notPresets, 3);
+    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).joinIntoString (","), "Good.zvpreset");
+
+    // So they are offered again rather than counted as imported.
+    EXPECT_EQ (toImport().joinIntoString (","), "Broken.zvpreset,Entity.zvpreset,Foreign.zvpreset");
+}
+
+TEST_F (ImportFiles, AWriteThatFailsPartWayRemovesThePartialFile)
+{
+    oldPreset ("Bass.zvpreset");
+    const auto target = userFile ("Bass.zvpreset");
+
+    {
+        // A file-size limit far below a converted preset: the write fails as on a full disk.
+        struct ScopedFileSizeLimit
+        {
+            ScopedFileSizeLimit()
+            {
+                ::getrlimit (RLIMIT_FSIZE, &saved);
+                previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+                rlimit small = saved;
+                small.rlim_cur = 200;
+                ok = ::setrlimit (RLIMIT_FSIZE, &small) == 0;
+            }
+            ~ScopedFileSizeLimit()
+            {
+                ::setrlimit (RLIMIT_FSIZE, &saved);
+                std::signal (SIGXFSZ, previousHandler);
+            }
+            rlimit saved {};
+            void (*previousHandler) (int) = nullptr;
+            bool ok = false;
+        } limit;
+        ASSERT_TRUE (limit.ok);
+
+        EXPECT_EQ (importPresetFile (folders.oldPresetsFolder.getChildFile ("Bass.zvpreset"), target, stamp), ImportResult::writeFailed);
+    }
+
+    EXPECT_FALSE (target.exists());
+    EXPECT_EQ (toImport().joinIntoString (","), "Bass.zvpreset");
+
+    // With room again it imports.
+    EXPECT_EQ (importPresets (folders, stamp).imported, 1);
+    EXPECT_TRUE (target.existsAsFile());
+}
+
+TEST_F (ImportFiles, StopsBetweenFilesWhenAsked)
+{
+    oldPreset ("A.zvpreset");
+    oldPreset ("B.zvpreset");
+    oldPreset ("C.zvpreset");
+
+    int asked = 0;
+    const auto summary = importPresets (folders, stamp, {}, [&asked] { return ++asked > 1; });
+    EXPECT_TRUE (summary.stopped);
+    EXPECT_EQ (summary.imported, 1);
+    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).size(), 1);
+}
+
+TEST_F (ImportFiles, ThePromptIsOfferedUntilDeclinedOrNothingIsLeft)
+{
+    zv::pluginCore::PluginGlobalSettings settings;
+    EXPECT_FALSE (isImportPromptDeclined (settings));
+    EXPECT_FALSE (shouldOfferImport (settings, folders)); // nothing to import
+
+    oldPreset ("Bass.zvpreset");
+    EXPECT_TRUE (shouldOfferImport (settings, folders));
+
+    // "No" with the box ticked: never again.
+    setImportPromptDeclined (settings, true);
+    EXPECT_EQ (settings.getTree().getProperty (dontImportGrelmPresetKey).toString(), "1");
+    EXPECT_FALSE (shouldOfferImport (settings, folders));
+
+    // "Yes" with the box unticked: the setting is cleared, and once imported nothing is left to offer.
+    setImportPromptDeclined (settings, false);
+    EXPECT_TRUE (shouldOfferImport (settings, folders));
+    importPresets (folders, stamp);
+    EXPECT_FALSE (shouldOfferImport (settings, folders));
+
+    // Read back from the settings file the value is text.
+    settings.getTree().setProperty (dontImportGrelmPresetKey, "1", nullptr);
+    EXPECT_TRUE (isImportPromptDeclined (settings));
+    settings.getTree().setProperty (dontImportGrelmPresetKey, "0", nullptr);
+    EXPECT_FALSE (isImportPromptDeclined (settings));
+}
+
+//==============================================================================
+TEST (ImportIntoTheProcessor, AConvertedPresetLoadsWithTheMeaningItHadBefore)
+{
+    zv::test::ScopedTestPlatform platform;
+    zv::test::ProcessorFixture fixture;
+    auto& processor = fixture.processor;
+
+    const auto folders = ImportFolders::of (processor);
+    const auto target = ImportTarget::of (processor);
+    EXPECT_EQ (target.rootTag, "Grelm2");
+    EXPECT_EQ (target.version, "1.0.1");
+    EXPECT_EQ (folders.userPresetsFolder, processor.getPresetsManager().getPaths().userPresetsFolder);
+    EXPECT_EQ (folders.oldPresetsFolder, platform.userData().getChildFile ("Zelvar/Grelm/presets"));
+
+    const auto old = folders.oldPresetsFolder.getChildFile ("Scream.zvpreset");
+    old.getParentDirectory().createDirectory();
+    old.replaceWithText ("<Grelm version=\"1.4\"><PARAMS drive=\"40\" crush=\"30\" wet=\"-6\" dry=\"-12\" bypassFilter=\"0\""
+                         " bypassDrySignal=\"1\" filterType=\"1\" hipassFreq=\"500\" hipassRes=\"0.5\" lfoSyncOrFree=\"1\""
+                         " lfoWaveform=\"2\"/></Grelm>");
+
+    fixture.set ("oversampling", 2.0f); // the import sets what the earlier product did not have
+    fixture.set ("lfo1Depth", 20.0f);
+
+    ASSERT_EQ (importPresets (folders, target).imported, 1);
+    const auto converted = folders.userPresetsFolder.getChildFile ("Scream.zvpreset");
+    processor.getPresetsManager().loadPresetFile (converted, nullptr);
+    EXPECT_EQ (processor.getPresetsManager().getCurrentPresetFile(), converted);
+
+    EXPECT_NEAR (fixture.real ("drive"), 40.0f, 1.0e-4f);
+    EXPECT_NEAR (fixture.real ("crush"), 30.0f, 1.0e-4f);
+    EXPECT_NEAR (fixture.real ("dry"), -12.0f, 1.0e-4f);
+    EXPECT_NEAR (fixture.real ("wet"), -15.5424f, 1.0e-3f);
+    EXPECT_EQ (fixture.real ("dryEnabled"), 0.0f);
+    EXPECT_EQ (fixture.real ("wetEnabled"), 1.0f);
+    EXPECT_EQ (fixture.real ("filterEnabled"), 1.0f);
+    EXPECT_EQ (fixture.real ("filterType"), 2.0f); // "Hipass"
+    EXPECT_EQ (fixture.real ("filterPosition"), 1.0f);
+    EXPECT_NEAR (fixture.real ("filterFreq"), 500.0f, 0.01f);
+    EXPECT_NEAR (fixture.real ("filterRes"), 50.0f, 1.0e-4f);
+    EXPECT_EQ (fixture.real ("lfo0SyncOrFree"), 1.0f);
+    EXPECT_EQ (fixture.real ("lfo0Waveform"), 2.0f);
+    EXPECT_EQ (fixture.real ("oversampling"), 0.0f);
+    EXPECT_NEAR (fixture.real ("lfo1Depth"), 100.0f, 1.0e-4f);
+}
