@@ -172,6 +172,12 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     tooltipsVisibilityTimer.stopTimer();
 }
 
+void PluginAudioProcessorEditor::finishCreation()
+{
+    pluginCore::PluginEditor::finishCreation();
+    editorBoundsChanged();
+}
+
 void PluginAudioProcessorEditor::refreshTooltipVisibility()
 {
     footer.tooltipDisplay.setVisible (getShowTooltipsSetting (processor));

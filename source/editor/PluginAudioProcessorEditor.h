@@ -72,6 +72,11 @@ public:
     explicit PluginAudioProcessorEditor (PluginAudioProcessor& processor, UpdateServices updateServices = {});
     ~PluginAudioProcessorEditor() override;
 
+    /** The editor base's finishing step, then the display's limits at once: a host's first resize
+        asks the constrainer before any resize has brought them in, and a correction made while the
+        host is resizing never reaches the host's window. */
+    void finishCreation() override;
+
     SizeLimits getSizeLimits() override { return { 200, 200, 10000, 10000 }; }
     double getFixedAspectRatio() override { return aspectRatio; }
 

@@ -27,6 +27,8 @@ struct EditorSize
     friend void PrintTo (const EditorSize& c, std::ostream* os) { *os << c.name; }
 };
 
+using EditorTitle = test::ProductEditorFixture;
+
 class EditorPictures : public test::ProductEditorFixture, public ::testing::WithParamInterface<EditorSize>
 {
 };
@@ -77,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorPictures,
                                              EditorSize { "1270x500", 1270, 500 }, EditorSize { "1050x413", 1050, 413 },
                                              EditorSize { "508x200", 508, 200 }),
                           test::CaseName());
+
+// The title in the header at the default size, four times enlarged: its outlines and their shadow.
+TEST_F (EditorTitle, CloseUp)
+{
+    auto editor = openEditor();
+    auto& logo = editor->getHeader().productLogo;
+    const auto image = editor->createComponentSnapshot (logo.getBounds().expanded (4).getIntersection (editor->getLocalBounds()), true, 4.0f);
+    test::writePicture (image, picturesFolder, "editor_title_closeup");
+    EXPECT_GT (test::countPixelsUnlike (image, background, 40), 1000);
+}
 
 //==============================================================================
 // The look-and-feel's own drawing, on sheets in an editor of 1270 x 500 (so texts have the sizes they

@@ -82,7 +82,16 @@ TEST_F (ProductEditorWindow, AnIdleEditorRepaintsNothing)
     showOnScreen (*editor);
     movePointerTo (editor->getScreenBounds().getCentre());
     movePointerTo ({ 1915, 1075 });
-    test::runMessageLoop (500);
+
+    // The window manager's and the pointer's last events may arrive late on a busy machine: wait
+    // until a quiet moment first (an editor that never stops painting never has one).
+    const auto quiet = test::runMessageLoopUntil ([&]
+    {
+        counter.paints = 0;
+        test::runMessageLoop (300);
+        return counter.paints.load() == 0;
+    }, 5000);
+    ASSERT_TRUE (quiet) << "the editor kept painting";
 
     counter.paints = 0;
     test::runMessageLoop (1000);
