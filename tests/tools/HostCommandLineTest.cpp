@@ -202,6 +202,8 @@ const CommandCase commandCases[] = {
     { "EditorPicture", { "--plugin", "{bundle}", "--editor-picture", "{dir}/editor.png" }, 0, { "wrote the editor (" }, nullptr, "editor.png" },
     { "EditorSizeKeepsThePluginsAspectRatio", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "1000x1000" }, 0,
       { "wrote the editor (1000 x 394)" }, nullptr, "e.png" },
+    { "EditorSizeBeyondTheDisplayFitsIt", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "2540x1000" }, 0,
+      { "wrote the editor (1920 x 756)" }, nullptr, "e.png" },
     { "EditorSizeKeepsThePluginsLimits", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "100X50", "--editor-wait", "0" }, 0,
       { "wrote the editor (508 x 200)" }, nullptr, "e.png" },
 
