@@ -211,6 +211,8 @@ juce::String PluginAudioProcessor::getVersionInfoText() const
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createPluginEditor()
 {
+    if (editorFactory)
+        return editorFactory (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -503,10 +505,3 @@ void PluginAudioProcessor::sanitizeOutput (juce::AudioBuffer<float>& buffer) noe
     }
 }
 } // namespace zv::Grelm2
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    auto processor = std::make_unique<zv::Grelm2::PluginAudioProcessor>();
-    processor->initialise();
-    return processor.release();
-}
