@@ -68,17 +68,12 @@ void SmallKnobControl::showDualModeMenu()
     if (dualModeAttachment == nullptr)
         return;
 
-    const bool perChannel = dualModeParameter->getValue() > 0.5f;
-    juce::PopupMenu menu;
-    menu.addItem (1, "Shared", true, ! perChannel);
-    menu.addItem (2, "Per-Channel", true, perChannel);
-
     const auto options = juce::PopupMenu::Options()
                              .withTargetComponent (this)
                              .withParentComponent (findParentComponentOfClass<juce::AudioProcessorEditor>())
                              .withStandardItemHeight (2 * getHeight());
 
-    menus.show (menu, options, [this] (int result)
+    menus.show (makeDualModeMenu(), options, [this] (int result)
     {
         // Only a change of mode is written; choosing the mode in force, or nothing, writes nothing.
         const bool nowPerChannel = dualModeParameter->getValue() > 0.5f;
@@ -87,6 +82,18 @@ void SmallKnobControl::showDualModeMenu()
         else if (result == 2 && ! nowPerChannel)
             dualModeAttachment->setValueAsCompleteGesture (1.0f);
     });
+}
+
+juce::PopupMenu SmallKnobControl::makeDualModeMenu() const
+{
+    juce::PopupMenu menu;
+    if (dualModeParameter == nullptr)
+        return menu;
+
+    const bool perChannel = dualModeParameter->getValue() > 0.5f;
+    menu.addItem (1, "Shared", true, ! perChannel);
+    menu.addItem (2, "Per-Channel", true, perChannel);
+    return menu;
 }
 
 DriveCharacterControl::DriveCharacterControl (PluginAudioProcessor& p)

@@ -28,6 +28,8 @@ public:
     juce::Component* getOpenMenuWindow() const { return menus.getOpenMenuWindow(); }
     /** Opens the dual-mode menu (what a right click does). */
     void showDualModeMenu();
+    /** "Shared" (1) and "Per-Channel" (2), the mode in force ticked; empty without a dual mode. */
+    juce::PopupMenu makeDualModeMenu() const;
 
 private:
     PluginAudioProcessor& processor;
