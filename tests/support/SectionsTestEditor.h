@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 namespace zv::test
 {
@@ -114,7 +115,8 @@ public:
     }
 };
 
-/** Counts the paints of everything below it and adds up the areas repainted. */
+/** Counts the paints of everything below it, adds up the areas repainted, and counts the paints that
+    reached any of its probe rectangles (areas that should not repaint). */
 struct AreaPaintCounter : public juce::Component
 {
     AreaPaintCounter()
@@ -129,6 +131,10 @@ struct AreaPaintCounter : public juce::Component
         ++paints;
         paintedArea += static_cast<juce::int64> (clip.getWidth()) * clip.getHeight();
         painted = painted.isEmpty() ? clip : painted.getUnion (clip);
+
+        for (const auto& probe : probes)
+            if (g.clipRegionIntersects (probe))
+                ++probeHits;
     }
 
     void reset()
@@ -136,11 +142,14 @@ struct AreaPaintCounter : public juce::Component
         paints = 0;
         paintedArea = 0;
         painted = {};
+        probeHits = 0;
     }
 
     std::atomic<int> paints { 0 };
     juce::int64 paintedArea = 0;
     juce::Rectangle<int> painted;
+    std::vector<juce::Rectangle<int>> probes;
+    int probeHits = 0;
 };
 
 /** A bare processor editor holding the main panel where the product editor puts it: between a header
