@@ -235,6 +235,26 @@ TEST_F (SectionsFixture, TabsSwitchTheShownLfoAndTellTheHostOnce)
     processor.removeListener (&host);
 }
 
+// The selected tab travels with the host's state into a new instance.
+TEST_F (SectionsFixture, TheSelectedTabTravelsWithTheHostState)
+{
+    juce::MemoryBlock state;
+    {
+        auto editor = openEditor();
+        editor->main.getLfoControlsComponent().getTab (1).onClick();
+        runMessageLoop (20);
+        processor.getStateInformation (state);
+    }
+
+    Grelm2::PluginAudioProcessor restored;
+    restored.initialise();
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    runMessageLoop (20);
+    SectionsTestEditor editor (restored, 1270, 500);
+    EXPECT_EQ (editor.main.getLfoControlsComponent().getSelectedTab(), 1);
+    EXPECT_TRUE (editor.main.getLfoControlsComponent().getControls (1).isVisible());
+}
+
 // Tab changes are never undo steps.
 TEST_F (SectionsFixture, ATabChangeIsNoUndoStep)
 {
