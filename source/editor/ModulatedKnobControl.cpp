@@ -179,6 +179,20 @@ KnobRingGeometry ModulatedKnobControl::getRingGeometry()
     return KnobRingGeometry::make (layout.sliderBounds.toFloat(), pos, rotary.startAngleRadians, rotary.endAngleRadians, mod, hover);
 }
 
+ModulationDots ModulatedKnobControl::getModulationDots() const
+{
+    ModulationDots dots;
+    dots.displayedLeft = displayedLeft;
+    dots.displayedRight = displayedRight;
+    dots.previousLeft = previousLeft;
+    dots.previousRight = previousRight;
+    dots.hasPrevious = hasPrevious;
+    dots.trailAllowed = trailAllowed;
+    dots.snapPending = snapPending;
+    dots.lfoWaveform = lfoWaveform;
+    return dots;
+}
+
 LfoDotTrail ModulatedKnobControl::getLfoDots (const KnobRingGeometry& ring, int channel) const
 {
     const bool withTrail = hasPrevious && trailAllowed && snapPending == 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KnobDrawingSources.h"
 #include "editor/KnobRingGeometry.h"
 #include "editor_framework/PluginSliderControl.h"
 
@@ -17,7 +18,8 @@ class StereoComplexLFO;
     are now (the LFO dots), refreshed at the display's vertical blank while the knob is on screen.
     A refresh repaints only the area its dots covered before and cover now, and nothing while the
     LFO's outputs stand still or the knob is not modulated. */
-class ModulatedKnobControl : public pluginCore::PluginSliderControl
+class ModulatedKnobControl : public pluginCore::PluginSliderControl,
+                             public ModulationDotsSource
 {
 public:
     ModulatedKnobControl (PluginAudioProcessor& processor, const StereoComplexLFO& lfoA, const StereoComplexLFO& lfoB,
@@ -42,6 +44,9 @@ public:
     juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
 
     bool usesSecondLfo() const noexcept { return usesLfoB; }
+
+    /** The values below, for the look-and-feel's drawing. */
+    ModulationDots getModulationDots() const override;
 
     // Published for the drawing (message thread).
     float displayedLeft = 0.0f, displayedRight = 0.0f;

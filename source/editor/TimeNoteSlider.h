@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KnobDrawingSources.h"
 #include "editor/PopupMenuGuard.h"
 #include "editor_framework/PluginSliderControl.h"
 
@@ -10,6 +11,7 @@ class PluginAudioProcessor;
 /** The synced LFO's rate knob: a note value, chosen by dragging or from a menu of the 33 note values
     (eleven dotted, eleven plain, eleven triplets, each group from 16/1 down to 1/64). */
 class TimeNoteSlider : public pluginCore::PluginSliderControl,
+                       public NoteValueMenuSource,
                        private juce::AsyncUpdater
 {
 public:
@@ -28,6 +30,10 @@ public:
     const juce::PopupMenu& getMenu() const noexcept { return menu; }
     const juce::StringArray& getNoteNames() const noexcept { return noteNames; }
     juce::Component* getOpenMenuWindow() const { return menus.getOpenMenuWindow(); }
+
+    // For the value label, which opens the menu on a click.
+    juce::Slider& getNoteValueSlider() override { return getSlider(); }
+    juce::PopupMenu& getNoteValueMenu() override { return menu; }
 
     void colourChanged() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
