@@ -121,7 +121,13 @@ TEST_F (MainPanelWindow, WithTheLfosStoppedNothingRepaints)
     auto editor = openEditor (1270, 500);
     editor->paintCounter.setVisible (true);
     showOnScreen (*editor);
-    runMessageLoop (500);
+    // A loaded machine may deliver the window's first paints late: wait for them to pass.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        editor->paintCounter.reset();
+        runMessageLoop (200);
+        return editor->paintCounter.paints == 0;
+    }, 5000)) << "the window never settled";
 
     editor->paintCounter.reset();
     runMessageLoop (1000);
@@ -137,6 +143,14 @@ TEST_F (MainPanelWindow, MovingLfosRepaintOnlyTheirDotsAndLeds)
     editor->paintCounter.setVisible (true);
     showOnScreen (*editor);
     editor->paintCounter.probes = stillAreas (*editor);
+
+    // A loaded machine may deliver the window's first paints late: wait for them to pass.
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        editor->paintCounter.reset();
+        runMessageLoop (200);
+        return editor->paintCounter.probeHits == 0;
+    }, 5000)) << "the window never settled";
 
     auto& drive = editor->main.getDriveKnob();
     editor->paintCounter.reset();
