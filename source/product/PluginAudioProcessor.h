@@ -80,6 +80,7 @@ public:
     bool isLfoSynced (bool secondLfo) const noexcept;
     data::UIView& getUIView() noexcept { return uiView; }
     ThemesManager& getThemesManager() noexcept { return themesManager; }
+    const ThemesManager& getThemesManager() const noexcept { return themesManager; }
     const StereoComplexLFO& getLfoA() const noexcept { return lfoA; }
     const StereoComplexLFO& getLfoB() const noexcept { return lfoB; }
 

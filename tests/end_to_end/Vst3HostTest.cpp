@@ -13,6 +13,7 @@
 #include <thread>
 
 using zv::tools::OfflineHost;
+using zv::test::HostedState;
 
 namespace
 {
