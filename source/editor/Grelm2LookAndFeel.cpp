@@ -1,6 +1,7 @@
 #include "editor/Grelm2LookAndFeel.h"
 
 #include "editor/DesignLayout.h"
+#include "editor/MissingGlyphs.h"
 #include "editor_framework/ColourIds.h"
 #include "editor_framework/ComponentMouseAnimator.h"
 #include "editor_framework/DisplayTextComponent.h"
@@ -76,6 +77,9 @@ Grelm2LookAndFeel::Fonts::Fonts()
     : montserrat (makeEmbeddedFont (ProductFonts::MontserratRegular_ttf, ProductFonts::MontserratRegular_ttfSize)),
       azeretMono (makeEmbeddedFont (ProductFonts::AzeretMonoLight_ttf, ProductFonts::AzeretMonoLight_ttfSize))
 {
+    // The LFO panel's phase caption needs a "φ", which the face lacks.
+    if (auto* typeface = montserrat.getTypefacePtr().get())
+        addMissingGlyphs (*typeface);
 }
 
 std::shared_ptr<Grelm2LookAndFeel::Fonts> Grelm2LookAndFeel::Fonts::getSharedInstance()
