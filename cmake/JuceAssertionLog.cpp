@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+// Debug builds have JUCE's own.
+#if ! (JUCE_LOG_ASSERTIONS || JUCE_DEBUG)
 namespace juce
 {
 void JUCE_API JUCE_CALLTYPE logAssertion (const char* const filename, const int lineNum) noexcept
@@ -20,3 +22,4 @@ void JUCE_API JUCE_CALLTYPE logAssertion (const char* const filename, const int 
     std::fflush (stderr);
 }
 } // namespace juce
+#endif
