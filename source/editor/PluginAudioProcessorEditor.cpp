@@ -10,7 +10,6 @@ namespace zv::Grelm2
 {
 namespace
 {
-    const juce::Identifier showTooltipsKey { "showTooltips" };
     const juce::Colour editorBackground (0xff171616);
 
     // A fraction of a whole number of pixels, in single precision, truncated.
@@ -19,11 +18,6 @@ namespace
         return static_cast<int> (fraction * static_cast<float> (pixels));
     }
 } // namespace
-
-bool getShowTooltipsSetting (PluginAudioProcessor& processor)
-{
-    return static_cast<bool> (processor.getGlobalSettings().getTree().getProperty (showTooltipsKey, true));
-}
 
 //==============================================================================
 PluginAudioProcessorEditor::DefaultPluginLookAndFeel::DefaultPluginLookAndFeel()
@@ -82,71 +76,15 @@ void PluginAudioProcessorEditor::HeaderArea::resized()
 }
 
 //==============================================================================
-PluginAudioProcessorEditor::FooterArea::FooterArea (PluginAudioProcessor& processor)
-    : oversamplingChoice (processor, "oversampling")
-{
-    setOpaque (true);
-    addAndMakeVisible (tooltipDisplay);
-
-    auto& box = oversamplingChoice.getComboBox();
-    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff1e1e1e));
-    box.setColour (juce::ComboBox::textColourId, juce::Colour (0xffafafaf));
-    box.setJustificationType (juce::Justification::centredLeft);
-    box.setTooltip (TRANS ("Drive Oversample"));
-
-    oversamplingCaption.setText ("drive os :", juce::dontSendNotification);
-    oversamplingCaption.setTooltip (TRANS ("Drive Oversample"));
-    oversamplingCaption.setColour (juce::Label::textColourId, juce::Colour (0xff8c8c8c));
-    oversamplingCaption.setJustificationType (juce::Justification::centredRight);
-    addAndMakeVisible (oversamplingCaption);
-    addAndMakeVisible (oversamplingChoice);
-}
-
-void PluginAudioProcessorEditor::FooterArea::paint (juce::Graphics& g)
-{
-    const auto colour = findColour (pluginCore::ColourIds::productFooterBackground);
-    g.fillAll (colour);
-    g.setColour (colour.brighter (0.03f));
-    g.fillRect (0, 0, getWidth(), juce::jmin (getHeight(), 1));
-}
-
-void PluginAudioProcessorEditor::FooterArea::resized()
-{
-    const auto w = getWidth();
-    const auto h = getHeight() < 2 ? 0 : getHeight() - 1; // below the one-pixel top line
-
-    // A right margin of h and a gap of h / 2; the choice takes a fixed multiple of the height.
-    auto avail = w - juce::jmin (w, h);
-    avail -= juce::jmin (avail, h / 2);
-    const auto choiceWidth = juce::jmin (avail, static_cast<int> (std::lround (static_cast<double> (h) * 4.45)));
-
-    tooltipDisplay.setBounds (0, 1, avail - choiceWidth, h);
-
-    // Caption and box share the choice's area: 70 % caption, the box inset by a fifth of the height.
-    const auto x = avail - choiceWidth;
-    const auto lw = juce::jmin (choiceWidth, fractionOf (choiceWidth, 0.7f));
-    oversamplingCaption.setBounds (x, 1, lw, h);
-
-    const auto rest = choiceWidth - lw;
-    const auto vm = fractionOf (h, 0.2f);
-    const auto inset = juce::jmin (rest, vm);
-    oversamplingChoice.setBounds (x + lw + inset, 1 + vm, juce::jmax (0, rest - inset), juce::jmax (0, h - 2 * vm));
-}
-
-void PluginAudioProcessorEditor::FooterArea::colourChanged()
-{
-    tooltipDisplay.setColour (pluginCore::TooltipDisplayComponent::backgroundColourId,
-                              findColour (pluginCore::ColourIds::productFooterBackground));
-}
-
-//==============================================================================
 PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& processorToUse, UpdateServices updateServices)
     : pluginCore::PluginEditor (processorToUse, std::move (updateServices)),
       sharedLookAndFeel (DefaultPluginLookAndFeel::getSharedInstance()),
       processor (processorToUse),
+      themeMenuController (processorToUse.getThemesManager(), [this] { onThemeChanged(); }),
       mainComponent (processorToUse),
       footer (processorToUse),
-      tooltipsVisibilityTimer ([this] { refreshTooltipVisibility(); })
+      tooltipsVisibilityTimer ([this] { refreshTooltipVisibility(); }),
+      aboutComponent (processorToUse)
 {
     setOpaque (true);
     addAndMakeVisible (mainComponent);
@@ -157,6 +95,17 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
     refreshTooltipVisibility();
 
     addAndMakeVisible (header);
+
+    aboutComponent.setAlwaysOnTop (true);
+    addChildComponent (aboutComponent);
+
+    importPrompt = std::make_unique<GrelmPresetConverterComponent> (processorToUse);
+    addChildComponent (*importPrompt);
+    if (importPrompt->shouldShowImportPrompt())
+    {
+        importPrompt->setVisible (true);
+        importPromptShown = true;
+    }
 
     tooltipsVisibilityTimer.startTimer (10000);
 
@@ -170,6 +119,10 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     // delivers later, then finds the component gone and does nothing).
     juce::PopupMenu::dismissAllActiveMenus();
     tooltipsVisibilityTimer.stopTimer();
+
+    // A theme previewed from the menu and never chosen does not outlive the editor.
+    themeMenuController.revertPreview();
+    importPrompt.reset();
 }
 
 void PluginAudioProcessorEditor::finishCreation()
@@ -183,10 +136,28 @@ void PluginAudioProcessorEditor::refreshTooltipVisibility()
     footer.tooltipDisplay.setVisible (getShowTooltipsSetting (processor));
 }
 
+void PluginAudioProcessorEditor::showAbout()
+{
+    aboutComponent.setVisible (true);
+}
+
+void PluginAudioProcessorEditor::onThemeChanged()
+{
+    applyThemeColours();
+    sendLookAndFeelChange();
+    repaint();
+}
+
 void PluginAudioProcessorEditor::applyThemeColours()
 {
-    // Until colour themes arrive, the default theme's colours.
-    getProductLookAndFeel().applyColours();
+    // The look-and-feel is shared by every open editor: it holds the colours of the editor that
+    // applied its theme last, and each editor applies its own before it redraws.
+    const auto& colours = processor.getThemesManager().getCurrentColours();
+    auto& look = getProductLookAndFeel();
+    look.mainColour = colours.mainColour;
+    look.lfoAColour = colours.lfoAColour;
+    look.lfoBColour = colours.lfoBColour;
+    look.applyColours();
 }
 
 void PluginAudioProcessorEditor::paint (juce::Graphics& g)
@@ -199,6 +170,9 @@ void PluginAudioProcessorEditor::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
+    importPrompt->setBounds (fractionOf (w, 0.25f), fractionOf (h, 0.3f), fractionOf (w, 0.5f), fractionOf (h, 0.4f));
+    aboutComponent.setBounds (0, 0, w, h);
+
     const auto headerHeight = juce::jmin (h, fractionOf (h, 0.15f));
     const auto footerHeight = juce::jmin (h - headerHeight, fractionOf (h, 0.08f));
 
@@ -210,5 +184,6 @@ void PluginAudioProcessorEditor::resized()
 void PluginAudioProcessorEditor::colourChanged()
 {
     applyThemeColours();
+    header.setColour (juce::PopupMenu::highlightedTextColourId, processor.getThemesManager().getCurrentColours().mainColour);
 }
 } // namespace zv::Grelm2

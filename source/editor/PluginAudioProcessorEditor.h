@@ -1,22 +1,21 @@
 #pragma once
 
 #include "editor/Grelm2LookAndFeel.h"
+#include "editor/GrelmPresetConverterComponent.h"
 #include "editor/MainComponent.h"
-#include "editor_framework/PluginComboBoxControl.h"
+#include "editor/PluginFooterComponent.h"
+#include "editor/ThemeMenu.h"
 #include "editor_framework/PluginEditor.h"
 #include "editor_framework/TimedCallback.h"
-#include "editor_framework/TooltipDisplayComponent.h"
 #include "product/PluginAudioProcessor.h"
 
 #include <memory>
 
 namespace zv::Grelm2
 {
-/** Whether the user wants the tooltip strip: the per-user setting "showTooltips", on when absent. */
-bool getShowTooltipsSetting (PluginAudioProcessor& processor);
-
-/** The product's editor window: the header strip with the title, the main panel and the footer with
-    the tooltip strip and the drive oversampling choice, laid out proportionally at every size with the
+/** The product's editor window: the header strip with the title, the main panel, the footer with
+    the tooltip strip and the drive oversampling choice, the about panel and the prompt to import the
+    earlier product's presets, laid out proportionally at every size with the
     fixed aspect ratio 2.54. It holds the process-wide product look-and-feel, which every component of
     every open editor draws with. Message thread only. */
 class PluginAudioProcessorEditor : public pluginCore::PluginEditor
@@ -49,24 +48,6 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderArea)
     };
 
-    /** The strip at the bottom: the tooltip strip and the drive oversampling choice with its caption. */
-    class FooterArea : public juce::Component
-    {
-    public:
-        explicit FooterArea (PluginAudioProcessor& processor);
-
-        void paint (juce::Graphics& g) override;
-        void resized() override;
-        void colourChanged() override;
-
-        pluginCore::TooltipDisplayComponent tooltipDisplay;
-        juce::Label oversamplingCaption;
-        pluginCore::PluginComboBoxControl oversamplingChoice;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FooterArea)
-    };
-
     static constexpr double aspectRatio = 2.54;
 
     explicit PluginAudioProcessorEditor (PluginAudioProcessor& processor, UpdateServices updateServices = {});
@@ -86,22 +67,39 @@ public:
 
     Grelm2LookAndFeel& getProductLookAndFeel() const noexcept { return sharedLookAndFeel->lookAndFeel; }
     MainComponent& getMainComponent() noexcept { return mainComponent; }
-    FooterArea& getFooter() noexcept { return footer; }
+    PluginFooterComponent& getFooter() noexcept { return footer; }
     HeaderArea& getHeader() noexcept { return header; }
+    AboutComponent& getAboutComponent() noexcept { return aboutComponent; }
+    GrelmPresetConverterComponent& getImportPrompt() noexcept { return *importPrompt; }
+    bool wasImportPromptShown() const noexcept { return importPromptShown; }
+
+    /** The "Theme" sub-menu of the header's menu: connect it to the header's preset-actions menu with
+        ThemeMenuController::connectTo (the header lives shorter than the controller). */
+    ThemeMenuController& getThemeMenuController() noexcept { return themeMenuController; }
 
     /** Shows the tooltip strip exactly when the user's setting asks for it. */
     void refreshTooltipVisibility();
+
+    /** Shows the about panel over everything; a click on it hides it. The header's logos call this. */
+    void showAbout();
+
+    /** The processor's theme changed: every component takes its colours again and the editor redraws. */
+    void onThemeChanged();
 
 private:
     void applyThemeColours();
 
     std::shared_ptr<DefaultPluginLookAndFeel> sharedLookAndFeel;
     PluginAudioProcessor& processor;
+    ThemeMenuController themeMenuController;
     MainComponent mainComponent;
-    FooterArea footer;
+    PluginFooterComponent footer;
     HeaderArea header;
     // Another editor of the process may change the setting; this one follows within ten seconds.
     pluginCore::TimedCallback tooltipsVisibilityTimer;
+    AboutComponent aboutComponent;
+    bool importPromptShown = false;
+    std::unique_ptr<GrelmPresetConverterComponent> importPrompt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };

@@ -80,9 +80,10 @@ TEST_F (Fixture, TheFooterHoldsTheTooltipStripThenTheOversamplingChoiceWithAMarg
     // Below a one-pixel line: the strip, then 174 pixels for the choice (39 x 4.45), a gap of 19 and a
     // margin of 39.
     EXPECT_EQ (footer.tooltipDisplay.getBounds(), juce::Rectangle<int> (0, 1, 768, 39));
-    EXPECT_EQ (footer.oversamplingCaption.getBounds(), juce::Rectangle<int> (768, 1, 121, 39));
-    EXPECT_EQ (footer.oversamplingChoice.getBounds(), juce::Rectangle<int> (896, 8, 46, 25));
-    EXPECT_EQ (footer.oversamplingChoice.getRight(), 768 + 174);
+    EXPECT_EQ (footer.oversamplingControl.getBounds(), juce::Rectangle<int> (768, 1, 174, 39));
+    auto& choice = footer.oversamplingControl;
+    EXPECT_EQ (choice.captionLabel.getBounds(), juce::Rectangle<int> (0, 0, 121, 39));
+    EXPECT_EQ (choice.comboControl.getBounds(), juce::Rectangle<int> (128, 7, 46, 25));
 }
 
 TEST_F (Fixture, TheTitleSitsWhereTheHeaderPutsItsProductLogo)
@@ -109,7 +110,7 @@ TEST_F (Fixture, EveryOpenEditorSharesOneProductLookAndFeelInstalledWhileAnyIsOp
     auto* shared = &first->getProductLookAndFeel();
     EXPECT_EQ (&second->getProductLookAndFeel(), shared);
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared);
-    EXPECT_EQ (&first->getFooter().oversamplingChoice.getLookAndFeel(), shared);
+    EXPECT_EQ (&first->getFooter().oversamplingControl.comboControl.getLookAndFeel(), shared);
 
     first.reset();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared); // the other editor still uses it
@@ -126,7 +127,7 @@ TEST_F (Fixture, EveryOpenEditorSharesOneProductLookAndFeelInstalledWhileAnyIsOp
 TEST_F (Fixture, TheOversamplingChoiceListsTheNamedChoicesAndKeepsTheParametersValues)
 {
     auto editor = openEditor();
-    auto& box = editor->getFooter().oversamplingChoice.getComboBox();
+    auto& box = editor->getFooter().oversamplingControl.comboControl.getComboBox();
     auto* oversampling = processor->getParameterTree().getParameter ("oversampling");
     ASSERT_NE (oversampling, nullptr);
 

@@ -107,7 +107,7 @@ TEST_F (ProductEditorWindow, TheChoiceMenuOpensInsideTheWindowAndClosesWithTheEd
 {
     auto editor = openEditor (1270, 500);
     showOnScreen (*editor);
-    auto& box = editor->getFooter().oversamplingChoice.getComboBox();
+    auto& box = editor->getFooter().oversamplingControl.comboControl.getComboBox();
     const auto before = box.getSelectedItemIndex();
 
     box.showPopup();

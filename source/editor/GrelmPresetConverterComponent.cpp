@@ -1,0 +1,155 @@
+#include "editor/GrelmPresetConverterComponent.h"
+
+namespace zv::Grelm2
+{
+namespace
+{
+    juce::String getProgressTitleFor (const juce::String& plugin)
+    {
+        return TRANS ("Importing your %plugin% Presets...").replace ("%plugin%", plugin);
+    }
+} // namespace
+
+GrelmPresetConverter::GrelmPresetConverter (PluginAudioProcessor& processor, ImportFolders foldersToUse,
+                                            juce::Component* componentToCentreAround)
+    : juce::ThreadWithProgressWindow (getProgressTitleFor ("Grelm"), true, false, 1000, {}, componentToCentreAround),
+      stamp (ImportTarget::of (processor)),
+      folders (std::move (foldersToUse))
+{
+}
+
+GrelmPresetConverter::~GrelmPresetConverter()
+{
+    // The run checks between files: the file in progress is finished first.
+    stopThread (1000);
+}
+
+void GrelmPresetConverter::run()
+{
+    int filesDone = 0;
+
+    const auto result = importPresets (
+        folders, stamp, [this] (double done) { setProgress (done); },
+        [this, &filesDone]
+        {
+            if (beforeEachFile)
+                beforeEachFile (filesDone);
+            ++filesDone;
+            return threadShouldExit();
+        });
+
+    const juce::ScopedLock lock (summaryLock);
+    summary = result;
+}
+
+void GrelmPresetConverter::threadComplete (bool)
+{
+    sendChangeMessage();
+}
+
+ImportSummary GrelmPresetConverter::getSummary() const
+{
+    const juce::ScopedLock lock (summaryLock);
+    return summary;
+}
+
+//==============================================================================
+juce::String GrelmPresetConverterComponent::getPromptMessage()
+{
+    return TRANS ("Do you want to import your %plugin% presets").replace ("%plugin%", "Grelm 1") + " ?";
+}
+
+juce::String GrelmPresetConverterComponent::getProgressTitle()
+{
+    return getProgressTitleFor ("Grelm");
+}
+
+GrelmPresetConverterComponent::GrelmPresetConverterComponent (PluginAudioProcessor& processorToUse)
+    : processor (processorToUse),
+      folders (ImportFolders::of (processorToUse)),
+      dialog (std::make_unique<pluginCore::ConfirmDialogComponent> (getPromptMessage(), TRANS ("no"), TRANS ("yes")))
+{
+    dialog->onResult = [this] (bool yes) { importPromptAnswered (yes); };
+    addAndMakeVisible (*dialog);
+
+    dontAskAgainToggle.setButtonText (TRANS ("Don't ask me again") + ".");
+    dontAskAgainToggle.setColour (juce::ToggleButton::textColourId, juce::Colours::black);
+    dontAskAgainToggle.setColour (juce::Slider::trackColourId, juce::Colours::white);
+    dontAskAgainToggle.setColour (juce::Slider::thumbColourId, juce::Colours::black);
+
+    using Stage = pluginCore::ComponentMouseAnimator::Stage;
+    auto& animator = dontAskAgainToggle.getAnimator();
+    for (auto stage : { Stage::enter, Stage::exit, Stage::down, Stage::up, Stage::shown })
+    {
+        animator.setDuration (stage, 120);
+        animator.setElapsed (stage, 120);
+    }
+    addAndMakeVisible (dontAskAgainToggle);
+
+    setVisible (false);
+}
+
+GrelmPresetConverterComponent::~GrelmPresetConverterComponent()
+{
+    if (converter != nullptr)
+        converter->removeChangeListener (this);
+}
+
+juce::Array<juce::File> GrelmPresetConverterComponent::findPresetsToImport() const
+{
+    return Grelm2::findPresetsToImport (folders);
+}
+
+bool GrelmPresetConverterComponent::shouldShowImportPrompt()
+{
+    if (isImportPromptDeclined (settings))
+        return false;
+
+    filesToImport = findPresetsToImport();
+    return ! filesToImport.isEmpty();
+}
+
+void GrelmPresetConverterComponent::importPromptAnswered (bool yes)
+{
+    if (yes && converter == nullptr)
+    {
+        // Built only now: its progress window is a window of its own on the desktop.
+        converter = std::make_unique<GrelmPresetConverter> (processor, folders, getTopLevelComponent());
+        converter->addChangeListener (this);
+        converter->launchThread();
+    }
+
+    setImportPromptDeclined (settings, dontAskAgainToggle.getToggleState());
+    setVisible (false);
+}
+
+void GrelmPresetConverterComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    importFinished = true;
+
+    if (onImportFinished)
+        onImportFinished();
+}
+
+void GrelmPresetConverterComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    const auto b = h - juce::jmin (h, 5);
+    const auto r = static_cast<int> (0.16 * b);
+    const auto tr = juce::jmin (b, r);
+    const auto top = juce::jmin (b - tr, r);
+    dialog->setBounds (0, top, w, b - tr - top);
+
+    const auto half = w - juce::jmin (w, static_cast<int> (0.5 * w));
+    const auto x = juce::jmin (half, 5);
+    dontAskAgainToggle.setBounds (x, b - tr, half - x, tr);
+}
+
+void GrelmPresetConverterComponent::paint (juce::Graphics& g)
+{
+    g.setColour (findColour (pluginCore::ConfirmDialogComponent::backgroundColourId));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 0.05f * static_cast<float> (getHeight()));
+}
+} // namespace zv::Grelm2

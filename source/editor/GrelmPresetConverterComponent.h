@@ -1,0 +1,96 @@
+#pragma once
+
+#include "editor_framework/ComponentMouseAnimator.h"
+#include "editor_framework/ConfirmDialogComponent.h"
+#include "framework/PluginGlobalSettings.h"
+#include "product/GrelmPresetImport.h"
+#include "product/PluginAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace zv::Grelm2
+{
+/** The worker of the import: a thread behind a modal progress window (a bar, no cancel button) that
+    converts every earlier preset without a counterpart into the user presets folder. When the thread
+    ends, the window closes and a change message goes out. Destroying it asks the thread to stop (it
+    stops between two files) and waits up to a second. */
+class GrelmPresetConverter : public juce::ThreadWithProgressWindow,
+                             public juce::ChangeBroadcaster
+{
+public:
+    GrelmPresetConverter (PluginAudioProcessor& processor, ImportFolders folders,
+                          juce::Component* componentToCentreAround = nullptr);
+    ~GrelmPresetConverter() override;
+
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    /** What the last run did (complete once the change message went out). */
+    ImportSummary getSummary() const;
+
+    /** Tests hold a run between files with this (any thread); empty by default. */
+    std::function<void (int filesDone)> beforeEachFile;
+
+private:
+    ImportTarget stamp;
+    ImportFolders folders;
+    mutable juce::CriticalSection summaryLock;
+    ImportSummary summary;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrelmPresetConverter)
+};
+
+/** The prompt that offers the earlier product's presets: a question with "no" and "yes" and a
+    "Don't ask me again" box. "yes" starts the worker with its progress window; every answer stores the
+    box as the setting "dontImportGrelmPreset" and hides the prompt. Message thread. */
+class GrelmPresetConverterComponent : public juce::Component,
+                                      public juce::ChangeListener
+{
+public:
+    explicit GrelmPresetConverterComponent (PluginAudioProcessor& processor);
+    ~GrelmPresetConverterComponent() override;
+
+    /** False when declined for good; otherwise looks for presets to import and answers whether any. */
+    bool shouldShowImportPrompt();
+
+    juce::Array<juce::File> findPresetsToImport() const;
+
+    /** The dialog's answer. */
+    void importPromptAnswered (bool yes);
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    pluginCore::ConfirmDialogComponent& getDialog() noexcept { return *dialog; }
+    juce::ToggleButton& getDontAskAgainToggle() noexcept { return dontAskAgainToggle; }
+    const juce::Array<juce::File>& getFilesToImport() const noexcept { return filesToImport; }
+    /** The worker of the last "yes", while the prompt lives; null before. */
+    GrelmPresetConverter* getConverter() noexcept { return converter.get(); }
+    bool isImportFinished() const noexcept { return importFinished; }
+
+    /** Called after the worker finished and its window closed (the editor may refresh its presets). */
+    std::function<void()> onImportFinished;
+
+    /** The question the prompt asks. */
+    static juce::String getPromptMessage();
+    /** The progress window's title. */
+    static juce::String getProgressTitle();
+
+private:
+    pluginCore::PluginGlobalSettings settings;
+    PluginAudioProcessor& processor;
+    ImportFolders folders;
+    juce::Array<juce::File> filesToImport;
+    std::unique_ptr<GrelmPresetConverter> converter;
+    std::unique_ptr<pluginCore::ConfirmDialogComponent> dialog;
+    pluginCore::AnimatedComponent<juce::ToggleButton> dontAskAgainToggle;
+    bool importFinished = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrelmPresetConverterComponent)
+};
+} // namespace zv::Grelm2
