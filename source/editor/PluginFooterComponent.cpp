@@ -189,7 +189,9 @@ AboutComponent::~AboutComponent()
 
 juce::URL AboutComponent::getHomePage() const
 {
-    return juce::URL (processor.getWebBaseURL());
+    // The maker's home page: the root of the web host the processor names.
+    const juce::URL base (processor.getWebBaseURL());
+    return juce::URL (base.getScheme() + "://" + base.getDomain());
 }
 
 void AboutComponent::mouseDown (const juce::MouseEvent& event)

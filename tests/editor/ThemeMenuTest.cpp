@@ -312,7 +312,9 @@ TEST_F (ThemeMenu, EntryTimersStopWhenTheControllerGoesAndNeverReachIt)
     for (const auto& item : themesMenu.items)
     {
         if (item.makeComponent)
+        {
             EXPECT_EQ (item.makeComponent(), nullptr);
+        }
     }
 
     test::runMessageLoop (100); // timers that should be gone
