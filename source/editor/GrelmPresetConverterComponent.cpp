@@ -115,6 +115,7 @@ void GrelmPresetConverterComponent::importPromptAnswered (bool yes)
     {
         // Built only now: its progress window is a window of its own on the desktop.
         converter = std::make_unique<GrelmPresetConverter> (processor, folders, getTopLevelComponent());
+        converter->beforeEachFile = beforeEachFile;
         converter->addChangeListener (this);
         converter->launchThread();
     }

@@ -76,6 +76,9 @@ public:
     /** Called after the worker finished and its window closed (the editor may refresh its presets). */
     std::function<void()> onImportFinished;
 
+    /** Handed to the worker when "yes" builds it (see GrelmPresetConverter::beforeEachFile). */
+    std::function<void (int filesDone)> beforeEachFile;
+
     /** The question the prompt asks. */
     static juce::String getPromptMessage();
     /** The progress window's title. */

@@ -1,0 +1,94 @@
+// Pictures of the editor in the default theme and in each sample theme that the installation puts into
+// the factory "themes" folder, and of the about panel: build/pictures/editor/*.png.
+
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::Grelm2
+{
+namespace
+{
+const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor").getFullPathName();
+const auto sampleThemes = juce::File (GRELM2_SOURCE_DIR).getChildFile ("resources/themes");
+
+struct ThemeCase
+{
+    std::string name; // the theme file's name; "Default" for the built-in theme
+};
+
+class ThemePictures : public test::ProductEditorFixture, public ::testing::WithParamInterface<ThemeCase>
+{
+};
+
+TEST_P (ThemePictures, TheEditorInTheTheme)
+{
+    const auto& c = GetParam();
+    auto& themes = processor->getThemesManager();
+
+    if (c.name != "Default")
+    {
+        const auto folder = getThemesFolderBeside (processor->getPresetsManager().getPaths().factoryPresetsFolder);
+        folder.createDirectory();
+        const auto source = sampleThemes.getChildFile (c.name + ".xml");
+        ASSERT_TRUE (source.copyFileTo (folder.getChildFile (source.getFileName())));
+        ASSERT_TRUE (themes.selectThemeByName (c.name)) << "a sample theme that is no theme";
+    }
+
+    // Some modulation, so the rings show the LFO colours.
+    auto& tree = processor->getParameterTree();
+    for (const auto* id : { "driveModDepth", "crushModDepth", "filterFreqModDepth" })
+        tree.getParameter (id)->setValueNotifyingHost (0.6f);
+    tree.getParameter ("crushModSource")->setValueNotifyingHost (1.0f);
+    tree.getParameter ("drive")->setValueNotifyingHost (0.55f);
+
+    auto editor = openEditor (1270, 500);
+    test::runMessageLoop (100);
+
+    const auto main = themes.getCurrentColours().mainColour;
+    EXPECT_EQ (editor->getProductLookAndFeel().mainColour, main);
+
+    const auto image = test::snapshot (*editor);
+    test::writePicture (image, picturesFolder, "editor_theme_" + juce::String (c.name));
+    EXPECT_GT (image.getWidth() * image.getHeight() - test::countPixelsUnlike (image, main, 12), 200)
+        << "the theme's main colour shows";
+}
+
+INSTANTIATE_TEST_SUITE_P (Themes, ThemePictures,
+                          ::testing::Values (ThemeCase { "Default" }, ThemeCase { "Ember" }, ThemeCase { "Glacier" },
+                                             ThemeCase { "Moss" }),
+                          test::CaseName());
+
+TEST (SampleThemes, EachIsAThemeOfItsOwnColours)
+{
+    const auto files = sampleThemes.findChildFiles (juce::File::findFiles, false, "*.xml");
+    ASSERT_EQ (files.size(), 3);
+
+    juce::Array<juce::uint32> mains { getDefaultThemeColours().mainColour.getARGB() };
+    for (const auto& file : files)
+    {
+        ThemeColours colours;
+        ASSERT_TRUE (ThemesManager::parseThemeFile (file, colours)) << file.getFileName();
+        EXPECT_FALSE (mains.contains (colours.mainColour.getARGB())) << file.getFileName();
+        mains.add (colours.mainColour.getARGB());
+    }
+}
+
+using AboutPicture = test::ProductEditorFixture;
+
+TEST_F (AboutPicture, TheAboutPanelOverTheEditor)
+{
+    auto editor = openEditor (1270, 500);
+    editor->showAbout();
+    test::runMessageLoop (50);
+
+    const auto image = test::snapshot (*editor);
+    test::writePicture (image, picturesFolder, "about_panel");
+
+    const auto& about = editor->getAboutComponent();
+    EXPECT_GT (test::countPixelsUnlike (image, about.backgroundColour, 8, about.nameLabel.getBounds()), 500) << "the name shows";
+    EXPECT_GT (test::countPixelsUnlike (image, about.backgroundColour, 8, about.linkLabel.getBounds()), 50) << "the link shows";
+    EXPECT_GT (test::countPixelsUnlike (image, about.backgroundColour, 8, about.yearsLabel.getBounds()), 50) << "the years show";
+}
+} // namespace
+} // namespace zv::Grelm2

@@ -1,0 +1,294 @@
+// The footer's tooltips menu and strip, the theme menu open over the editor and the import of the
+// earlier product's presets with its progress window, in a real window (menus and the progress window
+// need a display). Pictures go to build/pictures/editor.
+
+#include "editor/PluginAudioProcessorEditor.h"
+#include "editor/PluginEntry.h"
+#include "platform/ForegroundWindow.h"
+#include "platform/KeyState.h"
+#include "product/GrelmPresetImport.h"
+#include "support/EditorTestUtils.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace zv::Grelm2
+{
+namespace
+{
+const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor").getFullPathName();
+
+int openModals()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+}
+
+void movePointer (juce::Point<int> screenPosition)
+{
+    juce::ChildProcess warp;
+    ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
+                                                 juce::String (screenPosition.y) }, 0));
+    ASSERT_TRUE (warp.waitForProcessToFinish (5000));
+    test::runMessageLoop (150);
+}
+
+struct HeldKeys : public platform::KeyState
+{
+    bool isKeyDown (Key key) const override { return key == Key::down && down; }
+    bool down = false;
+};
+
+struct FooterThemesImportWindow : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "needs an X display: run under tools/with-display.sh";
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        test::runMessageLoop (50);
+    }
+
+    std::unique_ptr<PluginAudioProcessorEditor> openEditor (int width = 1270, int height = 500)
+    {
+        processor->setEditorSize (width, height);
+        return std::unique_ptr<PluginAudioProcessorEditor> (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
+    }
+
+    static void showOnScreen (juce::Component& component)
+    {
+        component.setTopLeftPosition (100, 80);
+        component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        component.setVisible (true);
+        component.toFront (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
+        ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
+        ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
+        test::runMessageLoop (300);
+    }
+
+    /** A press and release through the window's own dispatch, at the centre of a component. */
+    static void click (juce::Component& editor, juce::Component& target, juce::ModifierKeys button)
+    {
+        auto* peer = editor.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = editor.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button, 0.0f, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now + 50);
+        test::runMessageLoop (100);
+    }
+
+    /** The editor's child that is a modal menu window, if any. */
+    static juce::Component* findMenu (juce::Component& editor)
+    {
+        for (auto* child : editor.getChildren())
+            if (child->isCurrentlyModal (false) && child->getName() == "menu")
+                return child;
+        return nullptr;
+    }
+
+    test::ScopedTestPlatform platform;
+    std::unique_ptr<PluginAudioProcessor> processor = createPluginProcessor();
+};
+
+//==============================================================================
+TEST_F (FooterThemesImportWindow, ARightClickOnTheStripOrTheChoiceOpensTheTooltipsMenuALeftClickDoesNot)
+{
+    auto editor = openEditor();
+    showOnScreen (*editor);
+    auto& footer = editor->getFooter();
+
+    click (*editor, footer.tooltipDisplay, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (findMenu (*editor), nullptr);
+
+    click (*editor, footer.tooltipDisplay, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
+    auto* menu = findMenu (*editor);
+    const auto image = test::snapshot (*editor);
+    test::writePicture (image, picturesFolder, "footer_tooltips_menu");
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
+    EXPECT_TRUE (footer.tooltipDisplay.isVisible()) << "dismissed: nothing changed";
+    (void) menu;
+
+    click (*editor, footer.oversamplingControl.captionLabel, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
+
+    // Closing the editor with the menu open changes nothing.
+    editor.reset();
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
+    test::runMessageLoop (300);
+    EXPECT_TRUE (getShowTooltipsSetting (*processor));
+}
+
+TEST_F (FooterThemesImportWindow, TheStripShowsTheTooltipUnderThePointerWithItsEmphasis)
+{
+    auto editor = openEditor();
+    auto& footer = editor->getFooter();
+    auto& box = footer.oversamplingControl.comboControl.getComboBox();
+    const juce::String tooltip ("Drive Oversample: **x2**, **x4** or **x8** against aliasing");
+    box.setTooltip (tooltip);
+    showOnScreen (*editor);
+
+    movePointer (box.getScreenBounds().getCentre());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return footer.tooltipDisplay.getTooltipText() == tooltip; }, 3000))
+        << footer.tooltipDisplay.getTooltipText();
+    test::runMessageLoop (100);
+
+    const auto image = test::snapshot (footer, 2.0f);
+    test::writePicture (image, picturesFolder, "footer_tooltip_emphasis");
+    movePointer ({ 1915, 1075 });
+}
+
+//==============================================================================
+TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardReached)
+{
+    const auto factoryThemes = getThemesFolderBeside (processor->getPresetsManager().getPaths().factoryPresetsFolder);
+    factoryThemes.createDirectory();
+    for (const auto& file : juce::File (GRELM2_SOURCE_DIR).getChildFile ("resources/themes").findChildFiles (juce::File::findFiles, false, "*.xml"))
+        ASSERT_TRUE (file.copyFileTo (factoryThemes.getChildFile (file.getFileName())));
+
+    auto editor = openEditor();
+    showOnScreen (*editor);
+    auto& controller = editor->getThemeMenuController();
+
+    pluginCore::MenuData data;
+    int next = 1000;
+    controller.rebuildThemesSubMenu (data, next);
+    ASSERT_EQ (controller.getItems().size(), 3u);
+
+    int result = -1;
+    const auto area = editor->getLocalArea (&editor->getMainComponent(), juce::Rectangle<int> (40, 10, 1, 1));
+    toPopupMenu (data.items.back().subMenu)
+        .showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()).withTargetScreenArea (editor->localAreaToGlobal (area)),
+                        [&result] (int r) { result = r; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
+
+    // The Down key held while the pointer rests on "Glacier": it is previewed on the editor.
+    HeldKeys keys;
+    platform::ScopedKeyStateOverride held (keys);
+    auto live = controller.getLiveItemComponents();
+    ASSERT_EQ (live.size(), 4);
+    auto* glacier = live[2];
+    ASSERT_EQ (glacier->getThemeName(), "Glacier");
+    keys.down = true;
+    movePointer (glacier->getScreenBounds().getCentre());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return processor->getThemesManager().getCurrentColours().mainColour == juce::Colour (0xff3fb8c9);
+    }, 3000));
+    keys.down = false;
+    test::runMessageLoop (200);
+
+    test::writePicture (test::snapshot (*editor), picturesFolder, "theme_menu_open");
+
+    // Dismissed: the theme in force before comes back.
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return result == 0; }));
+    controller.menuClosed (result);
+    EXPECT_EQ (processor->getThemesManager().getCurrentColours(), processor->getThemesManager().getDefaultColours());
+    movePointer ({ 1915, 1075 });
+}
+
+//==============================================================================
+struct ImportWindow : public FooterThemesImportWindow
+{
+    void writeOldPresets (int count)
+    {
+        const auto folder = getGrelmPresetsFolder();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto file = folder.getChildFile ((i % 2 == 0 ? "Bass/" : "") + juce::String ("Old ") + juce::String (i) + ".zvpreset");
+            file.getParentDirectory().createDirectory();
+            file.replaceWithText ("<Grelm version=\"1.0\"><PARAMS drive=\"" + juce::String (10 * i) + "\" bypassFilter=\"1\"/></Grelm>");
+        }
+    }
+
+    juce::File userPresets() { return processor->getPresetsManager().getPaths().userPresetsFolder; }
+    int importedCount() { return userPresets().findChildFiles (juce::File::findFiles, true, "*.zvpreset").size(); }
+};
+
+TEST_F (ImportWindow, YesImportsBehindAProgressWindowThatClosesWhenDone)
+{
+    writeOldPresets (6);
+    auto editor = openEditor();
+    auto& prompt = editor->getImportPrompt();
+    ASSERT_TRUE (prompt.isVisible());
+    showOnScreen (*editor);
+    test::writePicture (test::snapshot (*editor), picturesFolder, "import_prompt");
+
+    // The worker waits before its fourth file until the picture is taken.
+    juce::WaitableEvent release;
+    std::atomic<int> reached { 0 };
+    prompt.beforeEachFile = [&] (int done)
+    {
+        reached = done;
+        if (done == 3)
+            release.wait (10000);
+    };
+
+    prompt.getDialog().getButton2().triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.getConverter() != nullptr; }));
+    auto* converter = prompt.getConverter();
+    auto* window = converter->getAlertWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (prompt.isVisible());
+    EXPECT_FALSE (isImportPromptDeclined (processor->getGlobalSettings()));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reached.load() == 3 && window->isShowing(); }, 5000));
+    test::runMessageLoop (300); // the bar catches up
+
+    EXPECT_EQ (window->getName(), "Importing your Grelm Presets...");
+    EXPECT_TRUE (window->isCurrentlyModal (false));
+    test::writePicture (test::snapshot (*window), picturesFolder, "import_progress");
+
+    release.signal();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (importedCount(), 6);
+    EXPECT_EQ (converter->getSummary().imported, 6);
+    EXPECT_TRUE (userPresets().getChildFile ("Bass/Old 0.zvpreset").existsAsFile());
+
+    // Everything has its counterpart now: the next editor asks nothing.
+    editor.reset();
+    auto next = openEditor();
+    EXPECT_FALSE (next->getImportPrompt().isVisible());
+}
+
+TEST_F (ImportWindow, ClosingTheEditorDuringTheImportStopsItBetweenTwoFilesAtOnce)
+{
+    writeOldPresets (6);
+    auto editor = openEditor();
+    auto& prompt = editor->getImportPrompt();
+    showOnScreen (*editor);
+
+    std::atomic<int> reached { 0 };
+    prompt.beforeEachFile = [&] (int done)
+    {
+        reached = done;
+        if (done >= 2)
+            juce::Thread::sleep (50); // a slow disk
+    };
+    prompt.getDialog().getButton2().triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reached.load() >= 2; }, 5000));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+
+    test::runMessageLoop (200);
+    EXPECT_LT (importedCount(), 6);
+    EXPECT_EQ (openModals(), 0);
+
+    // Whatever is left is offered again by the next editor.
+    auto next = openEditor();
+    EXPECT_TRUE (next->getImportPrompt().isVisible());
+}
+} // namespace
+} // namespace zv::Grelm2
