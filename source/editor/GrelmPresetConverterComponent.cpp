@@ -20,8 +20,11 @@ GrelmPresetConverter::GrelmPresetConverter (PluginAudioProcessor& processor, Imp
 
 GrelmPresetConverter::~GrelmPresetConverter()
 {
-    // The run checks between files: the file in progress is finished first.
-    stopThread (1000);
+    // The run checks between files: the file in progress is finished first. Never stopped by force
+    // (JUCE's stopThread kills a thread that outlasts its time-out): a killed write could leave half a
+    // preset behind. Each file is small and read with a size cap, so the wait is short.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 void GrelmPresetConverter::run()

@@ -17,7 +17,7 @@ namespace zv::Grelm2
 /** The worker of the import: a thread behind a modal progress window (a bar, no cancel button) that
     converts every earlier preset without a counterpart into the user presets folder. When the thread
     ends, the window closes and a change message goes out. Destroying it asks the thread to stop (it
-    stops between two files) and waits up to a second. */
+    stops between two files) and waits for the file in progress; the thread is never killed. */
 class GrelmPresetConverter : public juce::ThreadWithProgressWindow,
                              public juce::ChangeBroadcaster
 {

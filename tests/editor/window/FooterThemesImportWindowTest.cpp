@@ -98,7 +98,7 @@ struct FooterThemesImportWindow : public ::testing::Test
 };
 
 //==============================================================================
-TEST_F (FooterThemesImportWindow, ARightClickOnTheStripOrTheChoiceOpensTheTooltipsMenuALeftClickDoesNot)
+TEST_F (FooterThemesImportWindow, ARightClickOnTheStripOrTheComboBoxOpensTheTooltipsMenuALeftClickDoesNot)
 {
     auto editor = openEditor();
     showOnScreen (*editor);
@@ -118,7 +118,7 @@ TEST_F (FooterThemesImportWindow, ARightClickOnTheStripOrTheChoiceOpensTheToolti
     EXPECT_TRUE (footer.tooltipDisplay.isVisible()) << "dismissed: nothing changed";
     (void) menu;
 
-    click (*editor, footer.oversamplingControl.captionLabel, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    click (*editor, footer.oversamplingControl.comboControl.getComboBox(), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
 
     // Closing the editor with the menu open changes nothing.
