@@ -251,5 +251,24 @@ TEST_F (Fixture, TheInitPresetHoldsEveryParameterAtItsDefault)
     for (auto* p : other->getParameters())
         EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6) << p->getName (64);
 }
+// What the installation writes: the tool's file, put where the presets expect "Init", loads every default.
+TEST_F (Fixture, TheInstalledInitPresetLoadsEveryDefault)
+{
+    const auto initFile = processor->getPresetsManager().getPaths().initPresetFile;
+    ASSERT_NE (initFile, juce::File());
+
+    juce::ChildProcess tool;
+    ASSERT_TRUE (tool.start (juce::StringArray { GRELM2_INIT_PRESET_TOOL, initFile.getFullPathName() }, 0));
+    ASSERT_TRUE (tool.waitForProcessToFinish (30000));
+    ASSERT_EQ (tool.getExitCode(), 0u);
+    ASSERT_TRUE (initFile.existsAsFile());
+
+    for (auto* p : processor->getParameters())
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 0.7f : 0.3f);
+    processor->getPresetsManager().loadInitPreset();
+    for (auto* p : processor->getParameters())
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6) << p->getName (64);
+    EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), initFile);
+}
 } // namespace
 } // namespace zv::Grelm2
