@@ -74,13 +74,16 @@ PluginFooterComponent::PluginFooterComponent (PluginAudioProcessor& processorToU
     addAndMakeVisible (tooltipDisplay);
     addAndMakeVisible (oversamplingControl);
 
-    // Right clicks on the strip or the combo box reach the footer's menu too.
-    addMouseListener (this, true);
+    // Right clicks on the strip or the combo box reach the footer's menu too. The footer listens to its
+    // children, not to itself: a listener on itself would hear its own clicks twice and open two menus.
+    tooltipDisplay.addMouseListener (this, true);
+    oversamplingControl.addMouseListener (this, true);
 }
 
 PluginFooterComponent::~PluginFooterComponent()
 {
-    removeMouseListener (this);
+    tooltipDisplay.removeMouseListener (this);
+    oversamplingControl.removeMouseListener (this);
 }
 
 void PluginFooterComponent::paint (juce::Graphics& g)

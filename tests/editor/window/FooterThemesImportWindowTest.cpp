@@ -128,6 +128,28 @@ TEST_F (FooterThemesImportWindow, ARightClickOnTheStripOrTheComboBoxOpensTheTool
     EXPECT_TRUE (getShowTooltipsSetting (*processor));
 }
 
+// The footer hears its children's clicks and its own: a right click in its margin opens one menu, not two.
+TEST_F (FooterThemesImportWindow, ARightClickInTheFootersOwnMarginOpensOneMenu)
+{
+    auto editor = openEditor();
+    showOnScreen (*editor);
+    auto& footer = editor->getFooter();
+
+    juce::Component margin;
+    margin.setBounds (footer.getWidth() - footer.getHeight() / 2 - 2, 4, 2, 2); // right of the choice
+    ASSERT_GT (margin.getX(), footer.oversamplingControl.getRight());
+    footer.addChildComponent (margin); // only to name the point; hidden, so the footer gets the click
+    click (*editor, margin, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    footer.removeChildComponent (&margin);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
+    test::runMessageLoop (200);
+    int menus = 0;
+    for (auto* child : editor->getChildren())
+        menus += child->getName() == "menu" && child->isVisible() ? 1 : 0;
+    EXPECT_EQ (menus, 1);
+}
+
 TEST_F (FooterThemesImportWindow, TheStripShowsTheTooltipUnderThePointerWithItsEmphasis)
 {
     auto editor = openEditor();
