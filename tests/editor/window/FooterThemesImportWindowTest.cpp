@@ -219,6 +219,53 @@ TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardRea
     movePointer ({ 1915, 1075 });
 }
 
+// The editor closes while its theme menu is open and the Down key is held: the menu goes, its entries'
+// timers never reach the controller that went with the editor, and the theme in force before stays.
+TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePreviewAndTheEntriesTimers)
+{
+    const auto factoryThemes = getThemesFolderBeside (processor->getPresetsManager().getPaths().factoryPresetsFolder);
+    factoryThemes.createDirectory();
+    for (const auto& file : juce::File (GRELM2_SOURCE_DIR).getChildFile ("resources/themes").findChildFiles (juce::File::findFiles, false, "*.xml"))
+        ASSERT_TRUE (file.copyFileTo (factoryThemes.getChildFile (file.getFileName())));
+    ASSERT_TRUE (processor->getThemesManager().selectThemeByName ("Moss"));
+
+    auto editor = openEditor();
+    showOnScreen (*editor);
+    auto& controller = editor->getThemeMenuController();
+    pluginCore::MenuData data;
+    int next = 1000;
+    controller.rebuildThemesSubMenu (data, next);
+    toPopupMenu (data.items.back().subMenu).showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
+
+    HeldKeys keys;
+    platform::ScopedKeyStateOverride held (keys);
+    keys.down = true;
+    auto live = controller.getLiveItemComponents();
+    ASSERT_EQ (live.size(), 4);
+    juce::Array<juce::Component::SafePointer<ThemeMenuItemComponent>> entries;
+    for (auto* e : live)
+        entries.add (e);
+    movePointer (live[1]->getScreenBounds().getCentre()); // Ember
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return processor->getThemesManager().getCurrentColours().mainColour == juce::Colour (0xffe8772e);
+    }, 3000));
+
+    editor.reset();
+    for (auto& e : entries)
+    {
+        if (auto* entry = e.getComponent())
+        {
+            EXPECT_FALSE (entry->isPolling());
+        }
+    }
+    test::runMessageLoop (300); // ticks that must not come
+    EXPECT_EQ (openModals(), 0);
+    EXPECT_EQ (processor->getThemesManager().getCurrentTheme().name, "Moss");
+    movePointer ({ 1915, 1075 });
+}
+
 //==============================================================================
 struct ImportWindow : public FooterThemesImportWindow
 {
