@@ -67,7 +67,11 @@ int legacyPreset (const std::uint8_t* data, std::size_t size)
         const auto converted = pluginCore::SafeXml::parseFile (target);
         check (converted != nullptr && converted->hasTagName (stamp.rootTag),
                "an imported preset is a preset of this product that reads back");
-        check (converted->getChildByName ("PARAMS") != nullptr, "an imported preset has its parameters");
+        // A document without "PARAMS" stays one: loading it touches no parameter.
+        if (auto* params = converted->getChildByName ("PARAMS"))
+            for (auto* param : params->getChildIterator())
+                check (param->hasTagName ("PARAM") && param->hasAttribute ("id") && param->hasAttribute ("value"),
+                       "an imported preset's parameters are PARAM elements with an id and a value");
         target.deleteFile();
     }
 
