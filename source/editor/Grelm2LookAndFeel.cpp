@@ -8,6 +8,7 @@
 #include "editor_framework/FilledPathButton.h"
 #include "editor_framework/TooltipDisplayComponent.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
+#include "utilities/SharedInstance.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -84,17 +85,7 @@ Grelm2LookAndFeel::Fonts::Fonts()
 
 std::shared_ptr<Grelm2LookAndFeel::Fonts> Grelm2LookAndFeel::Fonts::getSharedInstance()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<Fonts> instance;
-
-    const juce::SpinLock::ScopedLockType scope (lock);
-
-    if (auto existing = instance.lock())
-        return existing;
-
-    auto created = std::make_shared<Fonts>();
-    instance = created;
-    return created;
+    return pluginCore::getSharedWhileHeld<Fonts>();
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "editor/PluginAudioProcessorEditor.h"
 
 #include "editor_framework/ColourIds.h"
+#include "utilities/SharedInstance.h"
 
 #include <cmath>
 
@@ -33,17 +34,7 @@ PluginAudioProcessorEditor::DefaultPluginLookAndFeel::~DefaultPluginLookAndFeel(
 std::shared_ptr<PluginAudioProcessorEditor::DefaultPluginLookAndFeel>
     PluginAudioProcessorEditor::DefaultPluginLookAndFeel::getSharedInstance()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<DefaultPluginLookAndFeel> instance;
-
-    const juce::SpinLock::ScopedLockType scope (lock);
-
-    if (auto existing = instance.lock())
-        return existing;
-
-    auto created = std::make_shared<DefaultPluginLookAndFeel>();
-    instance = created;
-    return created;
+    return pluginCore::getSharedWhileHeld<DefaultPluginLookAndFeel>();
 }
 
 //==============================================================================

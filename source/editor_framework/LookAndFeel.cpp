@@ -5,6 +5,7 @@
 #include "editor_framework/DisplayTextComponent.h"
 #include "editor_framework/TooltipDisplayComponent.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
+#include "utilities/SharedInstance.h"
 
 #include <FrameworkFonts.h>
 
@@ -47,17 +48,7 @@ LookAndFeel::ZvFonts::ZvFonts()
 
 std::shared_ptr<LookAndFeel::ZvFonts> LookAndFeel::ZvFonts::getSharedInstance()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<ZvFonts> instance;
-
-    const juce::SpinLock::ScopedLockType scope (lock);
-
-    if (auto existing = instance.lock())
-        return existing;
-
-    auto created = std::make_shared<ZvFonts>();
-    instance = created;
-    return created;
+    return pluginCore::getSharedWhileHeld<ZvFonts>();
 }
 
 void LookAndFeel::MyCaretComponent::setCaretPosition (const juce::Rectangle<int>& characterArea)

@@ -4,6 +4,7 @@
 #include "editor_framework/PluginToggleControl.h"
 #include "update/ChangeLogSchedule.h"
 #include "utilities/MathUtils.h"
+#include "utilities/SharedInstance.h"
 
 #include <charconv>
 
@@ -32,17 +33,7 @@ PluginEditor::DefaultPluginLookAndFeel::~DefaultPluginLookAndFeel()
 
 std::shared_ptr<PluginEditor::DefaultPluginLookAndFeel> PluginEditor::DefaultPluginLookAndFeel::getSharedInstance()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<DefaultPluginLookAndFeel> instance;
-
-    const juce::SpinLock::ScopedLockType scope (lock);
-
-    if (auto existing = instance.lock())
-        return existing;
-
-    auto created = std::make_shared<DefaultPluginLookAndFeel>();
-    instance = created;
-    return created;
+    return pluginCore::getSharedWhileHeld<DefaultPluginLookAndFeel>();
 }
 
 void PluginEditor::PluginEditorListener::componentMovedOrResized (juce::Component&, bool, bool wasResized)

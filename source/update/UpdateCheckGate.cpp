@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "utilities/SafeXml.h"
+#include "utilities/SharedInstance.h"
 
 #include <charconv>
 #include <cstdio>
@@ -90,17 +91,7 @@ UpdateCheckGate::~UpdateCheckGate() = default;
 
 std::shared_ptr<UpdateCheckGate> UpdateCheckGate::getSharedInstance()
 {
-    static juce::SpinLock lock;
-    static std::weak_ptr<UpdateCheckGate> instance;
-
-    const juce::SpinLock::ScopedLockType scope (lock);
-
-    if (auto existing = instance.lock())
-        return existing;
-
-    auto created = std::make_shared<UpdateCheckGate>();
-    instance = created;
-    return created;
+    return pluginCore::getSharedWhileHeld<UpdateCheckGate>();
 }
 
 //==============================================================================

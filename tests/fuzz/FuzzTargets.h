@@ -53,6 +53,17 @@ int presetLocation (const std::uint8_t* data, std::size_t size);
 /** Every parameter's text-to-value: finite and inside the range for any text. */
 int valueText (const std::uint8_t* data, std::size_t size);
 
+/** The bytes as a theme file: a theme is accepted only within the size cap, named after its file,
+    with its file's three colours. */
+int themeFile (const std::uint8_t* data, std::size_t size);
+
+/** The bytes as one of the earlier product's presets, imported: either refused with nothing
+    written, or converted into a preset of this product that reads back. */
+int legacyPreset (const std::uint8_t* data, std::size_t size);
+
+/** The bytes as the update service's reply body: the version read from it is well formed. */
+int webReply (const std::uint8_t* data, std::size_t size);
+
 struct NamedTarget
 {
     const char* name;
@@ -69,5 +80,8 @@ inline constexpr NamedTarget allTargets[] {
     { "settings_file", settingsFile },
     { "preset_location", presetLocation },
     { "value_text", valueText },
+    { "theme_file", themeFile },
+    { "legacy_preset", legacyPreset },
+    { "web_reply", webReply },
 };
 } // namespace zv::fuzz

@@ -1,0 +1,97 @@
+// Theme files, the earlier product's presets and the update service's replies.
+
+#include "fuzz/FuzzTargets.h"
+
+#include "platform/Platform.h"
+#include "product/GrelmPresetImport.h"
+#include "product/ThemesManager.h"
+#include "update/HttpGet.h"
+#include "update/UpdateChecker.h"
+#include "utilities/SafeXml.h"
+
+namespace zv::fuzz
+{
+namespace
+{
+    juce::File writeScratchFile (const char* name, const std::uint8_t* data, std::size_t size)
+    {
+        const auto file = platform::Platform::getUserApplicationDataFolder().getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        check (file.replaceWithData (data, size), "the scratch file can be written");
+        return file;
+    }
+} // namespace
+
+int themeFile (const std::uint8_t* data, std::size_t size)
+{
+    const auto file = writeScratchFile ("fuzz-theme.xml", data, size);
+
+    Grelm2::Theme theme;
+    if (Grelm2::ThemesManager::loadThemeFile (file, theme))
+    {
+        check (size <= Grelm2::ThemesManager::maxThemeFileBytes, "a theme file is never larger than the cap");
+        check (theme.name == file.getFileNameWithoutExtension(), "a theme is named after its file");
+
+        // Each colour came from exactly one valid attribute: written back the same way, it reads the same.
+        const auto xml = pluginCore::SafeXml::parseFile (file);
+        check (xml != nullptr, "an accepted theme is a document the reader accepts");
+
+        Grelm2::ThemeColours again;
+        check (Grelm2::ThemesManager::parseColourAttribute (*xml, "mainColour", again.mainColour)
+                   && Grelm2::ThemesManager::parseColourAttribute (*xml, "lfoAColour", again.lfoAColour)
+                   && Grelm2::ThemesManager::parseColourAttribute (*xml, "lfoBColour", again.lfoBColour)
+                   && again == theme.colours,
+               "a theme's colours are its file's attributes");
+    }
+
+    return 0;
+}
+
+int legacyPreset (const std::uint8_t* data, std::size_t size)
+{
+    static const Grelm2::ImportTarget stamp { "Grelm2", "1.0.0" };
+
+    // As the import reads a file: through the hardened reader, then converted.
+    const auto file = writeScratchFile ("fuzz-legacy.grelmpreset", data, size);
+    const auto target = file.getSiblingFile ("fuzz-legacy-converted.zvpreset");
+    target.deleteFile();
+
+    const auto result = Grelm2::importPresetFile (file, target, stamp);
+    check (result == Grelm2::ImportResult::imported || result == Grelm2::ImportResult::notAPreset,
+           "an earlier preset is imported or refused");
+    check ((result == Grelm2::ImportResult::imported) == target.existsAsFile(),
+           "a file is written only for an imported preset");
+
+    if (result == Grelm2::ImportResult::imported)
+    {
+        const auto converted = pluginCore::SafeXml::parseFile (target);
+        check (converted != nullptr && converted->hasTagName (stamp.rootTag),
+               "an imported preset is a preset of this product that reads back");
+        // A document without "PARAMS" stays one: loading it touches no parameter.
+        if (auto* params = converted->getChildByName ("PARAMS"))
+            for (auto* param : params->getChildIterator())
+                check (param->hasTagName ("PARAM") && param->hasAttribute ("id") && param->hasAttribute ("value"),
+                       "an imported preset's parameters are PARAM elements with an id and a value");
+        target.deleteFile();
+    }
+
+    return 0;
+}
+
+int webReply (const std::uint8_t* data, std::size_t size)
+{
+    juce::MemoryBlock body (data, size);
+    const auto text = pluginCore::bodyAsText (body);
+
+    if (! text.has_value())
+        return 0;
+
+    const auto reply = pluginCore::UpdateChecker::parseVersionReply (*text);
+    const auto& v = reply.latestVersion;
+    check (v.major >= 0 && v.minor >= 0 && v.patch >= 0 && v.betaNumber >= 0, "version numbers are never negative");
+    check (pluginCore::UpdateChecker::parseVersion (v.toString()) == v, "a version reads back from its text");
+
+    (void) pluginCore::UpdateChecker::changeLogFromReply (*text);
+    return 0;
+}
+} // namespace zv::fuzz
