@@ -114,6 +114,10 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     // A theme previewed from the menu and never chosen does not outlive the editor.
     themeMenuController.revertPreview();
     importPrompt.reset();
+
+    // Releasing the last hold on the shared look-and-feel uninstalls it, and JUCE then tells every
+    // component on the desktop, this half-destroyed editor included: it must not touch its children.
+    membersGoing = true;
 }
 
 void PluginAudioProcessorEditor::finishCreation()
@@ -174,6 +178,9 @@ void PluginAudioProcessorEditor::resized()
 
 void PluginAudioProcessorEditor::colourChanged()
 {
+    if (membersGoing)
+        return;
+
     applyThemeColours();
     header.setColour (juce::PopupMenu::highlightedTextColourId, processor.getThemesManager().getCurrentColours().mainColour);
 }

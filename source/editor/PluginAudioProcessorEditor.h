@@ -89,6 +89,8 @@ public:
 private:
     void applyThemeColours();
 
+    // Set when the destructor's body ends; declared first, so it outlives every other member.
+    bool membersGoing = false;
     std::shared_ptr<DefaultPluginLookAndFeel> sharedLookAndFeel;
     PluginAudioProcessor& processor;
     ThemeMenuController themeMenuController;
