@@ -2,6 +2,7 @@
 // the factory "themes" folder, and of the about panel: build/pictures/editor/*.png.
 
 #include "EditorFixture.h"
+#include "product/GrelmPresetImport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,23 @@ TEST_F (AboutPicture, TheAboutPanelOverTheEditor)
     EXPECT_GT (test::countPixelsUnlike (image, about.backgroundColour, 8, about.nameLabel.getBounds()), 500) << "the name shows";
     EXPECT_GT (test::countPixelsUnlike (image, about.backgroundColour, 8, about.linkLabel.getBounds()), 50) << "the link shows";
     EXPECT_GT (test::countPixelsUnlike (image, about.backgroundColour, 8, about.yearsLabel.getBounds()), 50) << "the years show";
+}
+// The prompt at the smallest and the largest editor: its texts fit.
+TEST_F (AboutPicture, TheImportPromptAtTheSmallestAndTheLargestSize)
+{
+    const auto old = getGrelmPresetsFolder().getChildFile ("Lead.zvpreset");
+    old.getParentDirectory().createDirectory();
+    old.replaceWithText ("<Grelm version=\"1.0\"><PARAMS drive=\"40\"/></Grelm>");
+
+    for (const auto size : { juce::Point<int> (508, 200), juce::Point<int> (3114, 1226) })
+    {
+        auto editor = openEditor (size.x, size.y);
+        auto& prompt = editor->getImportPrompt();
+        ASSERT_TRUE (prompt.isVisible());
+        prompt.getDontAskAgainToggle().setToggleState (true, juce::dontSendNotification);
+        test::writePicture (test::snapshot (prompt), picturesFolder,
+                            "import_prompt_" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
 }
 } // namespace
 } // namespace zv::Grelm2
