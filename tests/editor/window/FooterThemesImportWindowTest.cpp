@@ -186,6 +186,9 @@ TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardRea
     controller.rebuildThemesSubMenu (data, next);
     ASSERT_EQ (controller.getItems().size(), 3u);
 
+    // The pointer away from where the menu opens, so no entry starts highlighted.
+    movePointer ({ 1915, 1075 });
+
     int result = -1;
     const auto area = editor->getLocalArea (&editor->getMainComponent(), juce::Rectangle<int> (40, 10, 1, 1));
     toPopupMenu (data.items.back().subMenu)
@@ -235,6 +238,7 @@ TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePre
     pluginCore::MenuData data;
     int next = 1000;
     controller.rebuildThemesSubMenu (data, next);
+    movePointer ({ 1915, 1075 });
     toPopupMenu (data.items.back().subMenu).showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
 
