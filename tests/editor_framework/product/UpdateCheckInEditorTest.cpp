@@ -220,7 +220,9 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
             {
                 Heartbeat heartbeat;
                 if (checking)
+                {
                     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() > connectionsBefore; }, 3000));
+                }
                 test::runMessageLoop (200); // the request hangs on the stalled server
                 f.gap.add (heartbeat.longestGapMs);
                 EXPECT_GT (heartbeat.beats, 50);
@@ -234,7 +236,9 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
 
             // Nothing reaches the closed editor; the request lets go of its connection.
             if (checking)
+            {
                 EXPECT_TRUE (test::runMessageLoopUntil ([&] { const auto h = server.getLastHangUp(); return h.has_value() && *h >= start; }, 3000));
+            }
             test::runMessageLoop (100);
         }
         return f;
