@@ -8,6 +8,7 @@
 #include "support/TempFolders.h"
 #include "support/TestEditor.h"
 #include "support/TestPlatform.h"
+#include "support/TimeScale.h"
 #include "update/UpdateCheckGate.h"
 #include "update/UpdateChecker.h"
 
@@ -201,8 +202,9 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
         Figure open, close, gap;
     };
 
-    // The same rounds with the check off and then on: the check may add less than a frame to what the
-    // editor itself costs on this machine and build (a blocking request would add seconds).
+    // The same rounds with the check off and then on: the check's own work (the gate's marker, a
+    // thread started) may add less than a frame to what the editor itself costs on this machine, a
+    // frame stretched in slower builds; a request that blocked would add seconds.
     const auto measure = [&] (bool checking)
     {
         globalSettings.getTree().setProperty ("checkForUpdates", checking ? "1" : "0", nullptr);
@@ -252,9 +254,10 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
               << "; without the check " << without.open.best << "), close " << with.close.best << " ms (" << with.close.worst
               << "; " << without.close.best << "), longest gap between its callbacks while the check waits " << with.gap.best
               << " ms (" << with.gap.worst << "; " << without.gap.best << ")\n";
-    EXPECT_LT (with.open.best, without.open.best + frameMs);
-    EXPECT_LT (with.close.best, without.close.best + frameMs);
-    EXPECT_LT (with.gap.best, without.gap.best + frameMs);
+    constexpr double allowedMs = frameMs * test::timeScale;
+    EXPECT_LT (with.open.best, without.open.best + allowedMs);
+    EXPECT_LT (with.close.best, without.close.best + allowedMs);
+    EXPECT_LT (with.gap.best, without.gap.best + allowedMs);
 }
 } // namespace
 } // namespace zv::pluginCore
