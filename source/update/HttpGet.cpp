@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace zv::pluginCore
 {
@@ -123,20 +124,21 @@ namespace
         if (const auto announced = stream.getTotalLength(); announced > static_cast<juce::int64> (maxBodyBytes))
             return stopped (HttpGetReply::Outcome::tooLarge);
 
-        char buffer[8192];
+        // Large pieces: JUCE's curl stream moves its whole pending buffer on every read.
+        std::vector<char> buffer (64 * 1024);
         for (;;)
         {
             if (watchdog.getReason() != StopReason::none)
                 return stopped (HttpGetReply::Outcome::failed);
 
-            const auto got = stream.read (buffer, static_cast<int> (sizeof (buffer)));
+            const auto got = stream.read (buffer.data(), static_cast<int> (buffer.size()));
             if (got <= 0)
                 break;
 
             if (reply.body.getSize() + static_cast<std::size_t> (got) > maxBodyBytes)
                 return stopped (HttpGetReply::Outcome::tooLarge);
 
-            reply.body.append (buffer, static_cast<std::size_t> (got));
+            reply.body.append (buffer.data(), static_cast<std::size_t> (got));
         }
 
         // A transfer that broke off (reset, curl's own low-speed limit) is not a complete body.

@@ -6,6 +6,7 @@
 #include "editor_framework/PluginSliderControl.h"
 #include "editor_framework/TooltipDisplayComponent.h"
 #include "product/PluginAudioProcessor.h"
+#include "support/BareEditor.h"
 #include "support/EditorTestUtils.h"
 #include "support/TestPlatform.h"
 
@@ -15,10 +16,7 @@ namespace zv::Grelm2
 {
 namespace
 {
-struct BareEditor : public juce::AudioProcessorEditor
-{
-    BareEditor() : juce::AudioProcessorEditor (nullptr) {}
-};
+using test::BareEditor;
 
 struct ProductLook : public ::testing::Test
 {

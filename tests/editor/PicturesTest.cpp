@@ -8,6 +8,7 @@
 #include "editor_framework/Icons.h"
 #include "editor_framework/PluginSliderControl.h"
 #include "editor_framework/PluginToggleControl.h"
+#include "support/BareEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,9 @@ TEST_F (EditorTitle, CloseUp)
 //==============================================================================
 // The look-and-feel's own drawing, on sheets in an editor of 1270 x 500 (so texts have the sizes they
 // have there), drawn at twice the size.
-struct BareEditor : public juce::AudioProcessorEditor
+struct BareEditor : public test::BareEditor
 {
-    BareEditor() : juce::AudioProcessorEditor (nullptr) { setSize (1270, 500); }
+    BareEditor() { setSize (1270, 500); }
     void paint (juce::Graphics& g) override { g.fillAll (background); }
 };
 

@@ -359,7 +359,8 @@ TEST_P (SaveEnabled, OnlyForAUserPresetThatMayBeOverwritten)
         presets.getCurrentPresetFile().setReadOnly (true);
     presets.setDirty (c.dirty);
 
-    const auto* inMenu = buildPresetsMenu (inputs()).menu.findItem (PresetMenuIds::save);
+    const auto presetsMenu = buildPresetsMenu (inputs());
+    const auto* inMenu = presetsMenu.menu.findItem (PresetMenuIds::save);
     ASSERT_NE (inMenu, nullptr);
     EXPECT_EQ (inMenu->enabled, c.expectedEnabled);
 

@@ -253,7 +253,7 @@ TEST_F (ThemesTest, SelectingRemembersTheThemePreviewingDoesNot)
     EXPECT_EQ (setting ("selectedTheme"), "Dusk"); // a preview is not remembered
 
     // What the theme menu does when it closes without a choice: the theme before it comes back.
-    const Theme before { juce::Colour (0xff203040), juce::Colour (0xff00ff00), juce::Colour (0xff0000ff), "Dusk", dusk.getFullPathName() };
+    const Theme before { { juce::Colour (0xff203040), juce::Colour (0xff00ff00), juce::Colour (0xff0000ff) }, "Dusk", dusk.getFullPathName() };
     manager->setCurrentTheme (before);
     EXPECT_EQ (manager->getCurrentTheme().file, dusk.getFullPathName());
 

@@ -17,7 +17,7 @@ public:
 
 private:
     std::size_t start;
-    bool trapping = false;
+    [[maybe_unused]] bool trapping = false; // unused where the sanitizer build counts allocations its own way
 };
 
 /** The largest single heap request (in bytes) made on the calling thread while it lives. */

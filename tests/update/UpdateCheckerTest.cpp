@@ -5,6 +5,7 @@
 #include "support/EditorTestUtils.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestPlatform.h"
+#include "support/TimeScale.h"
 #include "update/HttpGet.h"
 #include "update/UpdateChecker.h"
 
@@ -62,10 +63,21 @@ struct BetaProcessor : public test::TestProcessor
 constexpr juce::int64 releaseTime = 1'780'000'000'000;
 const std::string newerReply = "winVersion:1.0.2;winReleaseDate:1780000000000";
 
-// Short deadlines keep the slow cases short; one test below runs the real ten seconds.
+// Bounds on time stretch in slower builds: a transfer here copies a lot (JUCE's stream grows its buffer
+// by every piece curl hands over), which the sanitizer build makes many times slower.
+constexpr int timeScale = test::timeScale;
+
+// Short deadlines keep the stalled cases short, and end them before the stream's own limits (4 s)
+// could; one test below runs the real ten seconds.
 constexpr int shortDeadlineMs = 1000;
 
-UpdateChecker::Options optionsFor (const juce::URL& service, int deadlineMs = shortDeadlineMs)
+// The deadline for replies that end on their own: room for a slower build to read them whole.
+constexpr int answerDeadlineMs = 1000 * timeScale;
+
+// How long a test waits for an answer that must come: past the deadline, with room.
+constexpr int answerWaitMs = answerDeadlineMs + 4000 * timeScale;
+
+UpdateChecker::Options optionsFor (const juce::URL& service, int deadlineMs = answerDeadlineMs)
 {
     UpdateChecker::Options options;
     options.serviceURL = service;
@@ -272,8 +284,8 @@ Reply flood (std::int64_t bytes, bool sayLength)
 }
 
 constexpr std::int64_t hundredMB = 100LL * 1024 * 1024;
-constexpr double quick = 800.0;                               // a loopback request that ends on its own
-constexpr double atTheDeadline = shortDeadlineMs + 1200.0;    // one the deadline ends (the stream's own limit: 4 s)
+constexpr double quick = 800.0 * timeScale;                            // a loopback request that ends on its own
+constexpr double atTheDeadline = shortDeadlineMs + 1200.0;             // one the deadline ends (the stream's own limit: 4 s)
 
 class ServerReplies : public ServerFixture, public ::testing::WithParamInterface<ServerCase>
 {
@@ -284,12 +296,13 @@ TEST_P (ServerReplies, GiveTheirOutcomeAndTheCheckersReport)
     const auto& c = GetParam();
     server.setReply ("/svc/lastVersion.php", c.reply());
     const auto service = server.url (juce::String (c.servicePath));
+    const auto deadlineMs = c.outcome == Outcome::timedOut ? shortDeadlineMs : answerDeadlineMs;
 
     // The bare request: outcome and time.
     {
         HttpGetRequest request;
         request.url = service.getChildURL ("lastVersion.php");
-        request.deadlineMs = shortDeadlineMs;
+        request.deadlineMs = deadlineMs;
         const std::atomic<bool> never { false };
 
         const auto start = Clock::now();
@@ -311,9 +324,9 @@ TEST_P (ServerReplies, GiveTheirOutcomeAndTheCheckersReport)
     }
 
     // The checker.
-    UpdateChecker checker (processor, optionsFor (service));
+    UpdateChecker checker (processor, optionsFor (service, deadlineMs));
     ResultRecorder recorder;
-    runVersionCheck (checker, recorder, 5000);
+    runVersionCheck (checker, recorder, answerWaitMs);
 
     EXPECT_EQ (recorder.results, 1);
     EXPECT_EQ (recorder.lastAvailable, c.updateAvailable);
@@ -364,7 +377,7 @@ TEST_F (ServerFixture, NothingListeningFailsQuietly)
 
     UpdateChecker checker (processor, optionsFor (service));
     ResultRecorder recorder;
-    runVersionCheck (checker, recorder, 5000);
+    runVersionCheck (checker, recorder, answerWaitMs);
     EXPECT_EQ (recorder.results, 1);
     EXPECT_FALSE (recorder.lastAvailable);
 }
@@ -376,12 +389,12 @@ TEST_F (ServerFixture, TheRequestsAreTheServicesAndNameProductVersionHostAndSyst
 
     UpdateChecker checker (processor, optionsFor (server.url ("/releaseNotes/grelm2")));
     ResultRecorder recorder;
-    runVersionCheck (checker, recorder, 5000);
+    runVersionCheck (checker, recorder, answerWaitMs);
     ASSERT_TRUE (recorder.lastAvailable);
 
     checker.addListener (&recorder);
     checker.startChangeLogDownload();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.logs == 1; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.logs == 1; }, answerWaitMs));
     EXPECT_EQ (recorder.lastLog, "Version 1.0.2");
 
     const auto requests = server.getRequests();
@@ -406,7 +419,7 @@ TEST_F (ServerFixture, ABetaRunningIsComparedAsABeta)
     UpdateChecker checker (beta, optionsFor (server.url ("/svc")));
     EXPECT_EQ (checker.getCurrentVersion(), UpdateChecker::parseVersion ("1.0.1 beta 3"));
     ResultRecorder recorder;
-    runVersionCheck (checker, recorder, 5000);
+    runVersionCheck (checker, recorder, answerWaitMs);
     EXPECT_TRUE (recorder.lastAvailable);
     EXPECT_EQ (checker.getLatestVersion(), UpdateChecker::parseVersion ("1.0.1 beta 4"));
 }
@@ -445,7 +458,7 @@ TEST_P (ChangeLogReplies, ReachTheListenerOnlyWhenSound)
     ResultRecorder recorder;
     checker.addListener (&recorder);
     checker.startChangeLogDownload();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.logs == 1; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.logs == 1; }, answerWaitMs));
     EXPECT_EQ (recorder.lastLog.toStdString(), c.expected);
     checker.removeListener (&recorder);
 }
@@ -471,11 +484,11 @@ TEST_F (ServerFixture, AHundredMegabytesAreNeverRead)
 
     UpdateChecker checker (processor, optionsFor (server.url ("/svc")));
     ResultRecorder recorder;
-    runVersionCheck (checker, recorder, 5000);
+    runVersionCheck (checker, recorder, answerWaitMs);
     EXPECT_FALSE (recorder.lastAvailable);
 
     // What the server got rid of before the client hung up: the cap and the socket buffers, no more.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 2000 * timeScale));
     EXPECT_LT (server.getBodyBytesSent(), 16LL * 1024 * 1024);
 }
 
@@ -490,13 +503,18 @@ TEST_F (ServerFixture, TheRealDeadlineEndsAWholeRequestAfterTenSeconds)
     ResultRecorder recorder;
 
     const auto start = Clock::now();
-    runVersionCheck (checker, recorder, 15000);
+    runVersionCheck (checker, recorder, 10'000 + 5000 * timeScale);
     const auto elapsed = millisecondsSince (start) - options.startDelayMs;
 
     EXPECT_FALSE (recorder.lastAvailable);
     EXPECT_GE (elapsed, 9990.0);
-    EXPECT_LT (elapsed, 11500.0);
-    EXPECT_GT (server.getBodyBytesSent(), 4000); // the body was flowing all along
+    EXPECT_LT (elapsed, 11'500.0);
+
+    // The body kept flowing well above the stream's low-speed limit (100 bytes a second; the server
+    // sends about 500, fewer on a loaded machine), so nothing but the deadline could end it.
+    const auto bytesPerSecond = static_cast<double> (server.getBodyBytesSent()) * 1000.0 / elapsed;
+    std::cout << "[ figures  ] the body flowed at " << bytesPerSecond << " bytes a second\n";
+    EXPECT_GT (bytesPerSecond, 200.0);
 }
 
 //==============================================================================
@@ -508,7 +526,7 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAnd
     auto checker = std::make_unique<UpdateChecker> (processor, optionsFor (server.url ("/svc"), 10'000));
     checker->addListener (&recorder);
     ASSERT_TRUE (checker->startThread());
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }, 3000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }, 3000 * timeScale));
     juce::Thread::sleep (100); // well inside the request
 
     const auto start = Clock::now();
@@ -519,7 +537,7 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAnd
 
     // The request is cancelled at once; its thread lets go of the connection when JUCE's wait on the
     // socket returns, which curl bounds by a second.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 3000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 3000 * timeScale));
     const auto hungUpAfter = std::chrono::duration<double, std::milli> (*server.getLastHangUp() - start).count();
     EXPECT_LT (hungUpAfter, 1500.0) << "the request went on after its checker";
 
@@ -556,7 +574,7 @@ TEST_F (ServerFixture, OneRunAtATime)
     EXPECT_FALSE (checker.startThread());
     checker.startChangeLogDownload(); // ignored while the version check runs
 
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.results == 1; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.results == 1; }, answerWaitMs));
     test::runMessageLoop (200);
     EXPECT_EQ (recorder.results, 1);
     EXPECT_EQ (recorder.logs, 0);

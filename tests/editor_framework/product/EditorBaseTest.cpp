@@ -370,14 +370,17 @@ TEST_P (ChangeLogFetch, FollowsTheReleaseAgeAndTheLastFetch)
                             nullptr);
 
     auto editor = openEditor (0.0, fakes());
+    const auto beforeTheResult = juce::Time::currentTimeMillis();
     lastChecker->sendUpdateCheckFinished (true, now - c.releaseAge);
+    const auto afterTheResult = juce::Time::currentTimeMillis();
 
     EXPECT_EQ (lastChecker->changeLogDownloads, c.fetched ? 1 : 0);
     if (c.fetched)
     {
-        // The week counts from the start of this fetch.
+        // The week counts from the start of this fetch (however long opening the editor took).
         const auto stored = settings().getProperty ("lastChangeLogTime").toString().getLargeIntValue();
-        EXPECT_NEAR (static_cast<double> (stored), static_cast<double> (now), 5000.0);
+        EXPECT_GE (stored, beforeTheResult);
+        EXPECT_LE (stored, afterTheResult);
     }
 }
 

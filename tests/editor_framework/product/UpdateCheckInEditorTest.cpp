@@ -8,6 +8,7 @@
 #include "support/TempFolders.h"
 #include "support/TestEditor.h"
 #include "support/TestPlatform.h"
+#include "support/TimeScale.h"
 #include "update/UpdateCheckGate.h"
 #include "update/UpdateChecker.h"
 
@@ -188,7 +189,6 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
     const auto lookAndFeel = PluginEditor::DefaultPluginLookAndFeel::getSharedInstance();
     globalSettings.getTree().setProperty ("checkForUpdates", "0", nullptr);
     openEditor ({}).reset();
-    globalSettings.getTree().setProperty ("checkForUpdates", "1", nullptr);
 
     // A block of the message thread shows in every round; the machine's other work only in some. So
     // each figure is judged on its best round, and the worst is shown beside it.
@@ -196,43 +196,68 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
     {
         double best = 1.0e9, worst = 0.0;
         void add (double ms) { best = std::min (best, ms); worst = std::max (worst, ms); }
-    } open, close, gap;
-
-    for (int round = 0; round < 3; ++round)
+    };
+    struct Figures
     {
-        const auto connectionsBefore = server.getConnectionCount();
-        auto s = services ("/svc");
+        Figure open, close, gap;
+    };
 
-        auto start = Clock::now();
-        auto editor = openEditor (std::move (s)); // asks the gate (and writes its marker), starts the check
-        open.add (millisecondsSince (start));
-        ASSERT_TRUE (editor->isHoldingUpdateTicket());
-
+    // The same rounds with the check off and then on: the check's own work (the gate's marker, a
+    // thread started) may add less than a frame to what the editor itself costs on this machine, a
+    // frame stretched in slower builds; a request that blocked would add seconds.
+    const auto measure = [&] (bool checking)
+    {
+        globalSettings.getTree().setProperty ("checkForUpdates", checking ? "1" : "0", nullptr);
+        Figures f;
+        for (int round = 0; round < 3; ++round)
         {
-            Heartbeat heartbeat;
-            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() > connectionsBefore; }, 3000));
-            test::runMessageLoop (200); // the request hangs on the stalled server
-            gap.add (heartbeat.longestGapMs);
-            EXPECT_GT (heartbeat.beats, 50);
+            const auto connectionsBefore = server.getConnectionCount();
+            auto s = services ("/svc");
+
+            auto start = Clock::now();
+            auto editor = openEditor (std::move (s)); // with the check: asks the gate (and writes its marker), starts it
+            f.open.add (millisecondsSince (start));
+            EXPECT_EQ (editor->isHoldingUpdateTicket(), checking);
+
+            {
+                Heartbeat heartbeat;
+                if (checking)
+                {
+                    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() > connectionsBefore; }, 3000));
+                }
+                test::runMessageLoop (200); // the request hangs on the stalled server
+                f.gap.add (heartbeat.longestGapMs);
+                EXPECT_GT (heartbeat.beats, 50);
+            }
+            EXPECT_EQ (editor->isHoldingUpdateTicket(), checking); // still waiting for its answer
+
+            start = Clock::now();
+            editor.reset();
+            f.close.add (millisecondsSince (start));
+            EXPECT_FALSE (gate->isCheckRunning());
+
+            // Nothing reaches the closed editor; the request lets go of its connection.
+            if (checking)
+            {
+                EXPECT_TRUE (test::runMessageLoopUntil ([&] { const auto h = server.getLastHangUp(); return h.has_value() && *h >= start; }, 3000));
+            }
+            test::runMessageLoop (100);
         }
-        EXPECT_TRUE (editor->isHoldingUpdateTicket()); // still waiting for its answer
+        return f;
+    };
 
-        start = Clock::now();
-        editor.reset();
-        close.add (millisecondsSince (start));
-        EXPECT_FALSE (gate->isCheckRunning());
+    const auto without = measure (false);
+    EXPECT_EQ (server.getConnectionCount(), 0);
+    const auto with = measure (true);
 
-        // Nothing reaches the closed editor; the request lets go of its connection.
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { const auto h = server.getLastHangUp(); return h.has_value() && *h >= start; }, 3000));
-        test::runMessageLoop (100);
-    }
-
-    std::cout << "[ figures  ] message thread held by: editor open " << open.best << " ms (worst round " << open.worst
-              << "), close " << close.best << " ms (" << close.worst << "), longest gap between its callbacks while the check waits "
-              << gap.best << " ms (" << gap.worst << ")\n";
-    EXPECT_LT (open.best, frameMs);
-    EXPECT_LT (close.best, frameMs);
-    EXPECT_LT (gap.best, frameMs);
+    std::cout << "[ figures  ] message thread held by: editor open " << with.open.best << " ms (worst round " << with.open.worst
+              << "; without the check " << without.open.best << "), close " << with.close.best << " ms (" << with.close.worst
+              << "; " << without.close.best << "), longest gap between its callbacks while the check waits " << with.gap.best
+              << " ms (" << with.gap.worst << "; " << without.gap.best << ")\n";
+    constexpr double allowedMs = frameMs * test::timeScale;
+    EXPECT_LT (with.open.best, without.open.best + allowedMs);
+    EXPECT_LT (with.close.best, without.close.best + allowedMs);
+    EXPECT_LT (with.gap.best, without.gap.best + allowedMs);
 }
 } // namespace
 } // namespace zv::pluginCore
