@@ -53,35 +53,6 @@ std::shared_ptr<PluginAudioProcessorEditor::DefaultPluginLookAndFeel>
 }
 
 //==============================================================================
-PluginAudioProcessorEditor::HeaderArea::HeaderArea()
-{
-    setOpaque (true);
-
-    // The title only: it takes no clicks until the header's own buttons arrive.
-    productLogo.setInterceptsMouseClicks (false, false);
-    productLogo.setWantsKeyboardFocus (false);
-    if (auto title = juce::Drawable::createFromImageData (ProductArt::title_svg, ProductArt::title_svgSize))
-        productLogo.setImages (title.get());
-    addAndMakeVisible (productLogo);
-}
-
-void PluginAudioProcessorEditor::HeaderArea::paint (juce::Graphics& g)
-{
-    g.fillAll (findColour (pluginCore::ColourIds::pluginHeaderBackground));
-}
-
-void PluginAudioProcessorEditor::HeaderArea::resized()
-{
-    // Where the header puts its product logo: at the left, a little out of the strip.
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto m = fractionOf (w, 0.2f);
-    const auto lm = juce::jmin (w, m / 6);
-    const auto r = juce::jmin (static_cast<int> (static_cast<float> (m) / 1.6f), w - lm);
-    productLogo.setBounds (lm - h / 5, 0, r, h);
-}
-
-//==============================================================================
 PluginAudioProcessorEditor::FooterArea::FooterArea (PluginAudioProcessor& processor)
     : oversamplingChoice (processor, "oversampling")
 {
@@ -146,6 +117,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
       processor (processorToUse),
       mainComponent (processorToUse),
       footer (processorToUse),
+      header (processorToUse, true),
       tooltipsVisibilityTimer ([this] { refreshTooltipVisibility(); })
 {
     setOpaque (true);
@@ -157,6 +129,22 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
     refreshTooltipVisibility();
 
     addAndMakeVisible (header);
+    // The product's items of the header menu (the "Theme" sub-menu) come in through
+    // header.setBurgerMenuCallbacks, and the about panel through header.onLogoClicked.
+
+    // The title artwork is the product logo's only image.
+    if (auto title = juce::Drawable::createFromImageData (ProductArt::title_svg, ProductArt::title_svgSize))
+        header.productLogoButton.setImages (title.get());
+
+    overwriteOverlay.setAlwaysOnTop (true);
+    addChildComponent (overwriteOverlay);
+    processor.getPresetsManager().setOverwriteConfirmationCallback (
+        [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName,
+                                                                                     std::function<bool()> confirm)
+        {
+            if (safeThis != nullptr)
+                safeThis->overwriteOverlay.show (presetName, std::move (confirm));
+        });
 
     tooltipsVisibilityTimer.startTimer (10000);
 
@@ -166,6 +154,8 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
 
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
 {
+    // Nothing may ask a dead overlay.
+    processor.getPresetsManager().setOverwriteConfirmationCallback ({});
     // A menu still open belongs to a component about to go: close it first (its answer, which JUCE
     // delivers later, then finds the component gone and does nothing).
     juce::PopupMenu::dismissAllActiveMenus();
@@ -202,6 +192,10 @@ void PluginAudioProcessorEditor::resized()
     const auto headerHeight = juce::jmin (h, fractionOf (h, 0.15f));
     const auto footerHeight = juce::jmin (h - headerHeight, fractionOf (h, 0.08f));
 
+    overwriteOverlay.setBounds (0, 0, w, h);
+    if (overwriteOverlay.isVisible())
+        overwriteOverlay.toFront (false);
+
     header.setBounds (0, 0, w, headerHeight);
     footer.setBounds (0, h - footerHeight, w, footerHeight);
     mainComponent.setBounds (0, headerHeight, w, h - headerHeight - footerHeight);
@@ -210,5 +204,7 @@ void PluginAudioProcessorEditor::resized()
 void PluginAudioProcessorEditor::colourChanged()
 {
     applyThemeColours();
+    // The header's menus show chosen and ticked entries in the theme's main colour.
+    header.setColour (juce::PopupMenu::highlightedTextColourId, getProductLookAndFeel().mainColour);
 }
 } // namespace zv::Grelm2

@@ -2,8 +2,10 @@
 
 #include "editor/Grelm2LookAndFeel.h"
 #include "editor/MainComponent.h"
+#include "editor/PresetOverwriteConfirmationOverlay.h"
 #include "editor_framework/PluginComboBoxControl.h"
 #include "editor_framework/PluginEditor.h"
+#include "editor_framework/PluginHeaderComponent.h"
 #include "editor_framework/TimedCallback.h"
 #include "editor_framework/TooltipDisplayComponent.h"
 #include "product/PluginAudioProcessor.h"
@@ -15,9 +17,10 @@ namespace zv::Grelm2
 /** Whether the user wants the tooltip strip: the per-user setting "showTooltips", on when absent. */
 bool getShowTooltipsSetting (PluginAudioProcessor& processor);
 
-/** The product's editor window: the header strip with the title, the main panel and the footer with
-    the tooltip strip and the drive oversampling choice, laid out proportionally at every size with the
-    fixed aspect ratio 2.54. It holds the process-wide product look-and-feel, which every component of
+/** The product's editor window: the header (logos, A/B, undo and redo, the presets bar, randomise and
+    the menu), the main panel and the footer with the tooltip strip and the drive oversampling choice,
+    laid out proportionally at every size with the fixed aspect ratio 2.54, and the question before a
+    preset is overwritten above everything. It holds the process-wide product look-and-feel, which every component of
     every open editor draws with. Message thread only. */
 class PluginAudioProcessorEditor : public pluginCore::PluginEditor
 {
@@ -32,21 +35,6 @@ public:
 
         /** The live instance, or a new one when no editor holds it. */
         static std::shared_ptr<DefaultPluginLookAndFeel> getSharedInstance();
-    };
-
-    /** The strip at the top: the product's title on the header colour. */
-    class HeaderArea : public juce::Component
-    {
-    public:
-        HeaderArea();
-
-        void paint (juce::Graphics& g) override;
-        void resized() override;
-
-        juce::DrawableButton productLogo { "productLogo", juce::DrawableButton::ImageFitted };
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderArea)
     };
 
     /** The strip at the bottom: the tooltip strip and the drive oversampling choice with its caption. */
@@ -87,7 +75,8 @@ public:
     Grelm2LookAndFeel& getProductLookAndFeel() const noexcept { return sharedLookAndFeel->lookAndFeel; }
     MainComponent& getMainComponent() noexcept { return mainComponent; }
     FooterArea& getFooter() noexcept { return footer; }
-    HeaderArea& getHeader() noexcept { return header; }
+    pluginCore::PluginHeaderComponent& getHeader() noexcept { return header; }
+    PresetOverwriteConfirmationOverlay& getOverwriteOverlay() noexcept { return overwriteOverlay; }
 
     /** Shows the tooltip strip exactly when the user's setting asks for it. */
     void refreshTooltipVisibility();
@@ -99,7 +88,8 @@ private:
     PluginAudioProcessor& processor;
     MainComponent mainComponent;
     FooterArea footer;
-    HeaderArea header;
+    pluginCore::PluginHeaderComponent header;
+    PresetOverwriteConfirmationOverlay overwriteOverlay;
     // Another editor of the process may change the setting; this one follows within ten seconds.
     pluginCore::TimedCallback tooltipsVisibilityTimer;
 

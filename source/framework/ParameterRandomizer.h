@@ -30,8 +30,28 @@ public:
 
     juce::AudioProcessor& getProcessor() const noexcept { return processor; }
 
+    /** Gives every parameter with an identifier that is not excluded a random value in its allowed
+        range, telling the host; meta-parameters first, then the others, each in the processor's order. */
+    void randomizeParameters()
+    {
+        const auto& all = processor.getParameters();
+        for (const bool meta : { true, false })
+            for (auto* parameter : all)
+                if (parameter->isMetaParameter() == meta)
+                    if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                        if (! isExcluded (withID->paramID))
+                            randomizeParameter (*withID);
+    }
+
+    void randomizeParameter (juce::AudioProcessorParameterWithID& parameter)
+    {
+        const auto range = getAllowedRange (parameter.paramID);
+        parameter.setValueNotifyingHost (range.getStart() + random.nextFloat() * range.getLength());
+    }
+
 private:
     juce::AudioProcessor& processor;
+    juce::Random random; // seeded randomly
     juce::StringArray excluded;
     std::map<juce::String, juce::Range<float>> allowedRanges;
 };
