@@ -55,7 +55,7 @@ void PresetOverwriteConfirmationOverlay::showFailure()
     showingFailure = true;
     titleLabel.setText (TRANS ("Preset not saved"), juce::dontSendNotification);
     const auto message = TRANS ("The preset \"%preset%\" could not be written.").replace ("%preset%", presetName) + "\n\n"
-                       + TRANS ("Check that its folder is writable and the disk has space.");
+                       + TRANS ("The folder may be read-only or the disk full.");
     messageLabel.setText (message, juce::dontSendNotification);
     saveButton.setVisible (false);
     cancelButton.setButtonText (TRANS ("Close"));
