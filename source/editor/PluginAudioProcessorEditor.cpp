@@ -156,6 +156,9 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
 {
     // Nothing may ask a dead overlay.
     processor.getPresetsManager().setOverwriteConfirmationCallback ({});
+    // Releasing the last hold on the shared look-and-feel (the last member to go) sends a look-and-feel
+    // change to this editor when its children are already gone.
+    beingDestroyed = true;
     // A menu still open belongs to a component about to go: close it first (its answer, which JUCE
     // delivers later, then finds the component gone and does nothing).
     juce::PopupMenu::dismissAllActiveMenus();
@@ -203,6 +206,9 @@ void PluginAudioProcessorEditor::resized()
 
 void PluginAudioProcessorEditor::colourChanged()
 {
+    if (beingDestroyed)
+        return;
+
     applyThemeColours();
     // The header's menus show chosen and ticked entries in the theme's main colour.
     header.setColour (juce::PopupMenu::highlightedTextColourId, getProductLookAndFeel().mainColour);

@@ -92,6 +92,7 @@ private:
     PresetOverwriteConfirmationOverlay overwriteOverlay;
     // Another editor of the process may change the setting; this one follows within ten seconds.
     pluginCore::TimedCallback tooltipsVisibilityTimer;
+    bool beingDestroyed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };

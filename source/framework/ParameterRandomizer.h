@@ -46,7 +46,14 @@ public:
     void randomizeParameter (juce::AudioProcessorParameterWithID& parameter)
     {
         const auto range = getAllowedRange (parameter.paramID);
-        parameter.setValueNotifyingHost (range.getStart() + random.nextFloat() * range.getLength());
+        auto value = range.getStart() + random.nextFloat() * range.getLength();
+
+        // A switch or a choice takes one of its own steps: the host records, and an undo restores,
+        // the value the parameter really has, not a point between two steps.
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
+            value = ranged->convertTo0to1 (ranged->convertFrom0to1 (value));
+
+        parameter.setValueNotifyingHost (value);
     }
 
 private:
