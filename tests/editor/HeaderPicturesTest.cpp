@@ -67,6 +67,31 @@ TEST_F (HeaderPictures, TheHeaderAtALargeAndASmallSize)
     }
 }
 
+// A name longer than two lines can hold ends in an ellipsis inside its button.
+TEST_F (HeaderPictures, ANameTooLongForTwoLinesEndsInsideItsButton)
+{
+    auto& presets = processor->getPresetsManager();
+    const auto folder = presets.getPaths().userPresetsFolder;
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("An Extremely Long Preset Name That Goes On And On Well Past Any Length "
+                                           "A Preset Name Should Have.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (file, false));
+    presets.loadPresetFile (file, nullptr);
+
+    auto editor = openEditor();
+    test::runMessageLoop (60);
+    auto& bar = editor->getHeader().getPresetsBar();
+    const auto header = test::snapshot (editor->getHeader(), 2.0f);
+    test::writePicture (header, picturesFolder, "header_overlong_name");
+
+    // Nothing of the text is drawn between the name button and the arrows.
+    const auto name = editor->getHeader().getLocalArea (&bar, bar.getNameButton().getBounds());
+    const auto gap = juce::Rectangle<int> (name.getRight(), name.getY(), bar.getPreviousButton().getX() - bar.getNameButton().getRight(),
+                                           name.getHeight());
+    const auto between = header.getClippedImage ((gap * 2).reduced (0, 4));
+    EXPECT_EQ (test::countPixelsUnlike (between, juce::Colour (0xff141313), 24), 0);
+}
+
 // The question before a preset is overwritten, over the editor; and how it says that a write failed.
 TEST_F (HeaderPictures, TheOverwriteQuestionAndTheFailureOverTheEditor)
 {

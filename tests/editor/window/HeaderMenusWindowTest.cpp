@@ -106,6 +106,8 @@ TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     test::writePicture (image, picturesFolder, "menu_presets_open");
+    test::writePicture (editor->createComponentSnapshot (menu->getBounds().expanded (6), true, 2.0f), picturesFolder,
+                        "menu_presets_closeup");
     EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (menu->getBounds()), juce::Colour (0xfc161515)),
                menu->getWidth() * menu->getHeight() / 20);
 }
