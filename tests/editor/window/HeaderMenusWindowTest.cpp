@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zv::Grelm2
 {
 namespace
@@ -76,6 +78,23 @@ struct HeaderMenus : public ::testing::Test
         drive->setValueNotifyingHost (0.4f);
     }
 
+    /** Opens a menu and waits until it stays open: JUCE closes a menu at once while the window has
+        not yet heard that it is active, so a menu closed that way is opened again. */
+    juce::Component* openAndKeep (const std::function<void()>& show)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            show();
+            test::runMessageLoopUntil ([] { return openModals() > 0; });
+            test::runMessageLoop (300);
+            if (auto* menu = openMenuWindow())
+                return menu;
+            editor->toFront (true);
+            test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 3000);
+        }
+        return nullptr;
+    }
+
     juce::Component* openMenuWindow()
     {
         for (auto* child : editor->getChildren())
@@ -93,11 +112,7 @@ struct HeaderMenus : public ::testing::Test
 TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
 {
     auto& bar = editor->getHeader().getPresetsBar();
-    bar.showPresetsMenu();
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }));
-    test::runMessageLoop (200);
-
-    auto* menu = openMenuWindow();
+    auto* menu = openAndKeep ([&bar] { bar.showPresetsMenu(); });
     ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
     const auto name = editor->getLocalArea (&bar, bar.getNameButton().getBounds());
@@ -115,11 +130,7 @@ TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
 TEST_F (HeaderMenus, TheHeaderMenuOpensUnderItsButtonInsideTheEditor)
 {
     auto& header = editor->getHeader();
-    header.showBurgerMenu();
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }));
-    test::runMessageLoop (200);
-
-    auto* menu = openMenuWindow();
+    auto* menu = openAndKeep ([&header] { header.showBurgerMenu(); });
     ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
     EXPECT_GE (menu->getWidth(), juce::roundToInt (8.0 * header.menuButton.getHeight()));
@@ -133,12 +144,12 @@ TEST_F (HeaderMenus, TheHeaderMenuOpensUnderItsButtonInsideTheEditor)
 // The menus close with the editor; their answers, which JUCE delivers later, act on nothing.
 TEST_F (HeaderMenus, MenusOpenWhenTheEditorGoesAreClosedAndTheirAnswersDoNothing)
 {
+    ASSERT_NE (openAndKeep ([this] { editor->getHeader().showBurgerMenu(); }), nullptr);
+
+    // Every answer of the open menu, a dismissal too, would reach this hook.
     int afterResults = 0;
     editor->getHeader().setBurgerMenuCallbacks (nullptr, nullptr,
                                                 [&afterResults] (int, pluginCore::PluginProcessor&) { ++afterResults; });
-
-    editor->getHeader().showBurgerMenu();
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }));
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
     test::runMessageLoop (300);
