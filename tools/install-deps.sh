@@ -21,9 +21,10 @@ case "$profile" in
   build) ;;
   test)
     # GoogleTest and Google Benchmark; a virtual display with a window manager for the tests that open
-    # windows (JUCE windows fail on a bare X server), xprop to see the manager is up, and a system
-    # sans-serif face for the text that names no embedded font.
-    packages+=(libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils fonts-dejavu-core)
+    # windows (JUCE windows fail on a bare X server), xprop to see the manager is up, a system
+    # sans-serif face for the text that names no embedded font, and the X test extension's library,
+    # through which the end-to-end editor test presses the hosted editor's buttons.
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth openbox x11-utils fonts-dejavu-core libxtst-dev)
     ;;
   fuzz)
     packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev llvm)

@@ -199,10 +199,14 @@ void Grelm2LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     const auto saturation = button.hasKeyboardFocus (true) ? 1.3f : 0.9f;
     auto colour = backgroundColour.withMultipliedSaturation (saturation).withMultipliedAlpha (alphaFactor (button));
 
+    const bool inHeader = button.findParentComponentOfClass<pluginCore::PluginHeaderComponent>() != nullptr;
+
     if (down)
         colour = colour.contrasting (0.2f);
     else if (highlighted)
-        colour = colour.contrasting (0.05f);
+        colour = colour.contrasting (inHeader ? 0.02f : 0.05f);
+    else if (inHeader)
+        colour = colour.darker (0.02f);
 
     const auto w = static_cast<float> (button.getWidth());
     const auto h = static_cast<float> (button.getHeight());
@@ -213,7 +217,13 @@ void Grelm2LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 
     if (! (left || right || top || bottom))
     {
-        g.fillRoundedRectangle (1.5f, 1.5f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f), corner);
+        const juce::Rectangle<float> box (1.5f, 1.5f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f));
+        g.fillRoundedRectangle (box, corner);
+        if (inHeader)
+        {
+            g.setColour (colour.brighter (0.02f));
+            g.drawRoundedRectangle (box, corner, 1.0f);
+        }
         return;
     }
 
@@ -367,7 +377,9 @@ void Grelm2LookAndFeel::drawPopupMenuItemWithOptions (juce::Graphics& g, const j
     }
 
     // Menus opened from a control show values (note lengths, waveforms, choices) in the value face.
-    auto font = target != nullptr ? valueFont : getPopupMenuFont();
+    auto font = target != nullptr && target->findParentComponentOfClass<pluginCore::PluginHeaderComponent>() == nullptr
+                    ? valueFont
+                    : getPopupMenuFont();
     const auto fitted = static_cast<float> (getFittedFontHeight (font, area.getWidth(), area.getHeight(), item.text));
     font.setHeight (juce::jlimit (0.1f, 10000.0f, juce::jmin (fitted, 0.65f * static_cast<float> (area.getHeight()))));
 
@@ -636,5 +648,124 @@ void Grelm2LookAndFeel::drawFilledPathButton (juce::Graphics& g, juce::Button& b
 
     if (on)
         g.strokePath (path, juce::PathStrokeType (0.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+//==============================================================================
+void Grelm2LookAndFeel::layoutPresetsBar (pluginCore::PresetsBar& bar, juce::Button& nameButton,
+                                          juce::Button& previousButton, juce::Button& nextButton)
+{
+    nameButton.getProperties().set ("cat", 6);
+    nameButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff121314));
+
+    const auto w = bar.getWidth();
+    const auto h = bar.getHeight();
+    const auto c = h / 6;
+    const auto ah = juce::jmax (h - 2 * c, 0);
+
+    if (bar.isCompactMenu())
+    {
+        // Both arrows at the right end.
+        const auto s = juce::roundToInt (0.7 * h);
+        const auto nw = juce::jmin (w, s);
+        nextButton.setBounds (w - nw, c, nw, ah);
+        auto rest = w - nw;
+        const auto pw = juce::jmin (rest, s);
+        previousButton.setBounds (rest - pw, c, pw, ah);
+        rest -= pw;
+        rest -= juce::jmin (rest, juce::roundToInt (0.1 * h));
+        nameButton.setBounds (0, 0, rest, h);
+        return;
+    }
+
+    const auto pw = juce::jmin (w, h);
+    previousButton.setBounds (0, c, pw, ah);
+    const auto n = juce::jmin (w - pw, h);
+    nextButton.setBounds (w - n, c, n, ah);
+    nameButton.setBounds (pw, 0, w - pw - n, h);
+}
+
+namespace
+{
+    struct HeaderStrip
+    {
+        int x, y, w, h;
+    };
+
+    // The logos at both ends, and the strip in the middle that holds the rest.
+    HeaderStrip layoutLogosAndStrip (const juce::Component& header, juce::Button& makerLogo, juce::Button& productLogo,
+                                     bool withMenuButton)
+    {
+        const auto w = header.getWidth();
+        const auto h = header.getHeight();
+        const auto m = static_cast<int> (0.2 * w);
+        const auto lm = juce::jmin (w, m / 6);
+        const auto r = juce::jmin (static_cast<int> (m / 1.6), w - lm);
+        productLogo.setBounds (lm - h / 5, 0, r, h);
+
+        const auto mw = juce::jmin (w - lm - r, m);
+        const auto my = static_cast<int> (0.2 * h);
+        makerLogo.setBounds (w - mw + h / 5, my, mw, juce::jmax (h - 2 * my, 0));
+
+        const auto cx0 = static_cast<int> (0.2 * w);
+        const auto cw0 = juce::jmax (w - 2 * cx0, 0);
+        const auto ix = static_cast<int> ((withMenuButton ? 0.18 : 0.23) * cw0);
+        const auto cy0 = static_cast<int> (0.15 * h);
+        const auto ch0 = juce::jmax (h - 2 * cy0, 0);
+        const auto iy = static_cast<int> (0.1 * ch0);
+        return { cx0 + ix, cy0 + iy, juce::jmax (cw0 - 2 * ix, 0), juce::jmax (ch0 - 2 * iy, 0) };
+    }
+
+    void layoutAroundPresetsBar (const HeaderStrip& strip, const juce::Rectangle<int>& bar, bool withMenuButton,
+                                 juce::Button& undoButton, juce::Button& redoButton, juce::Button& randomizeButton,
+                                 juce::Button& aButton, juce::Button& copyABButton, juce::Button& bButton)
+    {
+        const auto cy = strip.y, ch = strip.h;
+        const auto u = juce::roundToInt (0.65 * ch);
+        const auto pbx = bar.getX();
+        const auto undoSlot = withMenuButton ? 5 : 4;
+        undoButton.setBounds (pbx - undoSlot * u, cy, u, ch);
+        redoButton.setBounds (pbx - (undoSlot - 1) * u, cy, u, ch);
+
+        const auto x0 = bar.getRight() + u;
+        const auto a = juce::roundToInt (0.7 * u);
+        const auto c = juce::roundToInt (0.85 * u);
+        aButton.setBounds (x0 + (u - a) / 2, cy + (ch - a) / 2, a, a);
+        copyABButton.setBounds (x0 + u + (u - c) / 2, cy + (ch - c) / 2, c, c);
+        bButton.setBounds (x0 + 2 * u + (u - a) / 2, cy + (ch - a) / 2, a, a);
+
+        randomizeButton.setBounds (bar.getRight() + 5 * u, cy, juce::jmax (static_cast<int> (0.8 * ch), 0), ch);
+    }
+} // namespace
+
+void Grelm2LookAndFeel::layoutPluginHeaderWithMenuButton (pluginCore::PluginHeaderComponent& header,
+                                                          juce::Button& menuButton, pluginCore::PresetsBar& presetsBar,
+                                                          juce::Button& undoButton, juce::Button& redoButton,
+                                                          juce::Button& makerLogoButton, juce::Button& productLogoButton,
+                                                          juce::Button& randomizeButton, juce::Button& aButton,
+                                                          juce::Button& copyABButton, juce::Button& bButton)
+{
+    const auto strip = layoutLogosAndStrip (header, makerLogoButton, productLogoButton, true);
+
+    const auto s = juce::jmin (strip.w, strip.h);
+    menuButton.setBounds (strip.x + s / 6, strip.y + strip.h / 6, s - 2 * (s / 6), strip.h - 2 * (strip.h / 6));
+    auto rest = strip.w - s;
+    rest -= juce::jmin (rest, strip.h); // an empty square at the strip's right end
+    const auto gap = juce::jmin (juce::roundToInt (0.2 * s), rest);
+    presetsBar.setBounds (strip.x + s + gap, strip.y, rest - gap, strip.h);
+
+    layoutAroundPresetsBar (strip, presetsBar.getBounds(), true, undoButton, redoButton, randomizeButton, aButton,
+                            copyABButton, bButton);
+}
+
+void Grelm2LookAndFeel::layoutPluginHeader (pluginCore::PluginHeaderComponent& header, pluginCore::PresetsBar& presetsBar,
+                                            juce::Button& undoButton, juce::Button& redoButton,
+                                            juce::Button& makerLogoButton, juce::Button& productLogoButton,
+                                            juce::Button& randomizeButton, juce::Button& aButton,
+                                            juce::Button& copyABButton, juce::Button& bButton)
+{
+    const auto strip = layoutLogosAndStrip (header, makerLogoButton, productLogoButton, false);
+    presetsBar.setBounds (strip.x, strip.y, strip.w, strip.h);
+    layoutAroundPresetsBar (strip, presetsBar.getBounds(), false, undoButton, redoButton, randomizeButton, aButton,
+                            copyABButton, bButton);
 }
 } // namespace zv::Grelm2

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor_framework/LookAndFeel.h"
+#include "editor_framework/PluginHeaderComponent.h"
+#include "editor_framework/PresetsBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +23,9 @@ float getCategoryDesignHeight (int category) noexcept;
     under the mouse and sink them when pressed, and the knob and slider drawing with the modulation
     ring and LFO dots. One instance per process, installed as JUCE's default by the product editor.
     Message thread only. */
-class Grelm2LookAndFeel : public pluginCore::LookAndFeel
+class Grelm2LookAndFeel : public pluginCore::LookAndFeel,
+                          public pluginCore::PluginHeaderComponent::LookAndFeelMethods,
+                          public pluginCore::PresetsBar::LookAndFeelMethods
 {
 public:
     /** The product's two faces, built once per process while a look-and-feel holds them. */
@@ -134,6 +138,21 @@ public:
     // pluginCore::FilledPathButton
     void drawFilledPathButton (juce::Graphics&, juce::Button&, bool highlighted, bool down,
                                const juce::BorderSize<int>& insets) override;
+
+    // pluginCore::PluginHeaderComponent
+    void layoutPluginHeaderWithMenuButton (pluginCore::PluginHeaderComponent& header, juce::Button& menuButton,
+                                           pluginCore::PresetsBar& presetsBar, juce::Button& undoButton,
+                                           juce::Button& redoButton, juce::Button& makerLogoButton,
+                                           juce::Button& productLogoButton, juce::Button& randomizeButton,
+                                           juce::Button& aButton, juce::Button& copyABButton, juce::Button& bButton) override;
+    void layoutPluginHeader (pluginCore::PluginHeaderComponent& header, pluginCore::PresetsBar& presetsBar,
+                             juce::Button& undoButton, juce::Button& redoButton, juce::Button& makerLogoButton,
+                             juce::Button& productLogoButton, juce::Button& randomizeButton, juce::Button& aButton,
+                             juce::Button& copyABButton, juce::Button& bButton) override;
+
+    // pluginCore::PresetsBar
+    void layoutPresetsBar (pluginCore::PresetsBar& bar, juce::Button& nameButton, juce::Button& previousButton,
+                           juce::Button& nextButton) override;
 
     //==============================================================================
     // The editor's background (never changed by themes) and the theme's three colours: the editor

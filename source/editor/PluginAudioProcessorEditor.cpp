@@ -38,35 +38,6 @@ std::shared_ptr<PluginAudioProcessorEditor::DefaultPluginLookAndFeel>
 }
 
 //==============================================================================
-PluginAudioProcessorEditor::HeaderArea::HeaderArea()
-{
-    setOpaque (true);
-
-    // The title only: it takes no clicks until the header's own buttons arrive.
-    productLogo.setInterceptsMouseClicks (false, false);
-    productLogo.setWantsKeyboardFocus (false);
-    if (auto title = juce::Drawable::createFromImageData (ProductArt::title_svg, ProductArt::title_svgSize))
-        productLogo.setImages (title.get());
-    addAndMakeVisible (productLogo);
-}
-
-void PluginAudioProcessorEditor::HeaderArea::paint (juce::Graphics& g)
-{
-    g.fillAll (findColour (pluginCore::ColourIds::pluginHeaderBackground));
-}
-
-void PluginAudioProcessorEditor::HeaderArea::resized()
-{
-    // Where the header puts its product logo: at the left, a little out of the strip.
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto m = fractionOf (w, 0.2f);
-    const auto lm = juce::jmin (w, m / 6);
-    const auto r = juce::jmin (static_cast<int> (static_cast<float> (m) / 1.6f), w - lm);
-    productLogo.setBounds (lm - h / 5, 0, r, h);
-}
-
-//==============================================================================
 PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& processorToUse, UpdateServices updateServices)
     : pluginCore::PluginEditor (processorToUse, std::move (updateServices)),
       sharedLookAndFeel (DefaultPluginLookAndFeel::getSharedInstance()),
@@ -74,6 +45,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
       themeMenuController (processorToUse.getThemesManager(), [this] { onThemeChanged(); }),
       mainComponent (processorToUse),
       footer (processorToUse),
+      header (processorToUse, true),
       tooltipsVisibilityTimer ([this] { refreshTooltipVisibility(); }),
       aboutComponent (processorToUse)
 {
@@ -86,6 +58,28 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
     refreshTooltipVisibility();
 
     addAndMakeVisible (header);
+
+    // The title artwork is the product logo's only image.
+    if (auto title = juce::Drawable::createFromImageData (ProductArt::title_svg, ProductArt::title_svgSize))
+        header.productLogoButton.setImages (title.get());
+
+    // The header's menu ends with the "Theme" sub-menu; either logo opens the about panel.
+    header.setBurgerMenuCallbacks (
+        [this] (pluginCore::MenuData& menu, int& nextItemId, pluginCore::PluginProcessor&)
+        { themeMenuController.rebuildThemesSubMenu (menu, nextItemId); },
+        [this] (int itemId, pluginCore::PluginProcessor&) { return themeMenuController.handleMenuResult (itemId); },
+        [this] (int result, pluginCore::PluginProcessor&) { themeMenuController.menuClosed (result); });
+    header.onLogoClicked = [this] { showAbout(); };
+
+    overwriteOverlay.setAlwaysOnTop (true);
+    addChildComponent (overwriteOverlay);
+    processor.getPresetsManager().setOverwriteConfirmationCallback (
+        [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName,
+                                                                                     std::function<bool()> confirm)
+        {
+            if (safeThis != nullptr)
+                safeThis->overwriteOverlay.show (presetName, std::move (confirm));
+        });
 
     aboutComponent.setAlwaysOnTop (true);
     addChildComponent (aboutComponent);
@@ -110,6 +104,9 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     // delivers later, then finds the component gone and does nothing).
     juce::PopupMenu::dismissAllActiveMenus();
     tooltipsVisibilityTimer.stopTimer();
+
+    // Nothing may ask a dead overlay.
+    processor.getPresetsManager().setOverwriteConfirmationCallback ({});
 
     // A theme previewed from the menu and never chosen does not outlive the editor.
     themeMenuController.revertPreview();
@@ -167,6 +164,9 @@ void PluginAudioProcessorEditor::resized()
 
     importPrompt->setBounds (fractionOf (w, 0.25f), fractionOf (h, 0.3f), fractionOf (w, 0.5f), fractionOf (h, 0.4f));
     aboutComponent.setBounds (0, 0, w, h);
+    overwriteOverlay.setBounds (0, 0, w, h);
+    if (overwriteOverlay.isVisible())
+        overwriteOverlay.toFront (false);
 
     const auto headerHeight = juce::jmin (h, fractionOf (h, 0.15f));
     const auto footerHeight = juce::jmin (h - headerHeight, fractionOf (h, 0.08f));

@@ -4,8 +4,10 @@
 #include "editor/GrelmPresetConverterComponent.h"
 #include "editor/MainComponent.h"
 #include "editor/PluginFooterComponent.h"
+#include "editor/PresetOverwriteConfirmationOverlay.h"
 #include "editor/ThemeMenu.h"
 #include "editor_framework/PluginEditor.h"
+#include "editor_framework/PluginHeaderComponent.h"
 #include "editor_framework/TimedCallback.h"
 #include "product/PluginAudioProcessor.h"
 
@@ -13,11 +15,12 @@
 
 namespace zv::Grelm2
 {
-/** The product's editor window: the header strip with the title, the main panel, the footer with
-    the tooltip strip and the drive oversampling choice, the about panel and the prompt to import the
-    earlier product's presets, laid out proportionally at every size with the
-    fixed aspect ratio 2.54. It holds the process-wide product look-and-feel, which every component of
-    every open editor draws with. Message thread only. */
+/** The product's editor window: the header (logos, A/B, undo and redo, the presets bar, randomise and
+    the menu with the "Theme" sub-menu), the main panel, the footer with the tooltip strip and the drive
+    oversampling choice, the about panel, the prompt to import the earlier product's presets, and the
+    question before a preset is overwritten above everything, laid out proportionally at every size
+    with the fixed aspect ratio 2.54. It holds the process-wide product look-and-feel, which every
+    component of every open editor draws with. Message thread only. */
 class PluginAudioProcessorEditor : public pluginCore::PluginEditor
 {
 public:
@@ -31,21 +34,6 @@ public:
 
         /** The live instance, or a new one when no editor holds it. */
         static std::shared_ptr<DefaultPluginLookAndFeel> getSharedInstance();
-    };
-
-    /** The strip at the top: the product's title on the header colour. */
-    class HeaderArea : public juce::Component
-    {
-    public:
-        HeaderArea();
-
-        void paint (juce::Graphics& g) override;
-        void resized() override;
-
-        juce::DrawableButton productLogo { "productLogo", juce::DrawableButton::ImageFitted };
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderArea)
     };
 
     static constexpr double aspectRatio = 2.54;
@@ -68,13 +56,13 @@ public:
     Grelm2LookAndFeel& getProductLookAndFeel() const noexcept { return sharedLookAndFeel->lookAndFeel; }
     MainComponent& getMainComponent() noexcept { return mainComponent; }
     PluginFooterComponent& getFooter() noexcept { return footer; }
-    HeaderArea& getHeader() noexcept { return header; }
+    pluginCore::PluginHeaderComponent& getHeader() noexcept { return header; }
+    PresetOverwriteConfirmationOverlay& getOverwriteOverlay() noexcept { return overwriteOverlay; }
     AboutComponent& getAboutComponent() noexcept { return aboutComponent; }
     GrelmPresetConverterComponent& getImportPrompt() noexcept { return *importPrompt; }
     bool wasImportPromptShown() const noexcept { return importPromptShown; }
 
-    /** The "Theme" sub-menu of the header's menu: connect it to the header's preset-actions menu with
-        ThemeMenuController::connectTo (the header lives shorter than the controller). */
+    /** The "Theme" sub-menu of the header's menu. */
     ThemeMenuController& getThemeMenuController() noexcept { return themeMenuController; }
 
     /** Shows the tooltip strip exactly when the user's setting asks for it. */
@@ -96,7 +84,8 @@ private:
     ThemeMenuController themeMenuController;
     MainComponent mainComponent;
     PluginFooterComponent footer;
-    HeaderArea header;
+    pluginCore::PluginHeaderComponent header;
+    PresetOverwriteConfirmationOverlay overwriteOverlay;
     // Another editor of the process may change the setting; this one follows within ten seconds.
     pluginCore::TimedCallback tooltipsVisibilityTimer;
     AboutComponent aboutComponent;

@@ -30,8 +30,35 @@ public:
 
     juce::AudioProcessor& getProcessor() const noexcept { return processor; }
 
+    /** Gives every parameter with an identifier that is not excluded a random value in its allowed
+        range, telling the host; meta-parameters first, then the others, each in the processor's order. */
+    void randomizeParameters()
+    {
+        const auto& all = processor.getParameters();
+        for (const bool meta : { true, false })
+            for (auto* parameter : all)
+                if (parameter->isMetaParameter() == meta)
+                    if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                        if (! isExcluded (withID->paramID))
+                            randomizeParameter (*withID);
+    }
+
+    void randomizeParameter (juce::AudioProcessorParameterWithID& parameter)
+    {
+        const auto range = getAllowedRange (parameter.paramID);
+        auto value = range.getStart() + random.nextFloat() * range.getLength();
+
+        // A switch or a choice takes one of its own steps: the host records, and an undo restores,
+        // the value the parameter really has, not a point between two steps.
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
+            value = ranged->convertTo0to1 (ranged->convertFrom0to1 (value));
+
+        parameter.setValueNotifyingHost (value);
+    }
+
 private:
     juce::AudioProcessor& processor;
+    juce::Random random; // seeded randomly
     juce::StringArray excluded;
     std::map<juce::String, juce::Range<float>> allowedRanges;
 };

@@ -197,7 +197,7 @@ void PresetsManager::resaveCurrentPreset()
 
     const auto file = currentPresetFile;
     if (overwriteConfirmationCallback)
-        overwriteConfirmationCallback (file.getFileNameWithoutExtension(), [this, file] { savePresetToFile (file, false); });
+        overwriteConfirmationCallback (file.getFileNameWithoutExtension(), [this, file] { return savePresetToFile (file, false); });
     else
         savePresetToFile (file, false);
 }

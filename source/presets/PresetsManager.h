@@ -24,7 +24,9 @@ public:
         virtual void presetDirtyStateChanged (bool /*dirty*/) {}
     };
 
-    using OverwriteConfirmation = std::function<void (const juce::String& presetName, std::function<void()> confirm)>;
+    /** Asked before "Save" writes over the current preset; `confirm` writes it and answers whether the
+        file was written. */
+    using OverwriteConfirmation = std::function<void (const juce::String& presetName, std::function<bool()> confirm)>;
 
     PresetsManager (PresetHost& owner, PresetPaths presetPaths);
     ~PresetsManager() override;

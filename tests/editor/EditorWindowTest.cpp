@@ -86,18 +86,21 @@ TEST_F (Fixture, TheFooterHoldsTheTooltipStripThenTheOversamplingChoiceWithAMarg
     EXPECT_EQ (choice.comboControl.getBounds(), juce::Rectangle<int> (128, 7, 46, 25));
 }
 
-TEST_F (Fixture, TheTitleSitsWhereTheHeaderPutsItsProductLogo)
+TEST_F (Fixture, TheTitleIsTheHeadersProductLogoAndClickingALogoCallsTheLogoAction)
 {
     auto editor = openEditor();
     auto& header = editor->getHeader();
     header.setSize (1000, 150);
-    EXPECT_EQ (header.productLogo.getBounds(), juce::Rectangle<int> (3, 0, 125, 150));
+    EXPECT_EQ (header.productLogoButton.getBounds(), juce::Rectangle<int> (3, 0, 125, 150));
+    EXPECT_EQ (header.makerLogoButton.getBounds(), juce::Rectangle<int> (830, 30, 200, 90));
+    EXPECT_NE (header.productLogoButton.getNormalImage(), nullptr);
 
-    // It shows the title and is no button yet: it takes no clicks.
-    EXPECT_NE (header.productLogo.getNormalImage(), nullptr);
-    bool takesClicks = true, childrenTakeClicks = true;
-    header.productLogo.getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
-    EXPECT_FALSE (takesClicks);
+    int clicks = 0;
+    header.onLogoClicked = [&clicks] { ++clicks; };
+    header.productLogoButton.triggerClick();
+    header.makerLogoButton.triggerClick();
+    test::runMessageLoop (50);
+    EXPECT_EQ (clicks, 2);
 }
 
 //==============================================================================

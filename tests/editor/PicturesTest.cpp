@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P (Sizes, EditorPictures,
 TEST_F (EditorTitle, CloseUp)
 {
     auto editor = openEditor();
-    auto& logo = editor->getHeader().productLogo;
+    auto& logo = editor->getHeader().productLogoButton;
     const auto image = editor->createComponentSnapshot (logo.getBounds().expanded (4).getIntersection (editor->getLocalBounds()), true, 4.0f);
     test::writePicture (image, picturesFolder, "editor_title_closeup");
     EXPECT_GT (test::countPixelsUnlike (image, background, 40), 1000);

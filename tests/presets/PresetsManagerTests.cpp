@@ -213,8 +213,8 @@ TEST_F (PresetsManagerTest, ResaveOnlyWhenModifiedAndAfterConfirmation)
     const auto before = file.loadFileAsString();
 
     int asked = 0;
-    std::function<void()> confirm;
-    presets.setOverwriteConfirmationCallback ([&] (const juce::String& name, std::function<void()> c) {
+    std::function<bool()> confirm;
+    presets.setOverwriteConfirmationCallback ([&] (const juce::String& name, std::function<bool()> c) {
         ++asked;
         EXPECT_EQ (name, "Mine");
         confirm = std::move (c);
@@ -228,7 +228,7 @@ TEST_F (PresetsManagerTest, ResaveOnlyWhenModifiedAndAfterConfirmation)
     EXPECT_EQ (asked, 1);
     EXPECT_EQ (file.loadFileAsString(), before);
 
-    confirm();
+    EXPECT_TRUE (confirm());
     EXPECT_NE (file.loadFileAsString(), before);
     EXPECT_FALSE (presets.isDirty());
 }

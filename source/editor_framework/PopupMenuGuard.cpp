@@ -1,6 +1,6 @@
-#include "editor/PopupMenuGuard.h"
+#include "editor_framework/PopupMenuGuard.h"
 
-namespace zv::Grelm2
+namespace zv::pluginCore
 {
 PopupMenuGuard::PopupMenuGuard (juce::Component& ownerToUse) : owner (ownerToUse) {}
 
@@ -51,4 +51,4 @@ juce::Component* PopupMenuGuard::getOpenMenuWindow() const
             return w;
     return nullptr;
 }
-} // namespace zv::Grelm2
+} // namespace zv::pluginCore

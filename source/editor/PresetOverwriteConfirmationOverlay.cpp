@@ -1,0 +1,148 @@
+#include "editor/PresetOverwriteConfirmationOverlay.h"
+
+namespace zv::Grelm2
+{
+PresetOverwriteConfirmationOverlay::PresetOverwriteConfirmationOverlay()
+{
+    titleLabel.setText (TRANS ("Overwrite preset?"), juce::dontSendNotification);
+    titleLabel.setJustificationType (juce::Justification::centred);
+    titleLabel.getProperties().set ("fontScale", static_cast<double> (1.8f));
+    titleLabel.setInterceptsMouseClicks (false, false);
+
+    messageLabel.setJustificationType (juce::Justification::centred);
+    messageLabel.getProperties().set ("fontScale", static_cast<double> (1.1f));
+    messageLabel.setInterceptsMouseClicks (false, false);
+
+    cancelButton.setButtonText (TRANS ("Cancel"));
+    saveButton.setButtonText (TRANS ("Save"));
+    cancelButton.onClick = [this] { close (false); };
+    saveButton.onClick = [this] { close (true); };
+
+    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &messageLabel, &cancelButton, &saveButton })
+        addAndMakeVisible (*child);
+
+    setVisible (false);
+    colourChanged();
+}
+
+void PresetOverwriteConfirmationOverlay::show (const juce::String& name, SaveAction action)
+{
+    if (isVisible())
+        return;
+
+    onConfirm = std::move (action);
+    presetName = name;
+    showQuestion();
+    setVisible (true);
+    toFront (false);
+}
+
+void PresetOverwriteConfirmationOverlay::showQuestion()
+{
+    showingFailure = false;
+    titleLabel.setText (TRANS ("Overwrite preset?"), juce::dontSendNotification);
+    // The name goes in once, as it is, even when it holds the placeholder itself.
+    const auto message = TRANS ("The preset \"%preset%\" already exists.").replace ("%preset%", presetName) + "\n\n"
+                       + TRANS ("Do you want to replace it?");
+    messageLabel.setText (message, juce::dontSendNotification);
+    saveButton.setVisible (true);
+    cancelButton.setButtonText (TRANS ("Cancel"));
+    resized();
+}
+
+void PresetOverwriteConfirmationOverlay::showFailure()
+{
+    showingFailure = true;
+    titleLabel.setText (TRANS ("Preset not saved"), juce::dontSendNotification);
+    const auto message = TRANS ("The preset \"%preset%\" could not be written.").replace ("%preset%", presetName) + "\n\n"
+                       + TRANS ("The folder may be read-only or the disk full.");
+    messageLabel.setText (message, juce::dontSendNotification);
+    saveButton.setVisible (false);
+    cancelButton.setButtonText (TRANS ("Close"));
+    resized();
+    repaint();
+}
+
+void PresetOverwriteConfirmationOverlay::close (bool confirmed)
+{
+    if (! isVisible())
+        return;
+
+    auto action = std::move (onConfirm);
+    onConfirm = nullptr;
+
+    if (confirmed && ! showingFailure && action != nullptr && ! action())
+    {
+        showFailure();
+        return;
+    }
+
+    showingFailure = false;
+    setVisible (false);
+}
+
+//==============================================================================
+void PresetOverwriteConfirmationOverlay::resized()
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+
+    const auto mx = juce::roundToInt (0.08 * W), my = juce::roundToInt (0.08 * H);
+    const auto iw = juce::jmax (0, W - 2 * mx), ih = juce::jmax (0, H - 2 * my);
+    const auto bw = juce::roundToInt (0.45 * iw), bh = juce::roundToInt (0.5 * ih);
+    box = { mx + iw / 2 - bw / 2, my + ih / 2 - bh / 2, bw, bh };
+
+    const auto px = juce::roundToInt (0.07 * bw), py = juce::roundToInt (0.08 * bh);
+    const auto x0 = box.getX() + px, y0 = box.getY() + py;
+    const auto cw = juce::jmax (0, bw - 2 * px), ch = juce::jmax (0, bh - 2 * py);
+
+    const auto th = juce::jmin (ch, juce::roundToInt (0.24 * ch));
+    titleLabel.setBounds (x0, y0, cw, th);
+
+    const auto rh = juce::jmin (ch - th, juce::roundToInt (0.22 * ch));
+    const auto g = juce::jmin (ch - th - rh, juce::roundToInt (0.06 * bh));
+    messageLabel.setBounds (x0, y0 + th, cw, ch - th - rh - g);
+
+    const auto rowY = y0 + ch - rh;
+    const auto s = juce::roundToInt (0.025 * bw);
+    const auto lw = juce::jmin (cw, (cw - s) / 2);
+    saveButton.setBounds (x0, rowY, lw, rh);
+    const auto gs = juce::jmin (cw - lw, s);
+
+    if (showingFailure)
+        cancelButton.setBounds (x0 + (cw - lw) / 2, rowY, lw, rh); // alone, in the middle
+    else
+        cancelButton.setBounds (x0 + lw + gs, rowY, cw - lw - gs, rh);
+}
+
+void PresetOverwriteConfirmationOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha (static_cast<juce::uint8> (158)));
+
+    juce::DropShadow (juce::Colours::black.withAlpha (static_cast<juce::uint8> (140)),
+                      juce::roundToInt (0.08 * box.getHeight()), {})
+        .drawForRectangle (g, box);
+
+    const auto corner = 0.06f * static_cast<float> (box.getHeight());
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId, true));
+    g.fillRoundedRectangle (box.toFloat(), corner);
+
+    const juce::Rectangle<float> outline (static_cast<float> (box.getX()) + 0.5f, static_cast<float> (box.getY()) + 0.5f,
+                                          juce::jmax (0.0f, static_cast<float> (box.getWidth()) - 1.0f),
+                                          juce::jmax (0.0f, static_cast<float> (box.getHeight()) - 1.0f));
+    g.setColour (findColour (juce::PopupMenu::textColourId, true).withAlpha (static_cast<juce::uint8> (115)));
+    g.drawRoundedRectangle (outline, corner, 1.0f);
+}
+
+void PresetOverwriteConfirmationOverlay::colourChanged()
+{
+    titleLabel.setColour (juce::Label::textColourId, findColour (juce::PopupMenu::highlightedTextColourId, true));
+    messageLabel.setColour (juce::Label::textColourId, findColour (juce::PopupMenu::textColourId, true));
+    repaint();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetOverwriteConfirmationOverlay::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::dialogWindow);
+}
+} // namespace zv::Grelm2

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace zv::Grelm2
+{
+/** The question before "Save" writes over the current preset: a dimmed layer over the whole editor
+    with a box naming the preset, "Save" on the left and "Cancel" on the right. It does not block; the
+    save runs when the user presses "Save". The save reports whether the file was written: when it was
+    not, the box stays up and says so, and nothing claims success. Message thread only. */
+class PresetOverwriteConfirmationOverlay : public juce::Component
+{
+public:
+    /** The write over the preset; true when the file was written. */
+    using SaveAction = std::function<bool()>;
+
+    PresetOverwriteConfirmationOverlay();
+
+    /** Asks about the preset; ignored while a question is already showing. */
+    void show (const juce::String& presetName, SaveAction onConfirm);
+
+    /** Answers the question: with true, runs the kept action. A failed write keeps the overlay up with
+        the failure shown and only a button to close it. */
+    void close (bool confirmed);
+
+    /** Whether the last confirmed write failed (the overlay then shows the failure). */
+    bool isShowingFailure() const noexcept { return showingFailure; }
+
+    const juce::Label& getTitleLabel() const noexcept { return titleLabel; }
+    const juce::Label& getMessageLabel() const noexcept { return messageLabel; }
+    juce::TextButton& getSaveButton() noexcept { return saveButton; }
+    juce::TextButton& getCancelButton() noexcept { return cancelButton; }
+    juce::Rectangle<int> getBox() const noexcept { return box; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void colourChanged() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+private:
+    void showQuestion();
+    void showFailure();
+
+    juce::Label titleLabel;
+    juce::Label messageLabel;
+    juce::TextButton cancelButton;
+    juce::TextButton saveButton;
+    juce::Rectangle<int> box;
+    SaveAction onConfirm;
+    juce::String presetName;
+    bool showingFailure = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetOverwriteConfirmationOverlay)
+};
+} // namespace zv::Grelm2

@@ -1,0 +1,442 @@
+// The header and its presets bar on the product's processor, and the question before a preset is
+// overwritten: what each control does to the processor, its presets and its undo history. Headless.
+
+#include "EditorFixture.h"
+#include "support/MenuText.h"
+#include "support/RecordingLauncher.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::Grelm2
+{
+namespace
+{
+using pluginCore::PresetsBar;
+
+struct HeaderAndPresets : public test::ProductEditorFixture
+{
+    void SetUp() override
+    {
+        editor = openEditor (1270, 500);
+        ASSERT_NE (editor, nullptr);
+        test::runMessageLoop (30);
+    }
+
+    pluginCore::PresetsManager& presets() { return processor->getPresetsManager(); }
+    pluginCore::PluginHeaderComponent& header() { return editor->getHeader(); }
+    PresetsBar& bar() { return header().getPresetsBar(); }
+    juce::File userFolder() { return presets().getPaths().userPresetsFolder; }
+
+    juce::RangedAudioParameter& drive() { return *processor->getParameterTree().getParameter ("drive"); }
+    float driveValue() { return drive().convertFrom0to1 (drive().getValue()); }
+    void setDrive (float plain) { drive().setValueNotifyingHost (drive().convertTo0to1 (plain)); }
+
+    /** A user preset holding the given drive. */
+    juce::File makePreset (const juce::String& name, float driveValue)
+    {
+        userFolder().createDirectory();
+        setDrive (driveValue);
+        const auto file = userFolder().getChildFile (name + ".zvpreset");
+        EXPECT_TRUE (presets().savePresetToFile (file, false));
+        return file;
+    }
+
+    juce::String shownName()
+    {
+        bar().updateNameNow();
+        return bar().getNameButton().getButtonText();
+    }
+
+    std::unique_ptr<PluginAudioProcessorEditor> editor;
+};
+
+//==============================================================================
+TEST_F (HeaderAndPresets, TheNameShowsPresetsUntilAPresetIsCurrentThenItsNameAndAStarWhileModified)
+{
+    EXPECT_EQ (shownName(), "Presets...");
+    setDrive (40.0f);
+    test::runMessageLoop (30);
+    EXPECT_EQ (shownName(), "Presets...") << "no current file yet";
+
+    const auto file = makePreset ("Warm Fuzz", 30.0f);
+    presets().loadPresetFile (file, &processor->getUndoManager());
+    test::runMessageLoop (30);
+    EXPECT_EQ (shownName(), "Warm Fuzz");
+
+    setDrive (70.0f);
+    test::runMessageLoop (30);
+    EXPECT_EQ (shownName(), "Warm Fuzz*");
+
+    ASSERT_TRUE (presets().savePresetToFile (file, false));
+    test::runMessageLoop (30);
+    EXPECT_EQ (shownName(), "Warm Fuzz");
+}
+
+TEST_F (HeaderAndPresets, UndoingTheFirstLoadLeavesTheUndonePresetsName)
+{
+    const auto file = makePreset ("First", 12.0f);
+    presets().setCurrentPresetFile ({});
+    processor->getUndoManager().clearUndoHistory();
+
+    presets().loadPresetFile (file, &processor->getUndoManager());
+    test::runMessageLoop (30);
+    ASSERT_EQ (shownName(), "First");
+    processor->getUndoManager().undo();
+    test::runMessageLoop (30);
+    EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
+    EXPECT_EQ (shownName(), "First");
+}
+
+// Previous and next step through the menu's list and wrap at both ends; from a preset that is not in
+// the list both load the first. Each step is one undo step.
+TEST_F (HeaderAndPresets, PreviousAndNextWrapAndEachStepIsOneUndoStep)
+{
+    const auto a = makePreset ("A 1", 10.0f);
+    const auto b = makePreset ("A 2", 20.0f);
+    const auto c = makePreset ("A 10", 30.0f);
+    presets().setCurrentPresetFile ({});
+    bar().rebuildPresetsMenu();
+    ASSERT_EQ (bar().getPresetsMenu().presetFiles,
+               juce::StringArray (a.getFullPathName(), b.getFullPathName(), c.getFullPathName()));
+
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+
+    struct Step
+    {
+        juce::Button* button;
+        juce::File expected;
+    };
+    const Step steps[] = { { &bar().getPreviousButton(), a }, // not listed: the first
+                           { &bar().getPreviousButton(), c }, // wraps to the last
+                           { &bar().getNextButton(), a },     // wraps to the first
+                           { &bar().getNextButton(), b } };
+
+    int index = 0;
+    for (const auto& step : steps)
+    {
+        step.button->triggerClick();
+        test::runMessageLoop (20);
+        EXPECT_EQ (presets().getCurrentPresetFile(), step.expected) << "step " << index;
+        ++index;
+    }
+    EXPECT_EQ (test::countUndoTransactions (undo), 4);
+    EXPECT_FLOAT_EQ (driveValue(), 20.0f);
+
+    undo.undo();
+    EXPECT_EQ (presets().getCurrentPresetFile(), a);
+    EXPECT_FLOAT_EQ (driveValue(), 10.0f);
+}
+
+TEST_F (HeaderAndPresets, APresetChosenFromTheBarsMenuLoadsAsOneUndoStep)
+{
+    const auto a = makePreset ("Alpha", 11.0f);
+    const auto b = makePreset ("Beta", 22.0f);
+    presets().loadPresetFile (a, nullptr);
+    setDrive (50.0f);
+    ASSERT_TRUE (test::waitForTreeToCatchUp (processor->getParameterTree(), "drive"));
+
+    bar().rebuildPresetsMenu();
+    const auto& menu = bar().getPresetsMenu();
+    // Compact: the header offers the actions; the bar lists presets only.
+    EXPECT_EQ (test::menuText (menu.menu), "== User Presets ==\n6 Alpha [x]\n7 Beta");
+
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+    bar().presetsMenuItemChosen (7);
+    EXPECT_EQ (presets().getCurrentPresetFile(), b);
+    EXPECT_FLOAT_EQ (driveValue(), 22.0f);
+    EXPECT_EQ (test::countUndoTransactions (undo), 1);
+
+    bar().presetsMenuItemChosen (0); // dismissed
+    bar().presetsMenuItemChosen (99); // names nothing
+    EXPECT_EQ (presets().getCurrentPresetFile(), b);
+
+    undo.undo();
+    EXPECT_EQ (presets().getCurrentPresetFile(), a);
+    EXPECT_FLOAT_EQ (driveValue(), 50.0f);
+}
+
+//==============================================================================
+TEST_F (HeaderAndPresets, TheContextMenuOffersItsFourItemsAndSetAsDefaultOnlyForAPresetFile)
+{
+    // Texts as the installed translation gives them.
+    const auto copyText = TRANS ("Copy to clipboard"), pasteText = TRANS ("Paste from clipboard");
+    const auto defaultText = TRANS ("Set as Default Preset"), showText = TRANS ("Show preset in Finder");
+    const auto pasteFlag = juce::String (juce::SystemClipboard::getTextFromClipboard().isEmpty() ? " (disabled)" : "");
+
+    EXPECT_EQ (test::menuText (bar().buildRightClickMenu()),
+               "1 " + copyText + "\n2 " + pasteText + pasteFlag + "\n---\n3 " + defaultText + " (disabled)\n4 " + showText);
+
+    const auto file = makePreset ("Default Me", 33.0f);
+    EXPECT_EQ (test::menuText (bar().buildRightClickMenu()),
+               "1 " + copyText + "\n2 " + pasteText + pasteFlag + "\n---\n3 " + defaultText + "\n4 " + showText);
+
+    bar().rightClickMenuItemChosen (PresetsBar::setAsDefault, file);
+    const auto stored = processor->getGlobalSettings().getTree().getProperty ("defaultPreset").toString();
+    EXPECT_TRUE (stored.contains ("Default Me")) << stored;
+}
+
+// "Show preset" opens the kept file's folder view through the platform's opener (no shell); with no
+// preset it opens the user presets folder.
+TEST_F (HeaderAndPresets, ShowPresetRevealsTheKeptFileOrTheUserFolder)
+{
+    const auto oddFolder = userFolder().getChildFile ("it's $(touch x) \"odd\"");
+    ASSERT_TRUE (oddFolder.createDirectory());
+    const auto odd = oddFolder.getChildFile ("Odd.zvpreset");
+    ASSERT_TRUE (presets().savePresetToFile (odd, false));
+    test::RecordingLauncher launcher;
+
+    bar().rightClickMenuItemChosen (PresetsBar::showPresetFile, odd);
+    bar().rightClickMenuItemChosen (PresetsBar::showPresetFile, juce::File());
+    bar().rightClickMenuItemChosen (0, odd);
+    ASSERT_EQ (launcher.opened.size(), 2) << launcher.opened.joinIntoString ("\n");
+    EXPECT_EQ (launcher.opened[0], oddFolder.getFullPathName());
+    EXPECT_TRUE (launcher.opened[1].startsWith (userFolder().getFullPathName())) << launcher.opened[1];
+}
+
+//==============================================================================
+TEST_F (HeaderAndPresets, ABSwitchAndCopyActOnTheProcessorsSlots)
+{
+    auto& a = header().aButton;
+    auto& b = header().bButton;
+    EXPECT_TRUE (a.getToggleState());
+    EXPECT_FALSE (b.getToggleState());
+
+    setDrive (10.0f);
+    a.triggerClick(); // already active: nothing changes
+    test::runMessageLoop (20);
+    EXPECT_TRUE (processor->isSlotAActive());
+    EXPECT_FLOAT_EQ (driveValue(), 10.0f);
+
+    b.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (processor->isSlotAActive());
+    EXPECT_TRUE (b.getToggleState());
+    setDrive (90.0f);
+
+    a.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_TRUE (processor->isSlotAActive());
+    EXPECT_FLOAT_EQ (driveValue(), 10.0f);
+
+    b.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FLOAT_EQ (driveValue(), 90.0f);
+
+    // Copy the active state (B) to A, then switch: A holds B's values.
+    header().copyABButton.triggerClick();
+    test::runMessageLoop (20);
+    a.triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FLOAT_EQ (driveValue(), 90.0f);
+}
+
+TEST_F (HeaderAndPresets, APresetLoadShowsSlotAAgain)
+{
+    const auto file = makePreset ("Any", 40.0f);
+    header().bButton.triggerClick();
+    test::runMessageLoop (20);
+    ASSERT_TRUE (header().bButton.getToggleState());
+
+    presets().loadPresetFile (file, &processor->getUndoManager());
+    EXPECT_TRUE (header().aButton.getToggleState());
+    EXPECT_FALSE (header().bButton.getToggleState());
+}
+
+TEST_F (HeaderAndPresets, UndoAndRedoAreEnabledByTheHistoryAndRandomiseIsOneUndoStep)
+{
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (header().undoButton.isEnabled());
+    EXPECT_FALSE (header().redoButton.isEnabled());
+
+    const auto before = processor->getParameterTree().copyState().createCopy();
+    header().randomizeButton.triggerClick();
+    test::runMessageLoop (50);
+    EXPECT_TRUE (header().undoButton.isEnabled());
+    EXPECT_EQ (test::countUndoTransactions (undo), 1);
+
+    // Excluded parameters keep their values; the others mostly change.
+    const auto* randomizer = processor->getParameterRandomizer();
+    ASSERT_NE (randomizer, nullptr);
+    int changed = 0;
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        const auto old = static_cast<float> (before.getChildWithProperty ("id", withID->paramID).getProperty ("value"));
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto now = ranged->convertFrom0to1 (ranged->getValue());
+        if (randomizer->isExcluded (withID->paramID))
+            EXPECT_FLOAT_EQ (now, old) << withID->paramID;
+        else if (now != old)
+            ++changed;
+    }
+    EXPECT_GT (changed, 20);
+
+    header().undoButton.triggerClick();
+    test::runMessageLoop (50);
+    for (auto* parameter : processor->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto old = static_cast<float> (before.getChildWithProperty ("id", ranged->paramID).getProperty ("value"));
+        EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValue()), old, 1.0e-4f) << ranged->paramID;
+    }
+    EXPECT_TRUE (header().redoButton.isEnabled());
+}
+
+//==============================================================================
+// The header's menu: the preset actions (Save only for a user preset that may be overwritten), then
+// the product's items from id 1000; every answer, dismissal included, reaches the after-result hook.
+TEST_F (HeaderAndPresets, TheHeaderMenuHoldsThePresetActionsThenTheProductsItems)
+{
+    const auto lines = juce::StringArray::fromLines (test::menuText (header().buildBurgerMenu()));
+    EXPECT_EQ (lines[0], "1 Save (disabled)");
+    EXPECT_EQ (lines[1], "2 Save as...");
+
+    std::vector<int> handled, after;
+    header().setBurgerMenuCallbacks (
+        [] (pluginCore::MenuData& menu, int& nextItemId, pluginCore::PluginProcessor&)
+        {
+            pluginCore::MenuData themes;
+            themes.addItem (nextItemId++, "Dark");
+            themes.addItem (nextItemId++, "Light");
+            menu.addSubMenu ("Theme", std::move (themes));
+        },
+        [&handled] (int id, pluginCore::PluginProcessor&) { handled.push_back (id); return id >= 1000; },
+        [&after] (int result, pluginCore::PluginProcessor&) { after.push_back (result); });
+
+    const auto file = makePreset ("Mine", 20.0f);
+    presets().loadPresetFile (file, nullptr);
+    setDrive (25.0f);
+    test::runMessageLoop (30);
+
+    const auto text = test::menuText (header().buildBurgerMenu());
+    EXPECT_TRUE (text.startsWith ("1 Save\n2 Save as...\n")) << text;
+    EXPECT_TRUE (text.endsWith ("---\n> Theme\n  1000 Dark\n  1001 Light")) << text;
+
+    header().handleBurgerMenuResult (1001);
+    header().handleBurgerMenuResult (0);
+    EXPECT_EQ (handled, std::vector<int> { 1001 });
+    EXPECT_EQ (after, (std::vector<int> { 1001, 0 }));
+}
+
+//==============================================================================
+// The header menu's "Save" asks first; the answer decides what reaches the disk.
+TEST_F (HeaderAndPresets, SaveOverAPresetAsksFirstCancelWritesNothingSaveWritesAndClearsTheMark)
+{
+    const auto file = makePreset ("Keeper", 20.0f);
+    presets().loadPresetFile (file, nullptr);
+    const auto before = file.loadFileAsString();
+    auto& overlay = editor->getOverwriteOverlay();
+
+    setDrive (60.0f);
+    test::runMessageLoop (30);
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save);
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getMessageLabel().getText(), "The preset \"Keeper\" already exists.\n\nDo you want to replace it?");
+    EXPECT_LT (overlay.getSaveButton().getX(), overlay.getCancelButton().getX()) << "Save is on the left";
+
+    overlay.getCancelButton().triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_TRUE (presets().isDirty());
+
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save);
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save); // a second request while asking is dropped
+    overlay.getSaveButton().triggerClick();
+    test::runMessageLoop (30);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_NE (file.loadFileAsString(), before);
+    EXPECT_FALSE (presets().isDirty());
+    EXPECT_EQ (shownName(), "Keeper");
+
+    auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    auto* params = saved->getChildByName ("PARAMS");
+    ASSERT_NE (params, nullptr);
+    EXPECT_NEAR (params->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 60.0, 1.0e-4);
+}
+
+// The file's place is taken by a folder while the question shows: the write fails, the overlay says so
+// and never reports success, and the preset keeps its modified mark.
+TEST_F (HeaderAndPresets, AFailedOverwriteShowsTheFailureAndKeepsTheModifiedMark)
+{
+    const auto file = makePreset ("Fragile", 20.0f);
+    presets().loadPresetFile (file, nullptr);
+    setDrive (70.0f);
+    test::runMessageLoop (30);
+
+    auto& overlay = editor->getOverwriteOverlay();
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save);
+    ASSERT_TRUE (overlay.isVisible());
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    overlay.getSaveButton().triggerClick();
+    test::runMessageLoop (30);
+
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.isShowingFailure());
+    EXPECT_FALSE (overlay.getSaveButton().isVisible());
+    EXPECT_TRUE (overlay.getMessageLabel().getText().contains ("could not be written")) << overlay.getMessageLabel().getText();
+    EXPECT_TRUE (presets().isDirty());
+    EXPECT_EQ (shownName(), "Fragile*");
+    EXPECT_TRUE (file.isDirectory());
+
+    overlay.getCancelButton().triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (presets().isDirty());
+}
+
+struct NameCase
+{
+    const char* name;
+    const char* presetName;
+    const char* expected;
+
+    friend void PrintTo (const NameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OverlayMessage : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P (OverlayMessage, NamesThePresetOnceAsItIs)
+{
+    PresetOverwriteConfirmationOverlay overlay;
+    overlay.show (GetParam().presetName, [] { return true; });
+    EXPECT_EQ (overlay.getMessageLabel().getText(),
+               juce::String (GetParam().expected) + "\n\nDo you want to replace it?");
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, OverlayMessage,
+                          ::testing::Values (NameCase { "plain", "Bright", "The preset \"Bright\" already exists." },
+                                             NameCase { "placeholder", "%preset%", "The preset \"%preset%\" already exists." },
+                                             NameCase { "quotes", "a \"b\"", "The preset \"a \"b\"\" already exists." },
+                                             NameCase { "empty", "", "The preset \"\" already exists." }),
+                          [] (const ::testing::TestParamInfo<NameCase>& testCase) { return std::string (testCase.param.name); });
+
+TEST (OverwriteOverlay, LayoutAt1000x500AndAFirstQuestionKeepsItsAction)
+{
+    PresetOverwriteConfirmationOverlay overlay;
+    overlay.setSize (1000, 500);
+    EXPECT_EQ (overlay.getBox(), juce::Rectangle<int> (311, 145, 378, 210));
+    EXPECT_EQ (overlay.getSaveButton().getBounds().getY(), overlay.getCancelButton().getBounds().getY());
+    EXPECT_LT (overlay.getSaveButton().getRight(), overlay.getCancelButton().getX());
+
+    int first = 0, second = 0;
+    overlay.show ("One", [&first] { ++first; return true; });
+    overlay.show ("Two", [&second] { ++second; return true; });
+    EXPECT_TRUE (overlay.getMessageLabel().getText().contains ("\"One\""));
+    overlay.close (true);
+    overlay.close (true);
+    EXPECT_EQ (first, 1);
+    EXPECT_EQ (second, 0);
+    EXPECT_FALSE (overlay.isVisible());
+}
+} // namespace
+} // namespace zv::Grelm2

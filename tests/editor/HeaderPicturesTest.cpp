@@ -1,0 +1,117 @@
+// Pictures of the header, its presets bar and the overwrite question, for people to look at:
+// build/pictures/editor/header_*.png. Each test also checks that its picture shows something.
+
+#include "EditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::Grelm2
+{
+namespace
+{
+const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor").getFullPathName();
+
+struct HeaderPictures : public test::ProductEditorFixture
+{
+    /** A current user preset with a long name, modified. */
+    void makeLongModifiedPreset()
+    {
+        auto& presets = processor->getPresetsManager();
+        const auto folder = presets.getPaths().userPresetsFolder;
+        folder.createDirectory();
+        const auto file = folder.getChildFile ("Overdriven Tape Machine With A Very Long Preset Name 2.zvpreset");
+        ASSERT_TRUE (presets.savePresetToFile (file, false));
+        presets.loadPresetFile (file, &processor->getUndoManager());
+        auto* drive = processor->getParameterTree().getParameter ("drive");
+        drive->setValueNotifyingHost (0.7f);
+    }
+};
+
+// The whole editor at its default size, with a long preset name that is modified.
+TEST_F (HeaderPictures, TheEditorAtItsDefaultSizeWithALongModifiedPresetName)
+{
+    makeLongModifiedPreset();
+    auto editor = openEditor();
+    test::runMessageLoop (100);
+
+    auto& bar = editor->getHeader().getPresetsBar();
+    ASSERT_TRUE (bar.getNameButton().getButtonText().endsWith ("*")) << bar.getNameButton().getButtonText();
+
+    const auto image = test::snapshot (*editor);
+    test::writePicture (image, picturesFolder, "header_editor_default_size");
+
+    // The header and its strip, twice the size.
+    const auto header = test::snapshot (editor->getHeader(), 2.0f);
+    test::writePicture (header, picturesFolder, "header_long_modified_name");
+    EXPECT_GT (test::countPixelsUnlike (header, editor->getHeader().findColour (pluginCore::PluginHeaderComponent::backgroundColourId)),
+               header.getWidth() * header.getHeight() / 20);
+
+    // The name stays inside its button: the arrows and the A/B buttons keep their places.
+    const auto nameBounds = bar.getNameButton().getBoundsInParent();
+    EXPECT_LE (nameBounds.getRight(), bar.getPreviousButton().getX());
+    EXPECT_LE (bar.getRight(), editor->getHeader().aButton.getX());
+    EXPECT_GE (bar.getX(), editor->getHeader().redoButton.getRight());
+}
+
+// The header at the design size and at a small one, where the same proportions hold.
+TEST_F (HeaderPictures, TheHeaderAtALargeAndASmallSize)
+{
+    makeLongModifiedPreset();
+    for (const auto& size : { juce::Point<int> (2540, 1000), juce::Point<int> (508, 200) })
+    {
+        auto editor = openEditor (size.x, size.y);
+        test::runMessageLoop (60);
+        const auto header = test::snapshot (editor->getHeader());
+        test::writePicture (header, picturesFolder, "header_" + juce::String (size.x) + "x" + juce::String (size.y));
+        EXPECT_GT (test::countPixelsUnlike (header, juce::Colour (0xff141313)), header.getWidth() * header.getHeight() / 30);
+    }
+}
+
+// A name longer than two lines can hold ends in an ellipsis inside its button.
+TEST_F (HeaderPictures, ANameTooLongForTwoLinesEndsInsideItsButton)
+{
+    auto& presets = processor->getPresetsManager();
+    const auto folder = presets.getPaths().userPresetsFolder;
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("An Extremely Long Preset Name That Goes On And On Well Past Any Length "
+                                           "A Preset Name Should Have.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (file, false));
+    presets.loadPresetFile (file, nullptr);
+
+    auto editor = openEditor();
+    test::runMessageLoop (60);
+    auto& bar = editor->getHeader().getPresetsBar();
+    const auto header = test::snapshot (editor->getHeader(), 2.0f);
+    test::writePicture (header, picturesFolder, "header_overlong_name");
+
+    // Nothing of the text is drawn between the name button and the arrows.
+    const auto name = editor->getHeader().getLocalArea (&bar, bar.getNameButton().getBounds());
+    const auto gap = juce::Rectangle<int> (name.getRight(), name.getY(), bar.getPreviousButton().getX() - bar.getNameButton().getRight(),
+                                           name.getHeight());
+    const auto between = header.getClippedImage ((gap * 2).reduced (0, 4));
+    EXPECT_EQ (test::countPixelsUnlike (between, juce::Colour (0xff141313), 24), 0);
+}
+
+// The question before a preset is overwritten, over the editor; and how it says that a write failed.
+TEST_F (HeaderPictures, TheOverwriteQuestionAndTheFailureOverTheEditor)
+{
+    makeLongModifiedPreset();
+    auto editor = openEditor();
+    test::runMessageLoop (60);
+
+    auto& overlay = editor->getOverwriteOverlay();
+    overlay.show ("Overdriven Tape Machine", [] { return false; });
+    ASSERT_TRUE (overlay.isVisible());
+    const auto question = test::snapshot (*editor);
+    test::writePicture (question, picturesFolder, "overwrite_question");
+
+    overlay.close (true);
+    ASSERT_TRUE (overlay.isShowingFailure());
+    const auto failure = test::snapshot (*editor);
+    test::writePicture (failure, picturesFolder, "overwrite_failed");
+
+    const auto box = overlay.getBox();
+    EXPECT_GT (test::countPixelsUnlike (question.getClippedImage (box), juce::Colour (0xfc161515)), box.getWidth() * box.getHeight() / 40);
+}
+} // namespace
+} // namespace zv::Grelm2

@@ -1,0 +1,172 @@
+// The header's menus on a real display: the presets menu and the header menu open inside the editor
+// (pictures of both), and a menu still open when the editor goes is closed without acting.
+// Labelled "window" (tools/with-display.sh).
+
+#include "editor/PluginAudioProcessorEditor.h"
+#include "editor/PluginEntry.h"
+#include "platform/ForegroundWindow.h"
+#include "support/EditorTestUtils.h"
+#include "support/TestPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zv::Grelm2
+{
+namespace
+{
+const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor").getFullPathName();
+
+int openModals()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+}
+
+struct HeaderMenus : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "needs an X display: run under tools/with-display.sh";
+        makePresets();
+        editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+
+        editor->setTopLeftPosition (100, 80);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+        ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
+        // JUCE closes any menu it opens until it has heard that its window has the focus.
+        ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
+        test::runMessageLoop (300);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        editor.reset();
+        test::runMessageLoop (50);
+    }
+
+    // User presets in a sub-folder too, factory presets with a "Legacy" folder, designer presets; the
+    // current one has a long name and is modified.
+    void makePresets()
+    {
+        auto& presets = processor->getPresetsManager();
+        const auto& paths = presets.getPaths();
+        const auto save = [&presets] (const juce::File& file)
+        {
+            file.getParentDirectory().createDirectory();
+            ASSERT_TRUE (presets.savePresetToFile (file, false));
+        };
+
+        for (const auto* name : { "Bass Crunch", "Lo-Fi Drums 2", "Lo-Fi Drums 10" })
+            save (paths.userPresetsFolder.getChildFile (juce::String (name) + ".zvpreset"));
+        current = paths.userPresetsFolder.getChildFile ("Mixes/Overdriven Tape Machine With A Very Long Preset Name.zvpreset");
+        save (current);
+        save (paths.userPresetsFolder.getChildFile ("Mixes/Glue.zvpreset"));
+        for (const auto* name : { "Legacy/Old Fuzz", "Broken Radio", "Warm", "Zither" })
+            save (paths.factoryPresetsFolder.getChildFile (juce::String (name) + ".zvpreset"));
+        save (paths.initPresetFile);
+        save (paths.designerPresetsFolder.getChildFile ("Guest/Wide Crush.zvpreset"));
+
+        presets.loadPresetFile (current, &processor->getUndoManager());
+        auto* drive = processor->getParameterTree().getParameter ("drive");
+        drive->setValueNotifyingHost (0.4f);
+    }
+
+    /** Opens a menu and waits until it stays open: JUCE closes a menu at once while the window has
+        not yet heard that it is active, so a menu closed that way is opened again. */
+    juce::Component* openAndKeep (const std::function<void()>& show)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            show();
+            test::runMessageLoopUntil ([] { return openModals() > 0; });
+            test::runMessageLoop (300);
+            if (auto* menu = openMenuWindow())
+                return menu;
+            editor->toFront (true);
+            test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 3000);
+        }
+        return nullptr;
+    }
+
+    juce::Component* openMenuWindow()
+    {
+        for (auto* child : editor->getChildren())
+            if (child->isCurrentlyModal (false))
+                return child;
+        return nullptr;
+    }
+
+    test::ScopedTestPlatform platform;
+    std::unique_ptr<PluginAudioProcessor> processor = createPluginProcessor();
+    std::unique_ptr<PluginAudioProcessorEditor> editor;
+    juce::File current;
+};
+
+TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
+{
+    auto& bar = editor->getHeader().getPresetsBar();
+    auto* menu = openAndKeep ([&bar] { bar.showPresetsMenu(); });
+    ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
+    const auto name = editor->getLocalArea (&bar, bar.getNameButton().getBounds());
+    EXPECT_GE (menu->getY(), name.getBottom() - 1);
+    EXPECT_GE (menu->getWidth(), name.getWidth());
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    test::writePicture (image, picturesFolder, "menu_presets_open");
+    test::writePicture (editor->createComponentSnapshot (menu->getBounds().expanded (6), true, 2.0f), picturesFolder,
+                        "menu_presets_closeup");
+    EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (menu->getBounds()), juce::Colour (0xfc161515)),
+               menu->getWidth() * menu->getHeight() / 20);
+}
+
+TEST_F (HeaderMenus, TheHeaderMenuOpensUnderItsButtonInsideTheEditor)
+{
+    auto& header = editor->getHeader();
+    auto* menu = openAndKeep ([&header] { header.showBurgerMenu(); });
+    ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
+    EXPECT_GE (menu->getWidth(), juce::roundToInt (8.0 * header.menuButton.getHeight()));
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    test::writePicture (image, picturesFolder, "menu_header_open");
+    EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (menu->getBounds()), juce::Colour (0xfc161515)),
+               menu->getWidth() * menu->getHeight() / 20);
+}
+
+// The menus close with the editor; their answers, which JUCE delivers later, act on nothing.
+TEST_F (HeaderMenus, MenusOpenWhenTheEditorGoesAreClosedAndTheirAnswersDoNothing)
+{
+    ASSERT_NE (openAndKeep ([this] { editor->getHeader().showBurgerMenu(); }), nullptr);
+
+    // Every answer of the open menu, a dismissal too, would reach this hook.
+    int afterResults = 0;
+    editor->getHeader().setBurgerMenuCallbacks (nullptr, nullptr,
+                                                [&afterResults] (int, pluginCore::PluginProcessor&) { ++afterResults; });
+    editor.reset();
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
+    test::runMessageLoop (300);
+    EXPECT_EQ (afterResults, 0);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), current);
+
+    // The same for the presets bar's menu in a new editor.
+    editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    test::runMessageLoop (200);
+    editor->getHeader().getPresetsBar().showPresetsMenu();
+    test::runMessageLoop (100);
+    editor.reset();
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
+    EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), current);
+}
+} // namespace
+} // namespace zv::Grelm2
