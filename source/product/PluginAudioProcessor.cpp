@@ -361,6 +361,16 @@ void PluginAudioProcessor::resetProcessingState()
     lastSamplePosition = 0;
 }
 
+void PluginAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
+{
+    distortion.getBitCrusher().getRandom().setSeed (seed);
+    juce::int64 next = seed;
+
+    for (auto* lfo : { &lfoA, &lfoB })
+        for (int ch = 0; ch < 2; ++ch)
+            lfo->getChannel (ch).getRandom().setOwnSeed (++next);
+}
+
 void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
                                       LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate,
                                       int waveformChoice, float phaseDifference, int numSamples) noexcept

@@ -81,6 +81,10 @@ public:
 
     void resetProcessingState();
 
+    /** Seeds the generators that otherwise start from random seeds (the crusher's dither, each LFO
+        channel's own random sequence), for renders that repeat exactly. The plug-in never calls it. */
+    void seedRandomGenerators (juce::int64 seed) noexcept;
+
 private:
     struct Params;
 
