@@ -6,6 +6,11 @@
 // library calls cost several ns each.
 // SSE2 is part of every x86-64 target; other targets, and builds with GRELM2_SCALAR_MATH defined,
 // get plain arrays with the same arithmetic lane by lane (which the compiler can still vectorise).
+//
+// The kernels (Kernels.h) include this file in a translation unit compiled for x86-64-v3 too. Its
+// code then differs (VEX encoding, fused multiply-adds in mulAdd), so each instruction set gets its
+// own inline namespace: the linker never mistakes one for the other, and nothing built for AVX2 can
+// end up in the baseline's code.
 
 #include <cmath>
 #include <cstdint>
@@ -18,7 +23,26 @@
  #define ZV_GRELM2_HAS_SSE2 0
 #endif
 
+#if defined(__AVX2__) && defined(__FMA__)
+ #include <immintrin.h>
+ #define ZV_GRELM2_HAS_FMA 1
+#else
+ #define ZV_GRELM2_HAS_FMA 0
+#endif
+
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+ #define ZV_GRELM2_VMATH_TARGET sse2_avx2_fma
+#elif ZV_GRELM2_HAS_SSE2
+ #define ZV_GRELM2_VMATH_TARGET sse2
+#elif ZV_GRELM2_HAS_FMA
+ #define ZV_GRELM2_VMATH_TARGET scalar_avx2_fma
+#else
+ #define ZV_GRELM2_VMATH_TARGET scalar
+#endif
+
 namespace zv::Grelm2::vmath
+{
+inline namespace ZV_GRELM2_VMATH_TARGET
 {
 #if ZV_GRELM2_HAS_SSE2
 
@@ -89,6 +113,17 @@ inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { _mm_moveh
 
 /** { *a, *b, 0, 0 }. */
 inline Vec4 loadPair (const float* a, const float* b) noexcept { return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) }; }
+
+/** { a[0], b[0], a[1], b[1] } and { a[2], b[2], a[3], b[3] }. */
+inline Vec4 interleaveLow (Vec4 a, Vec4 b) noexcept         { return { _mm_unpacklo_ps (a.v, b.v) }; }
+inline Vec4 interleaveHigh (Vec4 a, Vec4 b) noexcept        { return { _mm_unpackhi_ps (a.v, b.v) }; }
+
+/** Lanes 0 and 1 to *a and *b (in that order). */
+inline void storeLowPair (Vec4 x, float* a, float* b) noexcept
+{
+    _mm_store_ss (a, x.v);
+    _mm_store_ss (b, _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
 
 /** Lanes 2 and 3 to *a and *b (in that order). */
 inline void storeHighPair (Vec4 x, float* a, float* b) noexcept
@@ -229,6 +264,9 @@ inline Vec4 lowHalves (Vec4 a, Vec4 b) noexcept             { return { { a.v[0],
 inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
 inline Vec4 loadPair (const float* a, const float* b) noexcept { return { { *a, *b, 0.0f, 0.0f } }; }
 inline void storeHighPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[2]; *b = x.v[3]; }
+inline Vec4 interleaveLow (Vec4 a, Vec4 b) noexcept         { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
+inline Vec4 interleaveHigh (Vec4 a, Vec4 b) noexcept        { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
+inline void storeLowPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[0]; *b = x.v[1]; }
 inline bool anyLane (Vec4 mask) noexcept                    { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1]) | bitsOf (mask.v[2]) | bitsOf (mask.v[3])) != 0; }
 inline bool allLanes (Vec4 mask) noexcept                   { return (bitsOf (mask.v[0]) & bitsOf (mask.v[1]) & bitsOf (mask.v[2]) & bitsOf (mask.v[3])) != 0; }
 inline float lastLane (Vec4 a) noexcept                     { return a.v[3]; }
@@ -289,6 +327,20 @@ inline Vec4 toFloats (Vec2d low, Vec2d high) noexcept
 
 inline void storeAsFloats (Vec2d a, float* p) noexcept      { p[0] = static_cast<float> (a.v[0]); p[1] = static_cast<float> (a.v[1]); }
 
+#endif
+
+//==============================================================================
+/** a b + c and c - a b: one rounding where the target has fused multiply-adds (x86-64-v3), two
+    otherwise. Only for arithmetic where that last-bit difference does not matter. */
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return { _mm_fmadd_ps (a.v, b.v, c.v) }; }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return { _mm_fnmadd_ps (a.v, b.v, c.v) }; }
+#elif ZV_GRELM2_HAS_FMA
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return lanes ([&] (int i) { return std::fma (a.v[i], b.v[i], c.v[i]); }); }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return lanes ([&] (int i) { return std::fma (-a.v[i], b.v[i], c.v[i]); }); }
+#else
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return a * b + c; }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return c - a * b; }
 #endif
 
 //==============================================================================
@@ -406,4 +458,5 @@ inline bool zeroNonFinite (float* data, int numSamples) noexcept
     return found != 0;
 }
 
+} // inline namespace
 } // namespace zv::Grelm2::vmath
