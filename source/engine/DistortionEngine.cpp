@@ -214,6 +214,18 @@ void DistortionEngine::processDrive (juce::AudioBuffer<float>& buffer, const juc
 
 void DistortionEngine::processCrush (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& crushLfo) noexcept
 {
+    // At rest (crush 0: 24 bits, no dither, nothing drawn) the crusher would only round to steps of
+    // 2^-23, changing no sample by more than 2^-24 (-144 dB): it is skipped.
+    if (crush == 0.0f)
+    {
+        crusher.setDitherLevel (0.0f);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            crusher.setBits (ch, 24.0f);
+
+        return;
+    }
+
     const int numSamples = std::min (buffer.getNumSamples(), capacity);
     const bool constantDepth = makeModulationGains (crushGains, crushLfo, crushModDepth, numSamples);
     const bool constant = constantDepth || approximatelyEqual (crush, 0.0f);

@@ -187,10 +187,33 @@ void DriveChannel::processCharacter (int numSamples) noexcept
 }
 
 //==============================================================================
+bool DriveChannel::isAtRest() const noexcept
+{
+    if (drive != 0.0f || characterMix.isSmoothing())
+        return false;
+
+    // With a mix of 0 the character curve is bypassed and its gains stand still; otherwise they
+    // must have reached their targets, or the block would move them.
+    const bool characterSettled = approximatelyEqual (characterMix.getTargetValue(), 0.0f)
+                                  || (characterPreGain.getCurrent() == characterPreGainTarget
+                                      && characterOutputScale.getCurrent() == characterOutputScaleTarget);
+
+    return characterSettled
+        && wetGain.getCurrent() == 0.0f && dryGain.getCurrent() == 1.0f
+        && preGain.getCurrent() == preGainTarget && postGain.getCurrent() == postGainTarget;
+}
+
 void DriveChannel::processBlock (float* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
+
+    // Settled at drive 0 the mix is 1 x dry + 0 x wet: the samples as they came.
+    if (isAtRest())
+    {
+        dcBlocker.reset();
+        return;
+    }
 
     if (workBuffer.getNumSamples() < numSamples)
         workBuffer.setSize (1, 2 * numSamples, false, false, true);

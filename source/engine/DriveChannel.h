@@ -32,8 +32,13 @@ public:
     float shapeCharacter (float x) const noexcept;
     void processCharacter (int numSamples) noexcept;
 
-    /** Constant-drive path, in place. */
+    /** Constant-drive path, in place. At rest it leaves the samples as they are (see isAtRest). */
     void processBlock (float* data, int numSamples) noexcept;
+
+    /** Drive 0 with every gain and the character mix settled: the output is the input, exactly,
+        and processBlock costs nothing. The DC blocker then holds no state: on waking it starts
+        from 0, as after a reset, while the wet gain glides in from 0. */
+    bool isAtRest() const noexcept;
 
     /** Modulated path, in place: drivePerHostSample[j] holds for the `factor` samples of host sample j.
         The gains follow their targets sample by sample and the character mix follows without a ramp.

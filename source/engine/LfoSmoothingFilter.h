@@ -25,6 +25,14 @@ public:
     /** Filters both channels in place, then clamps them to 0..1. */
     void process (float* left, float* right, int numSamples) noexcept
     {
+        if (numSamples > 0 && isSettledFor (left, right, numSamples))
+        {
+            // A held LFO into a filter that has reached it: every sample comes out the same.
+            std::fill (left, left + numSamples, juce::jlimit (0.0f, 1.0f, left[0] * b0 + stateLeft));
+            std::fill (right, right + numSamples, juce::jlimit (0.0f, 1.0f, right[0] * b0 + stateRight));
+            return;
+        }
+
         float sl = stateLeft, sr = stateRight;
         for (int i = 0; i < numSamples; ++i)
         {
@@ -43,6 +51,23 @@ public:
     }
 
 private:
+    /** Both inputs hold one value for the whole block, and one step of the filter leaves each state
+        exactly as it was (so every later step does too). */
+    bool isSettledFor (const float* left, const float* right, int numSamples) const noexcept
+    {
+        const float xl = left[0], xr = right[0];
+
+        if (xl * b1 - (xl * b0 + stateLeft) * a1 != stateLeft || xr * b1 - (xr * b0 + stateRight) * a1 != stateRight)
+            return false;
+
+        bool constant = true;
+
+        for (int i = 1; i < numSamples; ++i)
+            constant &= (left[i] == xl) & (right[i] == xr);
+
+        return constant;
+    }
+
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
     float stateLeft = 0.0f, stateRight = 0.0f;
 };

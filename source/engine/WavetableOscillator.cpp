@@ -134,6 +134,18 @@ void WavetableOscillator::render (float* out, int numSamples) noexcept
         return (float) (position - (double) k) * slopes[k] + values[k];
     };
 
+    // Standing still (frequency 0): the phase does not move, every sample reads the same place.
+    if (inc == 0.0)
+    {
+        double position = p;
+
+        if (offset > 0.0 && (position += offset) >= fullTable)
+            position -= fullTable;
+
+        std::fill (out, out + numSamples, read (position));
+        return;
+    }
+
     if (offset > 0.0)
     {
         for (int i = 0; i < numSamples; ++i)

@@ -65,14 +65,26 @@ const std::vector<Case> table {
         { "lfo1FreeRate", 0.3f } },
       {} },
 
-    // Stages waking and going back to rest, type and position changes, a new oversampler.
+    // Type and position changes, stages switched on and off, a new oversampler, LFOs stopping and
+    // starting; the drive never rests here (see the next case).
     { "changes_over_time",
-      { { "lfo0FreeRate", 3 }, { "lfo1FreeRate", 0 }, { "filterFreq", 3000 }, { "filterRes", 30 } },
+      { { "drive", 40 }, { "lfo0FreeRate", 3 }, { "lfo1FreeRate", 0 }, { "filterFreq", 3000 }, { "filterRes", 30 } },
       { { 0.2, "drive", 60 }, { 0.3, "lfo1FreeRate", 2 }, { 0.35, "driveModDepth", 30 },
         { 0.4, "filterType", 3 }, { 0.6, "compEnabled", 1 }, { 0.6, "compAmount", 40 },
         { 0.8, "filterPosition", 0 }, { 1.0, "oversampling", 2 }, { 1.1, "filterType", 1 },
-        { 1.2, "compPhat", 0 }, { 1.3, "downsamp", 40 }, { 1.4, "lfo0FreeRate", 0 }, { 1.5, "drive", 0 },
+        { 1.2, "compPhat", 0 }, { 1.3, "downsamp", 40 }, { 1.4, "lfo0FreeRate", 0 }, { 1.5, "drive", 20 },
         { 1.6, "downsamp", 0 }, { 1.7, "compEnabled", 0 }, { 1.8, "filterEnabled", 0 } } },
+
+    // The drive wakes from rest and goes back to it. At rest its DC blocker keeps no state, so on
+    // waking it starts from 0 instead of from what the wet signal it no longer computes would have
+    // left: the difference is that blocker's slow settling (a 3 Hz corner) of the wet signal's
+    // low-frequency content, under the wet gain that glides in from 0 over 256 samples. No step, no
+    // click (see the chain's wake-up tests); a fading sub-audio offset far below the signal.
+    { "drive_wakes_from_rest",
+      { { "lfo0FreeRate", 2 }, { "filterFreq", 5000 } },
+      { { 0.2, "drive", 60 }, { 0.7, "drive", 0 }, { 0.9, "driveCharacter", 80 }, { 1.1, "drive", 35 },
+        { 1.2, "oversampling", 3 }, { 1.5, "drive", 0 }, { 1.8, "drive", 70 } },
+      -50.0f },
 };
 
 void set (Grelm2::PluginAudioProcessor& processor, const char* id, float value)
@@ -163,7 +175,7 @@ juce::AudioBuffer<float> makeInput()
     return input;
 }
 
-juce::AudioBuffer<float> render (const Case& c)
+juce::AudioBuffer<float> render (const Case& c, bool inputTo24Bits)
 {
     Grelm2::PluginAudioProcessor processor;
     processor.initialise();
@@ -196,6 +208,12 @@ juce::AudioBuffer<float> render (const Case& c)
     }
 
     auto out = makeInput();
+
+    if (inputTo24Bits)
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                out.setSample (ch, i, std::round (out.getSample (ch, i) * 8388608.0f) / 8388608.0f);
+
     std::vector<bool> applied (c.changes.size(), false);
     int pattern = 0;
 
@@ -375,5 +393,24 @@ Difference compare (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<f
     }
 
     return worst;
+}
+juce::String differenceOverTime (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    const int window = (int) (sampleRate / 10);
+    const int length = juce::jmin (a.getNumSamples(), b.getNumSamples());
+    juce::StringArray peaks;
+
+    for (int start = 0; start < length; start += window)
+    {
+        float peak = 0.0f;
+
+        for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
+            for (int i = start; i < juce::jmin (length, start + window); ++i)
+                peak = juce::jmax (peak, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+        peaks.add (juce::String (juce::roundToInt (juce::Decibels::gainToDecibels (peak, -200.0f))));
+    }
+
+    return peaks.joinIntoString (" ");
 }
 } // namespace zv::test::golden

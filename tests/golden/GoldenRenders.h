@@ -28,6 +28,7 @@ struct Case
     const char* name;
     std::vector<std::pair<const char*, float>> settings;   // before preparing
     std::vector<Change> changes;                           // while rendering
+    float limitDb = -100.0f;                               // the largest peak difference accepted
 };
 
 const std::vector<Case>& cases();
@@ -37,8 +38,10 @@ const std::vector<Case>& cases();
 juce::AudioBuffer<float> makeInput();
 
 /** The processor at 48 kHz in blocks of varying length (prepared for 512), with a host that plays
-    at 120 bpm in 4/4 from the start, every random generator seeded, after 8192 samples of silence. */
-juce::AudioBuffer<float> render (const Case& c);
+    at 120 bpm in 4/4 from the start, every random generator seeded, after 8192 samples of silence.
+    inputTo24Bits rounds the input to 24 bits first: how much the case's chain makes of a change at
+    that level tells how closely it can repeat at all. */
+juce::AudioBuffer<float> render (const Case& c, bool inputTo24Bits = false);
 
 juce::File referenceFile (const Case& c);
 
@@ -57,4 +60,8 @@ struct Difference
 };
 
 Difference compare (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+/** The peak difference (dB) in each 0.1 s of the render: where a difference starts, and whether it
+    fades. */
+juce::String differenceOverTime (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 } // namespace zv::test::golden
