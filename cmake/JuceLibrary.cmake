@@ -32,6 +32,11 @@ set(GRELM2_JUCE_CONFIG
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=1
+    # JUCE's leak detector and its explicit assertions (jassertfalse) report in every build, on stderr
+    # (see JuceAssertionLog.cpp); plain jassert conditions are still compiled out of release builds. (A
+    # statement that needs no semicolon: CMake's lists would split one.)
+    JUCE_CHECK_MEMORY_LEAKS=1
+    "JUCE_LOG_CURRENT_ASSERTION=if (juce::logAssertion (__FILE__, __LINE__), true) {}"
     LINUX=1
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
@@ -39,7 +44,7 @@ foreach(module IN LISTS GRELM2_JUCE_MODULES)
     list(APPEND GRELM2_JUCE_CONFIG JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 
-add_library(grelm2_juce STATIC)
+add_library(grelm2_juce STATIC "${CMAKE_CURRENT_LIST_DIR}/JuceAssertionLog.cpp")
 
 foreach(module IN LISTS GRELM2_JUCE_MODULES)
     target_link_libraries(grelm2_juce PRIVATE juce::${module})
@@ -52,10 +57,18 @@ target_compile_features(grelm2_juce PUBLIC cxx_std_17)
 # compiles juce_graphics has to name them itself.
 target_link_libraries(grelm2_juce PRIVATE juce::juce_vst3_headers)
 target_link_libraries(grelm2_juce PUBLIC
-    juce::juce_recommended_config_flags
     CURL::libcurl
     PNG::PNG
     JPEG::JPEG)
+
+# JUCE's recommended optimisation levels, except in the sanitizer build, which sets its own.
+if(NOT GRELM2_SANITIZE)
+    target_link_libraries(grelm2_juce PUBLIC juce::juce_recommended_config_flags)
+endif()
+
+if(GRELM2_SANITIZE)
+    target_compile_options(grelm2_juce PRIVATE ${GRELM2_JUCE_SANITIZER_EXCEPTIONS})
+endif()
 
 # GCC 12 warns falsely about dangling pointers inside JUCE's ListenerList.
 target_compile_options(grelm2_juce PRIVATE -w)

@@ -10,16 +10,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh fuzz
-
 seconds="${1:-60}"
 shift || true
-build_dir="${GRELM2_FUZZ_BUILD_DIR:-build-fuzz}"
 jobs="${GRELM2_FUZZ_JOBS:-$(nproc)}"
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGRELM2_FUZZ=ON
-cmake --build "$build_dir"
+# The sanitizer build (shared with tools/run-sanitized-tests.sh).
+source tools/sanitizer-build.sh
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -85,7 +81,7 @@ for target in "${targets[@]}"; do
 done
 
 if [ "$failed" -ne 0 ]; then
-  echo "fuzzing found faults; replay them with build-fuzz/tests/fuzz/fuzz_<target> <file>" >&2
+  echo "fuzzing found faults; replay them with $build_dir/tests/fuzz/fuzz_<target> <file>" >&2
   exit 1
 fi
 

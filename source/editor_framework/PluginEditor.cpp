@@ -302,12 +302,15 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
     return -1;
 }
 
-void PluginEditor::updateCheckFinished (UpdateChecker*, bool updateAvailable, juce::int64 latestReleaseTime)
+void PluginEditor::updateCheckFinished (UpdateChecker* checker, bool updateAvailable, juce::int64 latestReleaseTime)
 {
     updateTicket.reset();
 
     if (! updateAvailable)
         return;
+
+    if (checker != nullptr && checker->getLatestVersion() != UpdateChecker::Version())
+        updateNotice.setLatestVersion (checker->getLatestVersion().toString());
 
     const auto now = juce::Time::currentTimeMillis();
     if (! ChangeLogSchedule::isDue (now, latestReleaseTime, lastChangeLogTime))

@@ -1,5 +1,7 @@
 #include "editor_framework/UpdateChangeLogComponent.h"
 
+#include "platform/Launcher.h"
+
 namespace zv::pluginCore
 {
 UpdateChangeLogComponent::UpdateChangeLogComponent()
@@ -16,8 +18,9 @@ UpdateChangeLogComponent::UpdateChangeLogComponent()
 
     downloadButton.onClick = [this]
     {
+        // Through the desktop's opener with the address as one argument: no shell sees it.
         if (! downloadPage.isEmpty())
-            downloadPage.launchInDefaultBrowser();
+            platform::openURL (downloadPage);
         if (onDownload)
             onDownload();
     };
@@ -32,8 +35,27 @@ UpdateChangeLogComponent::UpdateChangeLogComponent()
 
 void UpdateChangeLogComponent::setCurrentVersion (const juce::String& version)
 {
-    titleLabel.setText (TRANS ("An update is available") + " (" + TRANS ("you have") + " " + version + ")",
-                        juce::dontSendNotification);
+    currentVersion = version;
+    updateTitle();
+}
+
+void UpdateChangeLogComponent::setLatestVersion (const juce::String& version)
+{
+    latestVersion = version;
+    updateTitle();
+}
+
+void UpdateChangeLogComponent::updateTitle()
+{
+    auto title = TRANS ("An update is available");
+
+    if (latestVersion.isNotEmpty())
+        title << ": " << latestVersion;
+
+    if (currentVersion.isNotEmpty())
+        title << " (" << TRANS ("you have") << " " << currentVersion << ")";
+
+    titleLabel.setText (title, juce::dontSendNotification);
 }
 
 void UpdateChangeLogComponent::setDownloadPageURL (const juce::String& url)

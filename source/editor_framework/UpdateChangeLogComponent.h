@@ -26,7 +26,9 @@ public:
     /** Called by the close button. */
     std::function<void()> onClose;
 
+    /** The title names the installed version and, once known, the latest one. */
     void setCurrentVersion (const juce::String& version);
+    void setLatestVersion (const juce::String& version);
     void setDownloadPageURL (const juce::String& url);
     void setChangeLog (const juce::String& changeLog);
 
@@ -43,6 +45,7 @@ public:
 
 private:
     juce::Rectangle<int> getPanelBounds() const;
+    void updateTitle();
 
     juce::Rectangle<float> panelArea { 0.15f, 0.15f, 0.7f, 0.7f };
     juce::Label titleLabel;
@@ -50,6 +53,7 @@ private:
     juce::TextButton closeButton;
     DisplayTextComponent changeLogView;
     juce::URL downloadPage;
+    juce::String currentVersion, latestVersion;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChangeLogComponent)
 };

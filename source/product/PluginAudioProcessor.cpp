@@ -9,7 +9,10 @@ namespace zv::Grelm2
 namespace
 {
     constexpr int maximumDryDelay = 2048;
-    const juce::String webHost = "https://www.zelvar.com";
+    // The maker's web host. The product has no site or update service of its own yet, and a domain we
+    // do not control must not receive the host's name nor have its replies shown as our change log: a
+    // reserved name that never resolves, so the update check fails quietly and links lead nowhere.
+    const juce::String webHost = "https://zelvar.example";
 
     bool isOn (const juce::AudioParameterBool* p) noexcept { return p->get(); }
     float percent (const juce::AudioParameterFloat* p) noexcept { return p->get() * 0.01f; }
@@ -208,6 +211,8 @@ juce::String PluginAudioProcessor::getVersionInfoText() const
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createPluginEditor()
 {
+    if (editorFactory)
+        return editorFactory (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -510,10 +515,3 @@ void PluginAudioProcessor::sanitizeOutput (juce::AudioBuffer<float>& buffer) noe
     }
 }
 } // namespace zv::Grelm2
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    auto processor = std::make_unique<zv::Grelm2::PluginAudioProcessor>();
-    processor->initialise();
-    return processor.release();
-}

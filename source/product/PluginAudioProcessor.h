@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 namespace zv::Grelm2
 {
@@ -43,6 +44,12 @@ public:
     ~PluginAudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Builds the product's editor for this processor. The editor lives in a layer above this one, so
+        whoever creates the processor for a host installs it; without one, hosts get JUCE's generic
+        editor. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (PluginAudioProcessor&)>;
+    void setEditorFactory (EditorFactory factory) { editorFactory = std::move (factory); }
 
     //==============================================================================
     juce::String getWebBaseURL() const override;
@@ -73,6 +80,7 @@ public:
     bool isLfoSynced (bool secondLfo) const noexcept;
     data::UIView& getUIView() noexcept { return uiView; }
     ThemesManager& getThemesManager() noexcept { return themesManager; }
+    const ThemesManager& getThemesManager() const noexcept { return themesManager; }
     const StereoComplexLFO& getLfoA() const noexcept { return lfoA; }
     const StereoComplexLFO& getLfoB() const noexcept { return lfoB; }
 
@@ -130,6 +138,7 @@ private:
     Compressor compressor;
     SampleDelay::Pair dryDelay;
     LocalisedStringsManager productLocalisation;
+    EditorFactory editorFactory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

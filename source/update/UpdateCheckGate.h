@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
 #include <memory>
@@ -12,7 +12,13 @@ namespace zv::pluginCore
     in every process, and one at a time per process. One gate per process, shared by the open editors;
     an editor asks when it is created and holds the granted Ticket until its version check has reported.
 
-    This build grants no check: tryBeginCheck answers no until the check itself is built. */
+    The time of the last granted attempt is kept in a small marker file in the user's application data;
+    its read-check-write runs under a system-wide lock named after that file, so two processes opening
+    editors at the same moment cannot both spend the day. The day is spent when the check is granted,
+    before any request is made: a check that fails is not retried before the next day.
+
+    A marker time that cannot be read, or lies in the future (a clock that was wrong once, an edited
+    file), counts as long ago: it must not block the check for ever. */
 class UpdateCheckGate
 {
 public:
@@ -23,6 +29,8 @@ public:
         juce::String applicationName { "Grelm2" };
         juce::String companyName { "Zelvar" };
     };
+
+    static constexpr juce::int64 checkIntervalMs = 86'400'000;
 
     /** Held while a check runs. Releasing it (or destroying it, or moving another ticket over it) lets the
         next check through; the day stays spent. Move-only. A ticket must not outlive its gate. */
@@ -60,9 +68,32 @@ public:
     bool isCheckRunning() const;
     const Config& getConfig() const noexcept { return config; }
 
+    /** <folder>/<applicationName>.updatecheck when a folder is configured, else
+        <user application data>/<companyName>/<applicationName>/<applicationName>.updatecheck. */
+    juce::File getMarkerFile() const;
+
+    /** "ZelvarUpdateCheck_" and the 64-bit hash of the marker file's full path in hexadecimal. */
+    juce::String getInterProcessLockName() const;
+
+    /** The marker file's name parts and format (XML properties with the one value "lastAttemptTime"). */
+    juce::PropertiesFile::Options getPropertiesFileOptions() const;
+
+    /** Whether a check is due at `now` after an attempt at `lastAttempt` (milliseconds since 1970).
+        Due when there was none (0 or below), when it lies in the future, or when a day has passed since.
+        No sum here can overflow, whatever the values. */
+    static bool isDue (juce::int64 now, juce::int64 lastAttempt) noexcept;
+
+    /** The marker file's "lastAttemptTime", or 0 when the file is missing, unreadable, too large, not
+        the expected XML, or the value is not a whole decimal number. */
+    static juce::int64 readMarkerTime (const juce::File& markerFile);
+
 protected:
     /** Marks a check as running and returns its ticket; nothing while one runs. For the deciding step. */
     std::optional<Ticket> beginCheck();
+
+    /** Under the system-wide lock: reads the marker again and, when a check is still due, writes `now`
+        into it. True when this process now owns the day's attempt. */
+    bool claimInMarkerFile (juce::int64 now);
 
 private:
     void endCheck() noexcept;
@@ -70,5 +101,7 @@ private:
     Config config;
     juce::CriticalSection lock;
     bool checkRunning = false;
+    bool lastAttemptLoaded = false;
+    juce::int64 lastAttemptTime = 0;
 };
 } // namespace zv::pluginCore

@@ -1,15 +1,21 @@
 #include "update/UpdateChecker.h"
 
+#include "update/HttpGet.h"
+
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 namespace zv::pluginCore
 {
 namespace
 {
     // Background work still running. Editors never wait for it; only unloading the library does (its
-    // code must not vanish under a running thread), and only for a bounded time.
+    // code must not vanish under a running thread), and only for a bounded time. Cancelled work ends
+    // within about a second at most, so in practice this waits for nothing.
     class RunningWork
     {
     public:
@@ -45,9 +51,114 @@ namespace
         std::condition_variable finished;
         int count = 0;
     };
+
+    constexpr const char* versionPath = "lastVersion.php";
+    constexpr const char* changeLogPath = "changeLogWin.php";
+    constexpr const char* notFoundSentence = "the page you're looking for is not available";
+
+    /** The leading decimal digits of a trimmed text; none gives 0, too many the largest value. */
+    template <typename Integer>
+    Integer leadingNumber (const juce::String& text)
+    {
+        const auto utf8 = text.trim().toStdString();
+        Integer value = 0;
+        const auto [rest, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), value);
+
+        if (error == std::errc::result_out_of_range && ! utf8.empty() && utf8.front() != '-')
+            return std::numeric_limits<Integer>::max();
+
+        return (error == std::errc() && value >= 0) ? value : Integer { 0 };
+    }
+
+    /** A whole decimal number, or the fallback when the text is anything else. */
+    juce::int64 wholeNumber (const juce::String& text, juce::int64 fallback)
+    {
+        const auto utf8 = text.trim().toStdString();
+        juce::int64 value = 0;
+        const auto* end = utf8.data() + utf8.size();
+        const auto [rest, error] = std::from_chars (utf8.data(), end, value);
+        return (! utf8.empty() && error == std::errc() && rest == end) ? value : fallback;
+    }
+
+    bool sleepUnlessCancelled (int milliseconds, const std::atomic<bool>& cancelled)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 5)
+        {
+            if (cancelled.load())
+                return false;
+            juce::Thread::sleep (juce::jmin (5, milliseconds - waited));
+        }
+        return ! cancelled.load();
+    }
 } // namespace
 
-UpdateChecker::UpdateChecker (PluginProcessor& processorToUse) : processor (processorToUse)
+//==============================================================================
+juce::String UpdateChecker::Version::toString() const
+{
+    auto text = juce::String (major) + "." + juce::String (minor) + "." + juce::String (patch);
+    if (isBeta)
+        text << " beta " << betaNumber;
+    return text;
+}
+
+UpdateChecker::Version UpdateChecker::parseVersion (const juce::String& text)
+{
+    Version version;
+    juce::String numbers = text;
+
+    if (const auto betaAt = text.indexOfIgnoreCase ("beta"); betaAt >= 0)
+    {
+        version.isBeta = true;
+        version.betaNumber = leadingNumber<int> (text.substring (betaAt + 4));
+        numbers = text.substring (0, betaAt);
+    }
+
+    juce::StringArray parts;
+    parts.addTokens (numbers.trim(), ".", "\"");
+
+    version.major = parts.size() > 0 ? leadingNumber<int> (parts[0]) : 0;
+    version.minor = parts.size() > 1 ? leadingNumber<int> (parts[1]) : 0;
+    version.patch = parts.size() > 2 ? leadingNumber<int> (parts[2]) : 0;
+    return version;
+}
+
+UpdateChecker::VersionReply UpdateChecker::parseVersionReply (const juce::String& text)
+{
+    juce::StringPairArray values (true); // keys in any case
+
+    juce::StringArray entries;
+    entries.addTokens (text, ";", "\"");
+
+    for (const auto& entry : entries)
+    {
+        const auto colon = entry.indexOfChar (':');
+        if (colon < 0)
+            values.set (entry, {});
+        else
+            values.set (entry.substring (0, colon), entry.substring (colon + 1));
+    }
+
+    VersionReply reply;
+    reply.latestReleaseTime = wholeNumber (values.getValue ("winReleaseDate", "0"), 0);
+    reply.latestVersion = parseVersion (values.getValue ("winVersion", "0.0.0"));
+    return reply;
+}
+
+juce::String UpdateChecker::changeLogFromReply (const juce::String& text)
+{
+    return text.containsIgnoreCase (notFoundSentence) ? juce::String() : text;
+}
+
+//==============================================================================
+UpdateChecker::UpdateChecker (PluginProcessor& processorToUse) : UpdateChecker (processorToUse, Options {})
+{
+}
+
+UpdateChecker::UpdateChecker (PluginProcessor& processorToUse, Options optionsToUse)
+    : processor (processorToUse),
+      options (std::move (optionsToUse)),
+      hostDescription (juce::PluginHostType().getHostDescription()),
+      currentVersion (parseVersion (processorToUse.getVersionString (false)))
 {
     RunningWork::get(); // built before any work starts, so it is destroyed after all of it
 }
@@ -68,13 +179,112 @@ void UpdateChecker::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+juce::URL UpdateChecker::getServiceURL() const
+{
+    return options.serviceURL.isEmpty() ? baseURL : options.serviceURL;
+}
+
+juce::String UpdateChecker::getUserAgent() const
+{
+    // Linux stands where the service expects the Windows version's name.
+    return processor.getName() + "/" + processor.getVersionString (true) + "-" + hostDescription + " (Linux)";
+}
+
 bool UpdateChecker::startThread()
 {
-    return false;
+    if (busy)
+        return false;
+
+    // Everything the work needs is copied here, on the message thread: the work may outlive this
+    // checker, its editor and the processor.
+    HttpGetRequest request;
+    request.url = getServiceURL().getChildURL (versionPath);
+    request.userAgent = getUserAgent();
+    request.connectionTimeoutMs = options.connectionTimeoutMs;
+    request.maxRedirects = options.maxRedirects;
+    request.deadlineMs = options.requestDeadlineMs;
+    request.maxBodyBytes = options.maxVersionReplyBytes;
+
+    busy = launchInBackground ([request, delay = options.startDelayMs] (const std::atomic<bool>& stop) -> Delivery
+    {
+        // Cancelled during the start delay: nothing is asked and nothing reported.
+        if (! sleepUnlessCancelled (delay, stop))
+            return nullptr;
+
+        std::optional<VersionReply> parsed;
+
+        try
+        {
+            const auto reply = httpGet (request, stop);
+
+            if (reply.isOk())
+                if (const auto text = bodyAsText (reply.body))
+                    parsed = parseVersionReply (*text);
+        }
+        catch (...)
+        {
+            parsed.reset(); // out of memory or no thread for the watchdog: a failed check, reported as such
+        }
+
+        return [parsed] (UpdateChecker& checker)
+        {
+            checker.busy = false;
+
+            // A failed request reports no update, with the values of before.
+            if (parsed.has_value())
+            {
+                checker.latestVersion = parsed->latestVersion;
+                checker.latestReleaseTime = parsed->latestReleaseTime;
+            }
+
+            checker.sendUpdateCheckFinished (parsed.has_value() && checker.isUpdateAvailable(), checker.latestReleaseTime);
+        };
+    });
+
+    return busy;
 }
 
 void UpdateChecker::startChangeLogDownload()
 {
+    if (busy)
+        return;
+
+    HttpGetRequest request;
+    request.url = getServiceURL().getChildURL (changeLogPath);
+    request.userAgent = getUserAgent();
+    request.connectionTimeoutMs = options.connectionTimeoutMs;
+    request.maxRedirects = options.maxRedirects;
+    request.deadlineMs = options.requestDeadlineMs;
+    request.maxBodyBytes = options.maxChangeLogBytes;
+
+    busy = launchInBackground ([request] (const std::atomic<bool>& stop) -> Delivery
+    {
+        std::optional<juce::String> text;
+
+        try
+        {
+            const auto reply = httpGet (request, stop);
+
+            if (reply.isOk())
+                if (auto body = bodyAsText (reply.body))
+                    text = changeLogFromReply (*body);
+        }
+        catch (...)
+        {
+            text.reset();
+        }
+
+        return [text] (UpdateChecker& checker)
+        {
+            checker.busy = false;
+
+            // A failed fetch leaves the change log as it was.
+            if (text.has_value())
+                checker.changeLog = *text;
+
+            checker.sendChangeLogReceived (checker.changeLog);
+        };
+    });
 }
 
 bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomic<bool>&)> work)
@@ -87,6 +297,7 @@ bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomi
                                                  owner = juce::WeakReference<UpdateChecker> (this),
                                                  &running]() mutable
     {
+        juce::Thread::setCurrentThreadName ("Web Updater");
         Delivery delivery;
 
         try
@@ -120,13 +331,13 @@ bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomi
     return launched;
 }
 
-void UpdateChecker::sendUpdateCheckFinished (bool updateAvailable, juce::int64 latestReleaseTime)
+void UpdateChecker::sendUpdateCheckFinished (bool updateAvailable, juce::int64 releaseTime)
 {
-    listeners.call ([&] (Listener& l) { l.updateCheckFinished (this, updateAvailable, latestReleaseTime); });
+    listeners.call ([&] (Listener& l) { l.updateCheckFinished (this, updateAvailable, releaseTime); });
 }
 
-void UpdateChecker::sendChangeLogReceived (const juce::String& changeLog)
+void UpdateChecker::sendChangeLogReceived (const juce::String& text)
 {
-    listeners.call ([&] (Listener& l) { l.changeLogReceived (this, changeLog); });
+    listeners.call ([&] (Listener& l) { l.changeLogReceived (this, text); });
 }
 } // namespace zv::pluginCore

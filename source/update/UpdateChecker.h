@@ -5,18 +5,25 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace zv::pluginCore
 {
 /** Asks the maker's update service, in the background, whether a newer version exists, and on request
     fetches its change log. Results reach the listeners on the message thread.
 
-    Closing an editor never waits for the network: the destructor only tells the background work to stop
-    and returns at once; a result that arrives after that reaches nobody.
+    The service answers two GET requests below the base address: "lastVersion.php" (entries
+    "key:value" separated by ";", of which "winVersion" and "winReleaseDate" are read) and
+    "changeLogWin.php" (the change log as text). Only a 2xx reply counts; each request has a deadline
+    for the whole of it and a cap on the body it reads. A failed version request reports no update; a
+    failed change-log request leaves the change log as it was.
 
-    This build asks nothing: startThread starts no work and answers false, so no result ever comes. */
+    Closing an editor never waits for the network: the destructor only tells the background work to stop
+    and returns at once; the work cancels its request (its connection goes within about a second at
+    most), and a result that is already on its way reaches nobody. */
 class UpdateChecker
 {
 public:
@@ -28,7 +35,43 @@ public:
         virtual void changeLogReceived (UpdateChecker* checker, const juce::String& changeLog) = 0;
     };
 
+    /** A version as (major, minor, patch, beta). A release sorts after every beta of the same numbers,
+        whatever the beta's number; the numbers are compared one by one, so none can overflow into or
+        collide with another. */
+    struct Version
+    {
+        int major = 0, minor = 0, patch = 0;
+        int betaNumber = 0;
+        bool isBeta = false;
+
+        friend bool operator< (const Version& a, const Version& b) noexcept { return a.key() < b.key(); }
+        friend bool operator== (const Version& a, const Version& b) noexcept { return a.key() == b.key(); }
+        friend bool operator!= (const Version& a, const Version& b) noexcept { return ! (a == b); }
+
+        juce::String toString() const;
+
+    private:
+        std::tuple<int, int, int, bool, int> key() const noexcept
+        {
+            return { major, minor, patch, ! isBeta, isBeta ? betaNumber : 0 };
+        }
+    };
+
+    struct Options
+    {
+        /** When set, the address asked instead of the one the editor gives (setBaseURL). Tests point
+            the checker at a server of their own with it. */
+        juce::URL serviceURL;
+        int startDelayMs = 49 * 5;       ///< before the version request: editors opening together settle first
+        int requestDeadlineMs = 10'000;  ///< for each whole request
+        int connectionTimeoutMs = 4'000;
+        int maxRedirects = 5;
+        std::size_t maxVersionReplyBytes = 64 * 1024;
+        std::size_t maxChangeLogBytes = 1024 * 1024;
+    };
+
     explicit UpdateChecker (PluginProcessor& processorToUse);
+    UpdateChecker (PluginProcessor& processorToUse, Options optionsToUse);
     virtual ~UpdateChecker();
 
     UpdateChecker (const UpdateChecker&) = delete;
@@ -39,12 +82,44 @@ public:
 
     void setBaseURL (const juce::URL& url) { baseURL = url; }
     const juce::URL& getBaseURL() const noexcept { return baseURL; }
+    /** The address the requests go below: the options' service address when set, else the base address. */
+    juce::URL getServiceURL() const;
 
-    /** Starts the version check in the background. False when nothing was started; then no result comes. */
+    /** Starts the version check in the background. False when nothing was started (one is already
+        running, or no thread could be made); then no result comes. */
     virtual bool startThread();
 
     /** Fetches the change log in the background; the text reaches changeLogReceived. */
     virtual void startChangeLogDownload();
+
+    bool isUpdateAvailable() const noexcept { return currentVersion < latestVersion; }
+    bool isBusy() const noexcept { return busy; }
+    const Version& getCurrentVersion() const noexcept { return currentVersion; }
+    const Version& getLatestVersion() const noexcept { return latestVersion; }
+    juce::int64 getLatestReleaseTime() const noexcept { return latestReleaseTime; }
+    const juce::String& getChangeLog() const noexcept { return changeLog; }
+    const Options& getOptions() const noexcept { return options; }
+
+    /** "Grelm2/1.0.1-<host> (Linux)": the product, its version, the host and the system. */
+    juce::String getUserAgent() const;
+
+    //==============================================================================
+    /** "1.0.2", "1.0.2 beta 3", "2.1": missing or non-numeric parts count as 0, a number too large for
+        an int as the largest int; "beta" without a number is beta 0. */
+    static Version parseVersion (const juce::String& text);
+
+    struct VersionReply
+    {
+        Version latestVersion;
+        juce::int64 latestReleaseTime = 0;
+    };
+
+    /** The version service's reply: "winVersion" (default "0.0.0") and "winReleaseDate" (milliseconds
+        since 1970, default 0), keys in any case. */
+    static VersionReply parseVersionReply (const juce::String& text);
+
+    /** The change-log service's reply, or nothing when it is the site's not-found page. */
+    static juce::String changeLogFromReply (const juce::String& text);
 
 protected:
     PluginProcessor& getProcessor() const noexcept { return processor; }
@@ -63,8 +138,15 @@ protected:
 
 private:
     PluginProcessor& processor;
+    const Options options;
+    const juce::String hostDescription;
     juce::ListenerList<Listener> listeners;
     juce::URL baseURL;
+    Version currentVersion;
+    Version latestVersion;
+    juce::int64 latestReleaseTime = 0;
+    juce::String changeLog;
+    bool busy = false;
     const std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)

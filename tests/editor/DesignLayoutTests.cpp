@@ -6,16 +6,38 @@
 
 namespace
 {
+// The design functions only ask for an AudioProcessorEditor above the component.
+struct BareProcessor : juce::AudioProcessor
+{
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
 struct BareEditor : juce::AudioProcessorEditor
 {
-    explicit BareEditor (juce::AudioProcessor* p) : juce::AudioProcessorEditor (p) {}
+    explicit BareEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
 };
 } // namespace
 
 // Rectangles in the 3114 x 1226 design space land in the parent's coordinates at any editor size.
 TEST (DesignLayout, DesignRectanglesScaleIntoTheParentsCoordinates)
 {
-    BareEditor editor (nullptr);
+    BareProcessor processor;
+    BareEditor editor (processor);
     juce::Component panel, child, orphan;
     editor.addAndMakeVisible (panel);
     panel.addAndMakeVisible (child);

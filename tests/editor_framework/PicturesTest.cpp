@@ -247,6 +247,7 @@ TEST_F (Pictures, UpdateNotice)
 {
     UpdateChangeLogComponent notice;
     notice.setCurrentVersion ("1.0.1");
+    notice.setLatestVersion ("1.0.2");
     notice.setChangeLog ("Version 1.0.2\n\n- The drive keeps its character at low levels.\n- Presets load faster.");
     notice.setBounds (0, 0, 760, 300);
     notice.setVisible (true);

@@ -3,6 +3,7 @@
 #include "editor_framework/LookAndFeel.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
 #include "support/EditorTestUtils.h"
+#include "support/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,35 @@ TEST_F (UpdateNoticeTest, ButtonsCallTheirActionsAndTheTitleNamesTheVersion)
     notice.getCloseButton().triggerClick();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return closes == 1 && downloads == 1; }));
     EXPECT_FALSE (notice.isVisible());
+}
+
+TEST_F (UpdateNoticeTest, TheTitleNamesTheLatestVersionOnceKnown)
+{
+    UpdateChangeLogComponent notice;
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available");
+    notice.setCurrentVersion ("1.0.1");
+    notice.setLatestVersion ("1.0.2");
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available: 1.0.2 (you have 1.0.1)");
+}
+
+TEST_F (UpdateNoticeTest, DownloadOpensTheProductPageThroughThePlatformOnly)
+{
+    test::RecordingLauncher launcher;
+
+    UpdateChangeLogComponent notice;
+    int downloads = 0;
+    notice.onDownload = [&] { ++downloads; };
+
+    notice.setDownloadPageURL ("https://zelvar.example/product/grelm?from=plug-in&v=1.0.1");
+    notice.getDownloadButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return downloads == 1; }));
+    EXPECT_EQ (launcher.opened, juce::StringArray { "https://zelvar.example/product/grelm?from=plug-in&v=1.0.1" });
+
+    // Only web addresses are handed on; the click is reported all the same.
+    notice.setDownloadPageURL ("javascript:alert(1)");
+    notice.getDownloadButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return downloads == 2; }));
+    EXPECT_EQ (launcher.opened.size(), 1);
 }
 
 TEST_F (UpdateNoticeTest, ANarrowNoticeKeepsTheCloseButtonWhole)

@@ -171,7 +171,8 @@ TEST (FilterStage, TypeAndPositionSwitchesGlide)
     for (const auto& [from, to] : { std::pair { 0, 2 }, std::pair { 2, 0 }, std::pair { 0, 3 }, std::pair { 3, 1 }, std::pair { 1, 0 } })
     {
         auto stage = makeStage (from, 4000.0f, 0.2f, true, 256);
-        const auto out = runBlocks (*stage, signal, 256, [&] (int index) { if (index == 40) stage->setType (to); });
+        const int target = to;
+        const auto out = runBlocks (*stage, signal, 256, [&] (int index) { if (index == 40) stage->setType (target); });
         EXPECT_LT (zv::test::largestStep (out.data() + 2048, (int) out.size() - 2048), allowed) << from << " -> " << to;
     }
 

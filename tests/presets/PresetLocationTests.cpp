@@ -161,8 +161,8 @@ TEST_F (PresetLocationTest, PathsFromOutsideAreCheckedBeforeTheFileSystemSeesThe
 
     for (const auto& [name, path] : refused)
     {
-        zv::test::finishesWithin (std::chrono::seconds (10), name, [&] {
-            EXPECT_EQ (resolveUserPath (path), juce::File()) << name;
+        zv::test::finishesWithin (std::chrono::seconds (10), name, [&, caseName = name, casePath = path] {
+            EXPECT_EQ (resolveUserPath (casePath), juce::File()) << caseName;
         });
     }
 

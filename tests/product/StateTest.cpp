@@ -201,10 +201,10 @@ TEST_F (HostState, HostileStatesAreRefusedAndChangeNothing)
     {
         const auto blob = wrapped (text);
 
-        finishesWithin (std::chrono::seconds (10), name, [&] {
+        finishesWithin (std::chrono::seconds (10), name, [&, caseName = name] {
             ScopedLargestAllocation largest;
             processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-            EXPECT_LT (largest.bytes(), zv::pluginCore::SafeXmlLimits {}.maxBytes) << name;
+            EXPECT_LT (largest.bytes(), zv::pluginCore::SafeXmlLimits {}.maxBytes) << caseName;
         });
 
         EXPECT_EQ (save(), before) << name;

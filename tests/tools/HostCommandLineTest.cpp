@@ -199,6 +199,13 @@ const CommandCase commandCases[] = {
     { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav" }, nullptr, "grelm2-output.wav" },
     { "SaveState", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.bin" }, 0, { "saved the state" }, nullptr, "s.bin" },
     { "LoadStateBeforeList", { "--plugin", "{bundle}", "--load-state", "{files}/s.bin", "--list" }, 0, { " 37 % " } },
+    { "EditorPicture", { "--plugin", "{bundle}", "--editor-picture", "{dir}/editor.png" }, 0, { "wrote the editor (" }, nullptr, "editor.png" },
+    { "EditorSizeKeepsThePluginsAspectRatio", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "1000x1000" }, 0,
+      { "wrote the editor (1000 x 394)" }, nullptr, "e.png" },
+    { "EditorSizeBeyondTheDisplayFitsIt", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "2540x1000" }, 0,
+      { "wrote the editor (1920 x 756)" }, nullptr, "e.png" },
+    { "EditorSizeKeepsThePluginsLimits", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "100X50", "--editor-wait", "0" }, 0,
+      { "wrote the editor (508 x 200)" }, nullptr, "e.png" },
 
     // The command line is wrong (2), nothing rendered or written
     { "NoArguments", {}, 2, { "usage: grelm2_host", "--help describes every option" } },
@@ -228,6 +235,11 @@ const CommandCase commandCases[] = {
       { "Oversampling takes one of off, x2, x4, x8, e.g. --set oversampling=off" } },
     { "SetChoiceByAnIndexThePluginDoesNotRead", { "--plugin", "{bundle}", "--set", "oversampling=2", "--list" }, 2, { "cannot set oversampling to \"2\"" } },
     { "SetSwitchToAnUnknownWord", { "--plugin", "{bundle}", "--set", "compEnabled=yes", "--list" }, 2, { "Comp On/Off takes one of Off, On" } },
+    { "EditorSizeWithoutAPicture", { "--plugin", "{bundle}", "--editor-size", "800x300", "--list" }, 2, { "--editor-size needs --editor-picture FILE" } },
+    { "EditorWaitWithoutAPicture", { "--plugin", "{bundle}", "--editor-wait", "1", "--list" }, 2, { "--editor-wait needs --editor-picture FILE" } },
+    { "EditorSizeNotWxH", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-size", "800" }, 2,
+      { "--editor-size takes a width and a height in pixels, 1 to 16384, as WxH, not \"800\"" }, "e.png" },
+    { "EditorWaitTooLong", { "--plugin", "{bundle}", "--editor-picture", "e.png", "--editor-wait", "61" }, 2, { "--editor-wait takes a time" }, "e.png" },
     { "RefusedSetWritesNoState", { "--plugin", "{bundle}", "--set", "crush=much", "--save-state", "s.bin" }, 2, { "cannot set crush" }, "s.bin" },
 
     // A file or the plug-in fails (1)
@@ -238,6 +250,7 @@ const CommandCase commandCases[] = {
       { "text.wav: not a WAV, AIFF or FLAC file" }, "out.wav" },
     { "InputWithoutAudio", { "--plugin", "{bundle}", "--input", "{files}/empty.wav", "--output", "out.wav" }, 1, { "it holds no audio" }, "out.wav" },
     { "OutputInAMissingFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "no/such/out.wav" }, 1, { "does not exist" } },
+    { "EditorPictureInAMissingFolder", { "--plugin", "{bundle}", "--editor-picture", "no/such/e.png" }, 1, { "does not exist" } },
     { "OutputIsAFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "{files}" }, 1, { "it is a folder" } },
     { "StateToLoadMissing", { "--plugin", "{bundle}", "--load-state", "none.bin", "--list" }, 1, { "cannot read state", "none.bin: no such file" } },
     { "StateToSaveUnwritableStopsTheRender", { "--plugin", "{bundle}", "--demo", "1", "--output", "out.wav", "--save-state", "no/s.bin" }, 1,
@@ -426,6 +439,25 @@ TEST (HostList, EveryListedIdentifierAndTextIsOneSetReads)
 }
 
 // Progress goes to a terminal only, and only for a render of more than a few seconds.
+// Without a display there is no window to show the editor in: a clear message, and no picture.
+TEST (HostEditorPicture, WithoutADisplayFailsClearlyAndWritesNothing)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    const juce::String display (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "");
+    setenv ("DISPLAY", ":4093", 1); // names no server
+    const auto run = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--editor-picture", "e.png" }, dir.get());
+    if (display.isEmpty())
+        unsetenv ("DISPLAY");
+    else
+        setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_NE (run.err.find ("cannot open the editor: no X display"), std::string::npos) << run.err;
+    EXPECT_FALSE ((dir / "e.png").exists());
+}
+
 TEST (HostProgress, ShownOnATerminalForALongRenderOnly)
 {
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
@@ -477,7 +509,8 @@ TEST (HostHelp, EveryOptionHasOneExampleThatWorks)
     }
 
     EXPECT_EQ (options.joinIntoString (" "),
-               "--plugin --list --demo --input --output --rate --block --set --save-state --load-state --help");
+               "--plugin --list --demo --input --output --rate --block --set --save-state --load-state --editor-picture "
+               "--editor-size --editor-wait --help");
     ASSERT_EQ (examples.size(), options.size());
     for (int i = 0; i < options.size(); ++i)
         EXPECT_TRUE (examples[i].contains (options[i] + " ") || examples[i].endsWith (options[i])) << examples[i];

@@ -1,6 +1,7 @@
 // grelm2_host: renders audio offline through a VST3 plug-in. `grelm2_host --help` lists the options.
 
 #include "host/EditDistance.h"
+#include "host/EditorWindow.h"
 #include "host/HostedParameters.h"
 #include "host/OfflineHost.h"
 #include "host/SignalGenerator.h"
@@ -20,11 +21,11 @@ constexpr double progressAfterSeconds = 5.0;
 
 struct Options
 {
-    juce::String plugin, input, output, loadState, saveState;
+    juce::String plugin, input, output, loadState, saveState, editorPicture;
     juce::StringArray settings;
-    double rate = 48000.0, demoSeconds = 0.0;
-    int block = 512;
-    bool list = false, help = false;
+    double rate = 48000.0, demoSeconds = 0.0, editorWaitSeconds = 0.5;
+    int block = 512, editorWidth = 0, editorHeight = 0;
+    bool list = false, help = false, editorSizeGiven = false, editorWaitGiven = false;
 };
 
 bool readNumber (const juce::String& text, double& number)
@@ -115,6 +116,37 @@ const Option optionTable[] = {
     { "--load-state", "FILE", "restore a state saved by --save-state, before any --set",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --load-state s.bin --input in.wav --output out.wav",
       [] (Options& o, const juce::String& v) -> juce::String { o.loadState = v; return {}; } },
+
+    { "--editor-picture", "FILE", "open the plug-in's editor in a window (needs an X display: tools/with-display.sh),\n"
+                                  "and write what the screen shows of it as a PNG (after any render, before\n"
+                                  "--save-state)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --editor-picture editor.png",
+      [] (Options& o, const juce::String& v) -> juce::String { o.editorPicture = v; return {}; } },
+
+    { "--editor-size", "WxH", "resize the editor before the picture, as a host window's corner does; the plug-in\n"
+                              "keeps its aspect ratio and limits, and a saved state keeps the size",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --editor-picture wide.png --editor-size 1524x600 --save-state s.bin",
+      [] (Options& o, const juce::String& v) -> juce::String {
+          const auto w = v.upToFirstOccurrenceOf ("x", false, true).trim();
+          const auto h = v.fromFirstOccurrenceOf ("x", false, true).trim();
+          double width = 0.0, height = 0.0;
+          if (! readNumber (w, width) || ! readNumber (h, height) || width < 1.0 || height < 1.0 || width > 16384.0
+              || height > 16384.0 || width != std::floor (width) || height != std::floor (height))
+              return "takes a width and a height in pixels, 1 to 16384, as WxH, not " + quoted (v);
+          o.editorWidth = static_cast<int> (width);
+          o.editorHeight = static_cast<int> (height);
+          o.editorSizeGiven = true;
+          return {};
+      } },
+
+    { "--editor-wait", "SECONDS", "how long the editor shows, once drawn, before the picture: 0 to 60 (default 0.5)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --editor-picture later.png --editor-wait 2",
+      [] (Options& o, const juce::String& v) -> juce::String {
+          if (! readNumber (v, o.editorWaitSeconds) || o.editorWaitSeconds < 0.0 || o.editorWaitSeconds > 60.0)
+              return "takes a time in seconds from 0 to 60, not " + quoted (v);
+          o.editorWaitGiven = true;
+          return {};
+      } },
 
     { "--help", nullptr, "print this help (also -h)",
       "grelm2_host --help",
@@ -304,6 +336,42 @@ juce::String readSettings (const zv::tools::HostedParameters& parameters, const 
     }
     return {};
 }
+// Shows the editor in a window, resizes it when asked, waits, and writes its pixels; returns what went
+// wrong, or nothing.
+juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const Options& options, const juce::File& file)
+{
+    juce::String error;
+    auto window = zv::tools::EditorWindow::open (plugin, error);
+    if (window == nullptr)
+        return "cannot open the editor: " + error;
+
+    if (options.editorSizeGiven)
+        window->resize (options.editorWidth, options.editorHeight);
+
+    if (! window->waitUntilDrawn())
+        std::cout << "note: the editor was still changing when the picture was taken" << std::endl;
+    zv::tools::EditorWindow::runFor (static_cast<int> (options.editorWaitSeconds * 1000.0));
+
+    const auto picture = window->capture (error);
+    const auto size = window->getEditor().getLocalBounds();
+    window.reset();
+
+    if (! picture.isValid())
+        return "cannot read the editor's pixels: " + error;
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (picture, stream))
+        return "cannot write " + file.getFullPathName();
+
+    std::cout << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
+              << file.getFullPathName() << std::endl;
+    if (picture.getBounds() != size)
+        std::cout << "note: only " << picture.getWidth() << " x " << picture.getHeight()
+                  << " of it is on the screen, and in the picture" << std::endl;
+    return {};
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -338,8 +406,12 @@ int main (int argc, char* argv[])
     const bool render = options.input.isNotEmpty() || options.demoSeconds > 0.0;
     if (options.output.isNotEmpty() && ! render)
         return fail (exitUsage, "--output needs something to render: add --input FILE or --demo SECONDS");
-    if (! render && ! options.list && options.saveState.isEmpty())
-        return fail (exitUsage, "nothing to do: add --list, --input FILE or --demo SECONDS (grelm2_host --help)");
+    if ((options.editorSizeGiven || options.editorWaitGiven) && options.editorPicture.isEmpty())
+        return fail (exitUsage, juce::String (options.editorSizeGiven ? "--editor-size" : "--editor-wait")
+                                    + " needs --editor-picture FILE: the picture it is for");
+    if (! render && ! options.list && options.saveState.isEmpty() && options.editorPicture.isEmpty())
+        return fail (exitUsage, "nothing to do: add --list, --input FILE, --demo SECONDS or --editor-picture FILE "
+                                "(grelm2_host --help)");
 
     // Files first, so that nothing is rendered in vain.
     const auto bundle = fileFor (options.plugin);
@@ -380,6 +452,11 @@ int main (int argc, char* argv[])
     if (options.saveState.isNotEmpty())
         if (const auto problem = writeProblem (stateFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + problem);
+
+    const auto pictureFile = fileFor (options.editorPicture);
+    if (options.editorPicture.isNotEmpty())
+        if (const auto problem = writeProblem (pictureFile); problem.isNotEmpty())
+            return fail (exitFailed, "cannot write " + pictureFile.getFullPathName() + ": " + problem);
 
     juce::String error;
     auto plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
@@ -424,6 +501,10 @@ int main (int argc, char* argv[])
 
         std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName() << std::endl;
     }
+
+    if (options.editorPicture.isNotEmpty())
+        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile); problem.isNotEmpty())
+            return fail (exitFailed, problem);
 
     if (options.saveState.isNotEmpty())
     {

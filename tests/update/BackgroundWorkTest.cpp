@@ -1,74 +1,19 @@
+// The checker's background work on its own (a stand-in for the requests), and the change-log schedule.
+
 #include "support/EditorTestUtils.h"
 #include "support/TestPlatform.h"
-#include "TestProcessor.h"
+#include "editor_framework/TestProcessor.h"
 #include "update/ChangeLogSchedule.h"
-#include "update/UpdateCheckGate.h"
 #include "update/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <thread>
 
 namespace zv::pluginCore
 {
 namespace
 {
-// A gate that grants whenever no check runs: the deciding step of the real gate comes later.
-struct OpenGate : public UpdateCheckGate
-{
-    std::optional<Ticket> tryBeginCheck() override { return beginCheck(); }
-};
-
-TEST (UpdateCheckGate, TheSharedGateGrantsNothingYet)
-{
-    auto gate = UpdateCheckGate::getSharedInstance();
-    EXPECT_EQ (gate, UpdateCheckGate::getSharedInstance());
-    EXPECT_FALSE (gate->tryBeginCheck().has_value());
-    EXPECT_FALSE (gate->isCheckRunning());
-}
-
-TEST (UpdateCheckGate, OneTicketAtATimeAndEveryWayOfLettingGoReleasesIt)
-{
-    OpenGate gate;
-
-    auto first = gate.tryBeginCheck();
-    ASSERT_TRUE (first.has_value());
-    EXPECT_TRUE (gate.isCheckRunning());
-    EXPECT_FALSE (gate.tryBeginCheck().has_value());
-
-    // Moving keeps the check running; releasing the moved-to ticket ends it.
-    UpdateCheckGate::Ticket moved (std::move (*first));
-    EXPECT_FALSE (first->isHeld());
-    EXPECT_TRUE (moved.isHeld());
-    EXPECT_TRUE (gate.isCheckRunning());
-    moved.release();
-    EXPECT_FALSE (gate.isCheckRunning());
-
-    // Destruction releases.
-    {
-        auto scoped = gate.tryBeginCheck();
-        ASSERT_TRUE (scoped.has_value());
-    }
-    EXPECT_FALSE (gate.isCheckRunning());
-
-    // Move-assigning over a held ticket releases it first.
-    auto held = gate.tryBeginCheck();
-    ASSERT_TRUE (held.has_value());
-    *held = UpdateCheckGate::Ticket();
-    EXPECT_FALSE (gate.isCheckRunning());
-}
-
-TEST (UpdateCheckGate, AReleaseFromAnotherThreadIsSafe)
-{
-    OpenGate gate;
-    auto ticket = gate.tryBeginCheck();
-    ASSERT_TRUE (ticket.has_value());
-    std::thread other ([&] { ticket->release(); });
-    other.join();
-    EXPECT_FALSE (gate.isCheckRunning());
-}
-
 //==============================================================================
 struct ScheduleCase
 {
@@ -166,22 +111,9 @@ struct CheckerFixture : ::testing::Test
     test::TestProcessor processor;
 };
 
-using UpdateCheckerTest = CheckerFixture;
+using BackgroundWork = CheckerFixture;
 
-TEST_F (UpdateCheckerTest, ThisBuildStartsNothing)
-{
-    UpdateChecker checker (processor);
-    ResultRecorder recorder;
-    checker.addListener (&recorder);
-    checker.setBaseURL (juce::URL ("https://example.invalid/"));
-    EXPECT_FALSE (checker.startThread());
-    checker.startChangeLogDownload();
-    test::runMessageLoop (50);
-    EXPECT_EQ (recorder.results + recorder.logs, 0);
-    EXPECT_EQ (checker.getBaseURL().toString (false), "https://example.invalid/");
-}
-
-TEST_F (UpdateCheckerTest, AResultReachesTheListenersOnTheMessageThread)
+TEST_F (BackgroundWork, AResultReachesTheListenersOnTheMessageThread)
 {
     SlowChecker checker (processor, 20, true);
     ResultRecorder recorder;
@@ -192,7 +124,7 @@ TEST_F (UpdateCheckerTest, AResultReachesTheListenersOnTheMessageThread)
     EXPECT_EQ (recorder.lastTime, 1234);
 }
 
-TEST_F (UpdateCheckerTest, DestroyingTheCheckerNeverWaitsForItsWork)
+TEST_F (BackgroundWork, DestroyingTheCheckerNeverWaitsForItsWork)
 {
     auto checker = std::make_unique<SlowChecker> (processor, 5000, true);
     auto done = checker->workDone;
@@ -207,7 +139,7 @@ TEST_F (UpdateCheckerTest, DestroyingTheCheckerNeverWaitsForItsWork)
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return done->load(); }, 1000));
 }
 
-TEST_F (UpdateCheckerTest, AResultArrivingAfterDestructionReachesNobody)
+TEST_F (BackgroundWork, AResultArrivingAfterDestructionReachesNobody)
 {
     ResultRecorder recorder;
     auto checker = std::make_unique<SlowChecker> (processor, 200, false); // ignores the cancellation
@@ -220,7 +152,7 @@ TEST_F (UpdateCheckerTest, AResultArrivingAfterDestructionReachesNobody)
     test::runMessageLoop (100);
     EXPECT_EQ (recorder.results, 0);
 }
-TEST_F (UpdateCheckerTest, AResultAlreadyPostedWhenTheCheckerGoesReachesNobody)
+TEST_F (BackgroundWork, AResultAlreadyPostedWhenTheCheckerGoesReachesNobody)
 {
     ResultRecorder recorder;
     auto checker = std::make_unique<SlowChecker> (processor, 10, true);

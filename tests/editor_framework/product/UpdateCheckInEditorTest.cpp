@@ -1,0 +1,238 @@
+// The whole update check in an editor on the product's processor: the real gate and checker against
+// an HTTP server on 127.0.0.1, without any display.
+
+#include "framework/PluginGlobalSettings.h"
+#include "product/PluginAudioProcessor.h"
+#include "support/EditorTestUtils.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TempFolders.h"
+#include "support/TestEditor.h"
+#include "support/TestPlatform.h"
+#include "update/UpdateCheckGate.h"
+#include "update/UpdateChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace zv::pluginCore
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+using Reply = test::LoopbackHttpServer::Reply;
+using test::TestEditor;
+
+const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("update").getFullPathName();
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+// One frame at 60 Hz: nothing of the update check may hold the message thread longer.
+constexpr double frameMs = 1000.0 / 60.0;
+
+const juce::String changeLogText =
+    "Version 1.0.2 (June 2026)\n\n"
+    "The drive stage keeps its character at low settings: below 10 % the curve no longer flattens, "
+    "so quiet material gets the same grit as loud material, only less of it.\n\n"
+    "Presets load faster, and a preset whose file was edited by hand is read again instead of being "
+    "taken from the menu's cache.\n\n"
+    "Fixed: the second LFO could stop after the host's transport jumped backwards while it was synced "
+    "to the tempo. The filter no longer clicks when its type is switched while audio plays.\n\n"
+    "Known issue: the oversampling choice is not yet remembered per preset.";
+
+/** Counts the message thread's callbacks while the loop runs and keeps the longest gap between two. */
+struct Heartbeat : private juce::Timer
+{
+    Heartbeat() { startTimer (1); }
+    ~Heartbeat() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const auto now = Clock::now();
+        if (last.has_value())
+            longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - *last).count());
+        last = now;
+        ++beats;
+    }
+
+    std::optional<Clock::time_point> last;
+    double longestGapMs = 0.0;
+    int beats = 0;
+};
+
+struct UpdateInEditor : ::testing::Test
+{
+    /** The real gate on a folder of its own (a new folder: a day not yet spent) and the real checker
+        asking the test's server. */
+    PluginEditor::UpdateServices services (const juce::String& servicePath, int deadlineMs = 10'000)
+    {
+        UpdateCheckGate::Config config;
+        config.folder = markers.get().getChildFile ("gate" + juce::String (++gates));
+        gate = std::make_shared<UpdateCheckGate> (std::move (config));
+
+        UpdateChecker::Options options;
+        options.serviceURL = server.url (servicePath);
+        options.requestDeadlineMs = deadlineMs;
+
+        PluginEditor::UpdateServices s;
+        s.gate = gate;
+        s.createChecker = [options] (PluginProcessor& p) { return std::make_unique<UpdateChecker> (p, options); };
+        return s;
+    }
+
+    /** An editor as the processor's createEditor makes it, at the product's proportions. */
+    std::unique_ptr<TestEditor> openEditor (PluginEditor::UpdateServices s)
+    {
+        processor.setEditorSize (1270, 500);
+        auto editor = std::make_unique<TestEditor> (processor, std::move (s), 2.54);
+        editor->finishCreation();
+        return editor;
+    }
+
+    test::ScopedTestPlatform platform;
+    Grelm2::PluginAudioProcessor processor;
+    PluginGlobalSettings globalSettings;
+    test::LoopbackHttpServer server;
+    test::ScopedTempFolder markers;
+    std::shared_ptr<UpdateCheckGate> gate;
+    int gates = 0;
+};
+
+TEST_F (UpdateInEditor, TheProductAsksAReservedNameUntilItHasAServiceOfItsOwn)
+{
+    EXPECT_EQ (processor.getWebBaseURL(), "https://zelvar.example/releaseNotes/grelm2");
+    EXPECT_EQ (processor.getProductPageURL(), "https://zelvar.example/product/grelm");
+    EXPECT_TRUE (processor.getManualURL().toString (true).startsWith ("https://zelvar.example/"));
+}
+
+TEST_F (UpdateInEditor, TheProductsOwnCheckFailsQuietly)
+{
+    // The shared gate and a plain checker asking the product's address, which leads nowhere (and in
+    // the tests, to nothing on loopback): the check ends without an update, and without a word.
+    auto editor = openEditor ({});
+    ASSERT_TRUE (editor->isHoldingUpdateTicket());
+    EXPECT_EQ (editor->getUpdateChecker().getServiceURL().toString (false), processor.getWebBaseURL());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->isHoldingUpdateTicket(); }, 5000));
+    test::runMessageLoop (100);
+    EXPECT_FALSE (editor->getUpdateNotice().isVisible());
+    EXPECT_FALSE (editor->getUpdateChecker().isUpdateAvailable());
+}
+
+TEST_F (UpdateInEditor, ANewerReleaseShowsItsChangeLogOverTheEditor)
+{
+    const auto releasedAnHourAgo = juce::Time::currentTimeMillis() - 3'600'000;
+    server.setReply ("/svc/lastVersion.php", Reply::text ("winVersion:1.0.2;winReleaseDate:" + std::to_string (releasedAnHourAgo)));
+    server.setReply ("/svc/changeLogWin.php", Reply::text (changeLogText.toStdString()));
+
+    auto editor = openEditor (services ("/svc"));
+    editor->toggle.setEnabled (false); // disabled before the notice: must stay so
+    auto& notice = editor->getUpdateNotice();
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return notice.isVisible(); }, 5000));
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available: 1.0.2 (you have 1.0.1)");
+    EXPECT_EQ (notice.getChangeLogView().textEditor.getText(), changeLogText);
+    EXPECT_FALSE (gate->isCheckRunning());
+    EXPECT_FALSE (editor->isHoldingUpdateTicket());
+
+    // The week of the change log counts from this fetch.
+    const auto fetched = globalSettings.getTree().getProperty ("lastChangeLogTime").toString().getLargeIntValue();
+    EXPECT_NEAR (static_cast<double> (fetched), static_cast<double> (juce::Time::currentTimeMillis()), 10'000.0);
+
+    // The rest of the editor does not react while it shows.
+    EXPECT_FALSE (editor->knob.isEnabled());
+    EXPECT_FALSE (editor->choice.isEnabled());
+    const auto before = processor.getParameterTree().getParameter ("drive")->getValue();
+    test::drag (editor->knob.getSlider(), { 20, 20 }, { 0, -60 });
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("drive")->getValue(), before);
+
+    // A picture of it, as a person would see it.
+    const auto image = test::snapshot (*editor);
+    test::writePicture (image, picturesFolder, "update-notice-over-editor");
+    const auto panel = notice.getChangeLogView().getBoundsInParent(); // the notice covers the editor
+    EXPECT_GT (test::countPixelsUnlike (image, notice.getChangeLogView().findColour (DisplayTextComponent::backgroundColourId), 8,
+                                        panel.reduced (4)), 200); // the text is drawn
+
+    notice.getCloseButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! notice.isVisible(); }));
+    EXPECT_TRUE (editor->knob.isEnabled());
+    EXPECT_TRUE (editor->choice.isEnabled());
+    EXPECT_TRUE (editor->getResizerCorner()->isEnabled());
+    EXPECT_FALSE (editor->toggle.isEnabled());
+
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[0].path, "/svc/lastVersion.php");
+    EXPECT_EQ (requests[1].path, "/svc/changeLogWin.php");
+}
+
+TEST_F (UpdateInEditor, AnErrorPageIsNeverShownAsAChangeLog)
+{
+    server.setReply ("/svc/lastVersion.php", Reply::text ("winVersion:1.0.2;winReleaseDate:" + std::to_string (juce::Time::currentTimeMillis())));
+    server.setReply ("/svc/changeLogWin.php", Reply::text ("Internal Server Error: changeLogWin.php line 3", 500));
+
+    auto editor = openEditor (services ("/svc"));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 2; }, 5000));
+    test::runMessageLoop (300);
+    EXPECT_FALSE (editor->getUpdateNotice().isVisible());
+    EXPECT_TRUE (editor->knob.isEnabled());
+}
+
+TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageThread)
+{
+    server.setReply ("/svc/lastVersion.php", [] { Reply r; r.kind = Reply::Kind::stall; return r; }());
+
+    // Things that are built once per process (fonts, the look-and-feel) are not the update check's.
+    const auto lookAndFeel = PluginEditor::DefaultPluginLookAndFeel::getSharedInstance();
+    globalSettings.getTree().setProperty ("checkForUpdates", "0", nullptr);
+    openEditor ({}).reset();
+    globalSettings.getTree().setProperty ("checkForUpdates", "1", nullptr);
+
+    // A block of the message thread shows in every round; the machine's other work only in some. So
+    // each figure is judged on its best round, and the worst is shown beside it.
+    struct Figure
+    {
+        double best = 1.0e9, worst = 0.0;
+        void add (double ms) { best = std::min (best, ms); worst = std::max (worst, ms); }
+    } open, close, gap;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto connectionsBefore = server.getConnectionCount();
+        auto s = services ("/svc");
+
+        auto start = Clock::now();
+        auto editor = openEditor (std::move (s)); // asks the gate (and writes its marker), starts the check
+        open.add (millisecondsSince (start));
+        ASSERT_TRUE (editor->isHoldingUpdateTicket());
+
+        {
+            Heartbeat heartbeat;
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() > connectionsBefore; }, 3000));
+            test::runMessageLoop (200); // the request hangs on the stalled server
+            gap.add (heartbeat.longestGapMs);
+            EXPECT_GT (heartbeat.beats, 50);
+        }
+        EXPECT_TRUE (editor->isHoldingUpdateTicket()); // still waiting for its answer
+
+        start = Clock::now();
+        editor.reset();
+        close.add (millisecondsSince (start));
+        EXPECT_FALSE (gate->isCheckRunning());
+
+        // Nothing reaches the closed editor; the request lets go of its connection.
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { const auto h = server.getLastHangUp(); return h.has_value() && *h >= start; }, 3000));
+        test::runMessageLoop (100);
+    }
+
+    std::cout << "[ figures  ] message thread held by: editor open " << open.best << " ms (worst round " << open.worst
+              << "), close " << close.best << " ms (" << close.worst << "), longest gap between its callbacks while the check waits "
+              << gap.best << " ms (" << gap.worst << ")\n";
+    EXPECT_LT (open.best, frameMs);
+    EXPECT_LT (close.best, frameMs);
+    EXPECT_LT (gap.best, frameMs);
+}
+} // namespace
+} // namespace zv::pluginCore

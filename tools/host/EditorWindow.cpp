@@ -1,0 +1,146 @@
+#include "host/EditorWindow.h"
+
+#include "host/ScreenCapture.h"
+
+namespace zv::tools
+{
+namespace
+{
+    // A host window that closes nothing on its own: the host decides when the editor goes.
+    class HostWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit HostWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::black, 0, true)
+        {
+            setUsingNativeTitleBar (true);
+            setResizable (false, false);
+        }
+
+        void closeButtonPressed() override {}
+    };
+
+    bool showsMoreThanBlack (const juce::Image& image)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); y += 3)
+            for (int x = 0; x < image.getWidth(); x += 3)
+                if (data.getPixelColour (x, y).getPerceivedBrightness() > 0.02f)
+                    return true;
+        return false;
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    return false;
+        return true;
+    }
+} // namespace
+
+std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plugin, juce::String& error,
+                                                  juce::Point<int> position)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr || ! isXDisplayAvailable())
+    {
+        error = "no X display to show the editor on (run under tools/with-display.sh, or set DISPLAY)";
+        return nullptr;
+    }
+
+    if (! plugin.hasEditor())
+    {
+        error = "the plug-in has no editor";
+        return nullptr;
+    }
+
+    ignoreXErrors();
+
+    std::unique_ptr<EditorWindow> result (new EditorWindow());
+    result->editor.reset (plugin.createEditorIfNeeded());
+    if (result->editor == nullptr)
+    {
+        error = "the plug-in gave no editor";
+        return nullptr;
+    }
+
+    result->window = std::make_unique<HostWindow> (plugin.getName());
+    result->window->setContentNonOwned (result->editor.get(), true);
+    result->window->setTopLeftPosition (position);
+    result->window->setVisible (true);
+    result->window->toFront (true);
+    runFor (100);
+    result->keepOnScreen();
+    return result;
+}
+
+EditorWindow::~EditorWindow()
+{
+    if (window != nullptr)
+        window->clearContentComponent();
+    editor.reset();
+    window.reset();
+}
+
+void EditorWindow::runFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+juce::Rectangle<int> EditorWindow::resize (int width, int height)
+{
+    editor->setSize (width, height);
+    runFor (200);
+    keepOnScreen();
+    return editor->getLocalBounds();
+}
+
+void EditorWindow::setVisible (bool shouldBeVisible)
+{
+    window->setVisible (shouldBeVisible);
+    if (shouldBeVisible)
+        window->toFront (true);
+}
+
+void EditorWindow::keepOnScreen()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr || ! window->isVisible())
+        return;
+
+    const auto screen = display->userArea;
+    const auto bounds = editor->getScreenBounds();
+    const auto dx = juce::jmin (0, screen.getRight() - bounds.getRight());
+    const auto dy = juce::jmin (0, screen.getBottom() - bounds.getBottom());
+    if (dx != 0 || dy != 0)
+    {
+        window->setTopLeftPosition (window->getPosition() + juce::Point<int> (dx, dy));
+        runFor (100);
+    }
+}
+
+bool EditorWindow::waitUntilDrawn (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    juce::Image last;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        runFor (150);
+        juce::String error;
+        auto now = capture (error);
+        if (now.isValid() && showsMoreThanBlack (now) && last.isValid() && samePixels (now, last))
+            return true;
+        last = now;
+    }
+    return false;
+}
+
+juce::Image EditorWindow::capture (juce::String& error) const
+{
+    return captureScreenArea (editor->getScreenBounds(), error);
+}
+} // namespace zv::tools

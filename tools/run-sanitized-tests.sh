@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Runs the unit tests once more in a Debug build with AddressSanitizer and UBSan, so that memory
+# errors, undefined behaviour and JUCE's assertions show (a report fails the test that caused it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source tools/sanitizer-build.sh
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+tools/with-display.sh ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -L unit -j "$(nproc)"
