@@ -63,6 +63,25 @@ void ChannelLfo::render (float* out, int numSamples) noexcept
     }
 }
 
+bool ChannelLfo::isRunningFreely() const noexcept
+{
+    return ! pluginCore::approximatelyEqual (appliedRate, 0.0f) && ! ramping;
+}
+
+void ChannelLfo::renderPair (ChannelLfo& a, float* outA, ChannelLfo& b, float* outB, int numSamples) noexcept
+{
+    if (numSamples <= 0 || ! a.isRunningFreely() || ! b.isRunningFreely())
+    {
+        a.render (outA, numSamples);
+        b.render (outB, numSamples);
+        return;
+    }
+
+    WavetableOscillator::renderPair (a.wavetable, outA, b.wavetable, outB, numSamples);
+    a.lastOutput = outA[numSamples - 1];
+    b.lastOutput = outB[numSamples - 1];
+}
+
 void ChannelLfo::setWaveform (int index) noexcept
 {
     if (index == waveform)

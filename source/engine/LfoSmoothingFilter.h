@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/VectorMath.h"
+
 #include <juce_core/juce_core.h>
 
 namespace zv::Grelm2
@@ -48,6 +50,79 @@ public:
         // As JUCE's filters do once per block: no denormal tails in the state.
         stateLeft = std::abs (sl) < 1.0e-8f ? 0.0f : sl;
         stateRight = std::abs (sr) < 1.0e-8f ? 0.0f : sr;
+    }
+
+    /** a.process (aLeft, aRight) and b.process (bLeft, bRight): where both move, the four
+        recursions side by side in the lanes of one vector, the same arithmetic lane by lane. */
+    static void processPair (LfoSmoothingFilter& a, float* aLeft, float* aRight,
+                             LfoSmoothingFilter& b, float* bLeft, float* bRight, int numSamples) noexcept
+    {
+        if (numSamples < 4 || a.isSettledFor (aLeft, aRight, numSamples) || b.isSettledFor (bLeft, bRight, numSamples))
+        {
+            a.process (aLeft, aRight, numSamples);
+            b.process (bLeft, bRight, numSamples);
+            return;
+        }
+
+        using vmath::Vec4;
+        const auto lanes = [] (float x, float y, float z, float w) noexcept
+        {
+            alignas (16) const float v[4] = { x, y, z, w };
+            return Vec4::load (v);
+        };
+
+        const auto b0 = lanes (a.b0, a.b0, b.b0, b.b0);
+        const auto b1 = lanes (a.b1, a.b1, b.b1, b.b1);
+        const auto a1 = lanes (a.a1, a.a1, b.a1, b.a1);
+        const auto zero = Vec4::broadcast (0.0f), one = Vec4::broadcast (1.0f);
+        auto s = lanes (a.stateLeft, a.stateRight, b.stateLeft, b.stateRight);
+        float* const channels[4] = { aLeft, aRight, bLeft, bRight };
+        int i = 0;
+
+        const auto step = [&] (Vec4 x) noexcept
+        {
+            const auto y = x * b0 + s;
+            s = x * b1 - y * a1;
+            return vmath::vmin (vmath::vmax (y, zero), one);
+        };
+
+        // Four samples of each channel at a time, turned so that each vector holds one sample of
+        // all four channels, and back.
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            auto r0 = Vec4::load (aLeft + i), r1 = Vec4::load (aRight + i), r2 = Vec4::load (bLeft + i), r3 = Vec4::load (bRight + i);
+            vmath::transpose (r0, r1, r2, r3);
+            r0 = step (r0);
+            r1 = step (r1);
+            r2 = step (r2);
+            r3 = step (r3);
+            vmath::transpose (r0, r1, r2, r3);
+            r0.store (aLeft + i);
+            r1.store (aRight + i);
+            r2.store (bLeft + i);
+            r3.store (bRight + i);
+        }
+
+        alignas (16) float state[4];
+        s.store (state);
+
+        for (; i < numSamples; ++i)
+        {
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                const float x = channels[ch][i];
+                const auto& filter = ch < 2 ? a : b;
+                const float y = x * filter.b0 + state[ch];
+                state[ch] = x * filter.b1 - y * filter.a1;
+                channels[ch][i] = juce::jlimit (0.0f, 1.0f, y);
+            }
+        }
+
+        const auto snapped = [] (float x) noexcept { return std::abs (x) < 1.0e-8f ? 0.0f : x; };
+        a.stateLeft = snapped (state[0]);
+        a.stateRight = snapped (state[1]);
+        b.stateLeft = snapped (state[2]);
+        b.stateRight = snapped (state[3]);
     }
 
 private:

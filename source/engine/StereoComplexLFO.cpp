@@ -93,6 +93,14 @@ void StereoComplexLFO::render (float* leftOut, float* rightOut, int numSamples) 
     if (numSamples <= 0)
         return;
 
+    if (left->getWaveform() != ChannelLfo::randomWaveform && right->getWaveform() != ChannelLfo::randomWaveform)
+    {
+        ChannelLfo::renderPair (*left, leftOut, *right, rightOut, numSamples);
+        lastOutputLeft.store (leftOut[numSamples - 1], std::memory_order_relaxed);
+        lastOutputRight.store (rightOut[numSamples - 1], std::memory_order_relaxed);
+        return;
+    }
+
     for (int channel = 0; channel < 2; ++channel)
     {
         auto& lfo = getChannel (channel);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(GRELM2_SCALAR_MATH)
  #include <emmintrin.h>
@@ -117,6 +118,12 @@ inline Vec4 loadPair (const float* a, const float* b) noexcept { return { _mm_un
 /** { a[0], b[0], a[1], b[1] } and { a[2], b[2], a[3], b[3] }. */
 inline Vec4 interleaveLow (Vec4 a, Vec4 b) noexcept         { return { _mm_unpacklo_ps (a.v, b.v) }; }
 inline Vec4 interleaveHigh (Vec4 a, Vec4 b) noexcept        { return { _mm_unpackhi_ps (a.v, b.v) }; }
+
+/** Rows to columns: a, b, c and d become { a0, b0, c0, d0 } ... { a3, b3, c3, d3 }. */
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
+{
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
 
 /** Lanes 0 and 1 to *a and *b (in that order). */
 inline void storeLowPair (Vec4 x, float* a, float* b) noexcept
@@ -267,6 +274,13 @@ inline void storeHighPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[2]; *
 inline Vec4 interleaveLow (Vec4 a, Vec4 b) noexcept         { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
 inline Vec4 interleaveHigh (Vec4 a, Vec4 b) noexcept        { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
 inline void storeLowPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[0]; *b = x.v[1]; }
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
+{
+    Vec4* rows[4] = { &a, &b, &c, &d };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            std::swap (rows[i]->v[j], rows[j]->v[i]);
+}
 inline bool anyLane (Vec4 mask) noexcept                    { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1]) | bitsOf (mask.v[2]) | bitsOf (mask.v[3])) != 0; }
 inline bool allLanes (Vec4 mask) noexcept                   { return (bitsOf (mask.v[0]) & bitsOf (mask.v[1]) & bitsOf (mask.v[2]) & bitsOf (mask.v[3])) != 0; }
 inline float lastLane (Vec4 a) noexcept                     { return a.v[3]; }

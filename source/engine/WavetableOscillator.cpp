@@ -182,6 +182,52 @@ void WavetableOscillator::render (float* out, int numSamples) noexcept
     phase = p;
 }
 
+void WavetableOscillator::renderPair (WavetableOscillator& a, float* outA, WavetableOscillator& b, float* outB, int numSamples) noexcept
+{
+    if (! (a.sampleRate > 0.0f && b.sampleRate > 0.0f) || a.increment == 0.0 || b.increment == 0.0)
+    {
+        a.render (outA, numSamples);
+        b.render (outB, numSamples);
+        return;
+    }
+
+    // As render's loops: an offset of 0 adds nothing and never needs the wrap.
+    struct Reader
+    {
+        double p, inc, offset;
+        const float* values;
+        const float* slopes;
+
+        float next() noexcept
+        {
+            double position = p + offset;
+            if (position >= fullTable)
+                position -= fullTable;
+
+            p += inc;
+            if (p >= fullTable)
+                p -= fullTable;
+            else if (p < 0.0)
+                p += fullTable;
+
+            const auto k = (int) position;
+            return (float) (position - (double) k) * slopes[k] + values[k];
+        }
+    };
+
+    Reader ra { a.phase, a.increment, a.phaseOffset > 0.0 ? a.phaseOffset : 0.0, a.table, a.slope };
+    Reader rb { b.phase, b.increment, b.phaseOffset > 0.0 ? b.phaseOffset : 0.0, b.table, b.slope };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outA[i] = ra.next();
+        outB[i] = rb.next();
+    }
+
+    a.phase = ra.p;
+    b.phase = rb.p;
+}
+
 const float* WavetableOscillator::getTable (int index) const noexcept
 {
     return tables->get (index);

@@ -34,6 +34,10 @@ public:
     /** numSamples steps into out, the same values getNextSample would give one by one. */
     void render (float* out, int numSamples) noexcept;
 
+    /** a.render (outA) and b.render (outB) in one loop: two phases advancing side by side instead of
+        one after the other (each step waits for the one before it). The same values. */
+    static void renderPair (WavetableOscillator& a, float* outA, WavetableOscillator& b, float* outB, int numSamples) noexcept;
+
     int getWaveform() const noexcept { return waveformIndex; }
     float getFrequency() const noexcept { return frequency; }
     double getPhase() const noexcept { return phase; }

@@ -377,7 +377,7 @@ void PluginAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
 }
 
 void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
-                                      LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate,
+                                      bool synced, int noteIndex, float freeRate,
                                       int waveformChoice, float phaseDifference, int numSamples) noexcept
 {
     if (tempoSync.setSync (synced))
@@ -409,7 +409,6 @@ void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempo
             lfo.setPhase (*phase);
 
     lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
-    smoothing.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
 void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -453,14 +452,18 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
     dryBuffer.makeCopyOf (buffer, true);
 
     const auto& a = params->lfoA;
-    renderLfo (lfoA, lfoATempoSync, lfoABuffer, lfoASmoothing, isOn (a.sync), indexOf (a.syncedPeriod),
+    renderLfo (lfoA, lfoATempoSync, lfoABuffer, isOn (a.sync), indexOf (a.syncedPeriod),
                a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff), n);
-    lfoADepth.setTargetValue (percent (a.depth));
-    lfoADepth.applyGain (lfoABuffer, n);
 
     const auto& b = params->lfoB;
-    renderLfo (lfoB, lfoBTempoSync, lfoBBuffer, lfoBSmoothing, isOn (b.sync), indexOf (b.syncedPeriod),
+    renderLfo (lfoB, lfoBTempoSync, lfoBBuffer, isOn (b.sync), indexOf (b.syncedPeriod),
                b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff), n);
+
+    // Each LFO through its 1 kHz smoothing, both at once, then its depth.
+    LfoSmoothingFilter::processPair (lfoASmoothing, lfoABuffer.getWritePointer (0), lfoABuffer.getWritePointer (1),
+                                     lfoBSmoothing, lfoBBuffer.getWritePointer (0), lfoBBuffer.getWritePointer (1), n);
+    lfoADepth.setTargetValue (percent (a.depth));
+    lfoADepth.applyGain (lfoABuffer, n);
     lfoBDepth.setTargetValue (percent (b.depth));
     lfoBDepth.applyGain (lfoBBuffer, n);
 

@@ -104,8 +104,9 @@ private:
     float getWetGain() const noexcept;
     void updateFilterStageSettings() noexcept;
     void updateDistortionSettings() noexcept;
+    /** Renders one LFO's raw values (before its smoothing and depth) into its buffer. */
     void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
-                    LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate, int waveformChoice,
+                    bool synced, int noteIndex, float freeRate, int waveformChoice,
                     float phaseDifference, int numSamples) noexcept;
     const juce::AudioBuffer<float>& modulationBuffer (const juce::AudioParameterBool* source) const noexcept;
 
