@@ -2,6 +2,7 @@
 
 #include "engine/DcBlocker.h"
 #include "engine/GainRamp.h"
+#include "engine/Kernels.h"
 #include "engine/SoftClipper.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -64,6 +65,7 @@ private:
 
     DcBlocker dcBlocker;
     SoftClipper clipper;
+    const kernels::Table* kernelTable;   // chosen once per process, before the audio thread runs
 
     float kPositive = 2.0f, kNegative = 2.0f;
     float dPositive = 1.0f, dNegative = 1.0f;

@@ -426,8 +426,283 @@ void oversampleDown (OversamplerState& st, float* upLeft, float* upRight, float*
 }
 
 //==============================================================================
+// The drive's modulated path, per oversampled sample (DriveChannel.cpp computes the per-host-sample
+// values). Each gain follows c += (t - c) / 256 per sample, snapping within 1e-5, in closed form:
+// t + d r^k at the k-th sample of a host sample. Written over a vector type V: four lanes
+// everywhere, eight where the build has AVX2 and the factor fills them (4x and 8x).
+
+namespace drive
+{
+constexpr float followRatio = 1.0f - 1.0f / 256.0f;   // exact
+// A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
+constexpr float snapAfterStep = 1.0e-5f * followRatio;
+constexpr float settledOutputScale = DriveHostArrays::settledOutputScale;
+
+struct FollowPowers
+{
+    float r[9] {};   // r^0 .. r^8
+
+    constexpr FollowPowers()
+    {
+        r[0] = 1.0f;
+        for (int k = 1; k < 9; ++k)
+            r[k] = r[k - 1] * followRatio;
+    }
+};
+
+constexpr FollowPowers followPowers;
+alignas (16) constexpr float pairPowers[4] = { followRatio, followRatio * followRatio, followRatio, followRatio * followRatio };
+alignas (32) constexpr float quadPowers[8] = { followPowers.r[1], followPowers.r[2], followPowers.r[3], followPowers.r[4],
+                                               followPowers.r[1], followPowers.r[2], followPowers.r[3], followPowers.r[4] };
+
+/** t + d r^k, lane by lane, with the step dropped once it is within the snap distance. */
+template <typename V>
+inline V followLanes (V target, V distance, V rk) noexcept
+{
+    const auto dk = distance * rk;
+    return target + vmath::andBits (dk, vmath::greaterOrEqual (vmath::absolute (dk), V::broadcast (snapAfterStep)));
+}
+
+/** The per-host values of the samples in vector i (whose first sample belongs to host sample j). */
+template <int F, typename V>
+inline V expand (const float* a, int j) noexcept
+{
+    if constexpr (V::lanes == 4)
+    {
+        if constexpr (F == 1)
+            return V::load (a + j);
+        else if constexpr (F == 2)
+            return vmath::loadPairsDuplicated (a + j);
+        else
+            return V::broadcast (a[j]);
+    }
+    else
+    {
+        static_assert (F >= 4, "eight lanes hold whole host samples only");
+
+        if constexpr (F == 4)
+            return V::halves (a[j], a[j + 1]);
+        else
+            return V::broadcast (a[j]);
+    }
+}
+
+/** The follow steps of the lanes: r^k for the position k (1..F) of each sample in its host sample. */
+template <int F, typename V>
+inline V lanePowers (int i) noexcept
+{
+    if constexpr (F == 1)
+        return V::broadcast (followPowers.r[1]);
+    else if constexpr (F == 2)
+        return V::load (pairPowers);
+    else if constexpr (V::lanes == 8 && F == 4)
+        return V::load (quadPowers);
+    else
+        return V::load (followPowers.r + 1 + (i % F));
+}
+
+/** Runs fn (vector index i, host index j) over the padded chunk; where a vector holds no more than
+    one host sample, its per-host values are expanded once for the F / lanes vectors in a row. */
+template <int F, typename V, typename Fn>
+inline void forEachVector (int numHost, Fn&& fn) noexcept
+{
+    if constexpr (F >= V::lanes)
+    {
+        for (int j = 0; j < numHost; ++j)
+            for (int k = 0; k < F; k += V::lanes)
+                fn (j * F + k, j);
+    }
+    else
+    {
+        const int paddedOver = (numHost * F + V::lanes - 1) & ~(V::lanes - 1);
+
+        for (int i = 0; i < paddedOver; i += V::lanes)
+            fn (i, i / F);
+    }
+}
+
+/** DC blocker y = x - x1 + R y1 on a vector of samples at once, as a prefix sum. */
+template <typename V>
+struct DcScan
+{
+    V previousIn, previousOut;   // the last lane holds x1 and y1
+    V r1, r2, r4, powers;        // R, R^2, R^4 and { R, R^2, ... }
+
+    explicit DcScan (const DriveDcState& s) noexcept
+        : previousIn (V::broadcast (s.lastInput)), previousOut (V::broadcast (s.lastOutput)),
+          r1 (V::broadcast (s.coefficient)), r2 (V::broadcast (s.coefficient * s.coefficient)),
+          r4 (V::broadcast ((s.coefficient * s.coefficient) * (s.coefficient * s.coefficient)))
+    {
+        alignas (32) float p[V::lanes];
+        float q = s.coefficient;
+
+        for (int k = 0; k < V::lanes; ++k)
+        {
+            p[k] = q;
+            q *= s.coefficient;
+        }
+
+        powers = V::load (p);
+    }
+
+    V process (V x) noexcept
+    {
+        const auto w = x - vmath::delayedByOne (x, previousIn);
+        const auto s1 = w + r1 * vmath::shiftUpOne (w);
+        auto s = s1 + r2 * vmath::shiftUpTwo (s1);
+
+        if constexpr (V::lanes == 8)
+            s = s + r4 * shiftUpFour (s);   // found by argument (Vec8 only)
+
+        const auto y = s + powers * vmath::broadcastLast (previousOut);
+        previousIn = x;
+        previousOut = y;
+        return y;
+    }
+
+    /** After a vector of which only the first count lanes were real samples. */
+    void keepLane (int count) noexcept
+    {
+        alignas (32) float in[V::lanes], out[V::lanes];
+        previousIn.store (in);
+        previousOut.store (out);
+        previousIn = V::broadcast (in[count - 1]);
+        previousOut = V::broadcast (out[count - 1]);
+    }
+
+    void store (DriveDcState& s) const noexcept
+    {
+        alignas (32) float in[V::lanes], out[V::lanes];
+        previousIn.store (in);
+        previousOut.store (out);
+        s.lastInput = in[V::lanes - 1];
+        s.lastOutput = out[V::lanes - 1];
+    }
+};
+
+template <typename V>
+inline V rationalClip (V u) noexcept
+{
+    const auto q = ((u + V::broadcast (3.0f)) * u + V::broadcast (6.0f)) * u;
+    return q / (q + V::broadcast (12.0f));
+}
+
+/** The per-sample drive step over one chunk, in short passes: long dependency chains in one loop
+    would leave the core waiting, short ones let it overlap many vectors. Settled: post gain 1 and
+    output scale at its target (the usual case). */
+template <int F, bool settled, typename V>
+void chunk (float* block, int numHost, const DriveHostArrays& h, DriveDcState& dcState, float positiveGain, float negativeGain) noexcept
+{
+    constexpr int lanes = V::lanes;
+    constexpr int maxOver = DriveHostArrays::chunk * F + 8;
+    alignas (32) float x[maxOver], boosted[maxOver], clipped[maxOver];
+
+    const auto posGain = V::broadcast (positiveGain);
+    const auto negGain = V::broadcast (negativeGain);
+    DcScan<V> dc (dcState);
+
+    const int numOver = numHost * F;
+    const int paddedOver = (numOver + lanes - 1) & ~(lanes - 1);
+
+    for (int i = 0; i < numOver; ++i)
+        x[i] = block[i];
+
+    for (int i = numOver; i < paddedOver; ++i)
+        x[i] = 0.0f;
+
+    // Boost.
+    forEachVector<F, V> (numHost, [&] (int i, int j) noexcept
+    {
+        const auto rk = lanePowers<F, V> (i);
+        (followLanes (expand<F, V> (h.tPre, j), expand<F, V> (h.dPre, j), rk) * V::load (x + i)).store (boosted + i);
+    });
+
+    // The three clips. They keep the sign, so they run on the magnitude with the gain of the
+    // input's side; only the first can see an argument large enough to need the cap.
+    for (int i = 0; i < paddedOver; i += lanes)
+    {
+        const auto b = V::load (boosted + i);
+        const auto gain = vmath::select (vmath::signMask (b), negGain, posGain);
+        const auto m = rationalClip (vmath::vmin (vmath::absolute (b) * gain, V::broadcast (1.0e6f)));
+        rationalClip (m * gain).store (clipped + i);
+    }
+
+    for (int i = 0; i < paddedOver; i += lanes)
+    {
+        const auto gain = vmath::select (vmath::signMask (V::load (boosted + i)), negGain, posGain);
+        rationalClip (V::load (clipped + i) * gain).store (clipped + i);
+    }
+
+    // Character curve (on the same side: the pre-gain is positive, so u keeps the sign) and wet gain.
+    forEachVector<F, V> (numHost, [&] (int i, int j) noexcept
+    {
+        const auto rk = lanePowers<F, V> (i);
+        const auto b = V::load (boosted + i);
+        const auto negative = vmath::signMask (b);
+        auto m = V::load (clipped + i);
+
+        const auto charPre = followLanes (expand<F, V> (h.tChar, j), expand<F, V> (h.dChar, j), rk);
+        const auto scale = settled ? V::broadcast (settledOutputScale) : followLanes (expand<F, V> (h.tScale, j), expand<F, V> (h.dScale, j), rk);
+        const auto k = vmath::select (negative, expand<F, V> (h.kNeg, j), expand<F, V> (h.kPos, j));
+        V normaliser;
+
+        if constexpr (F == 1)
+        {
+            // One sample per curve: build only the side this sample takes (same arithmetic).
+            const auto one = V::broadcast (1.0f);
+            normaliser = one / vmath::vmax (one - vmath::exp2NonPositive (k), V::broadcast (1.0e-6f));
+        }
+        else
+        {
+            normaliser = vmath::select (negative, expand<F, V> (h.nNeg, j), expand<F, V> (h.nPos, j));
+        }
+
+        const auto shaped = (V::broadcast (1.0f) - vmath::exp2NonPositive (k * (charPre * m))) * normaliser;
+        m = m + (shaped * scale - m) * expand<F, V> (h.blend, j);
+
+        auto v = vmath::orBits (m, vmath::signBits (b));
+
+        if constexpr (! settled)
+            v = v * followLanes (expand<F, V> (h.tPost, j), expand<F, V> (h.dPost, j), rk);
+
+        (v * followLanes (expand<F, V> (h.tWet, j), expand<F, V> (h.dWet, j), rk)).store (clipped + i);
+    });
+
+    // DC blocker and dry mix.
+    forEachVector<F, V> (numHost, [&] (int i, int j) noexcept
+    {
+        const auto rk = lanePowers<F, V> (i);
+        const auto dry = followLanes (expand<F, V> (h.tDry, j), expand<F, V> (h.dDry, j), rk);
+        (dry * V::load (x + i) + dc.process (V::load (clipped + i))).store (x + i);
+    });
+
+    for (int i = 0; i < numOver; ++i)
+        block[i] = x[i];
+
+    if (numOver < paddedOver)
+        dc.keepLane (lanes - (paddedOver - numOver));
+
+    dc.store (dcState);
+}
+
+// Eight lanes where the build has them and the factor fills them.
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+using Wide = vmath::Vec8;
+#else
+using Wide = Vec4;
+#endif
+
+template <int F>
+using VectorFor = std::conditional_t<(F >= 4), Wide, Vec4>;
+} // namespace drive
+
+//==============================================================================
 const Table table {
     tableName,
     oversampleUp,
     oversampleDown,
+    { { drive::chunk<1, false, Vec4>, drive::chunk<1, true, Vec4> },
+      { drive::chunk<2, false, Vec4>, drive::chunk<2, true, Vec4> },
+      { drive::chunk<4, false, drive::VectorFor<4>>, drive::chunk<4, true, drive::VectorFor<4>> },
+      { drive::chunk<8, false, drive::VectorFor<8>>, drive::chunk<8, true, drive::VectorFor<8>> } },
 };

@@ -40,6 +40,34 @@ struct OversamplerState
 };
 
 //==============================================================================
+/** The drive's values per host sample for one chunk of its modulated path (see DriveChannel.cpp):
+    where each gain heads (t...) and the distance it starts from (d...), the character curve's
+    exponents (kPos, kNeg: -k log2 e), normalisers and blend, and the character mix. Padded to
+    whole vectors. */
+struct DriveHostArrays
+{
+    static constexpr int chunk = 64;
+    static constexpr int size = chunk + 4;
+    static constexpr float settledOutputScale = 0.625f;   // the character output scale's only target
+
+    alignas (16) float tPre[size], dPre[size], tChar[size], dChar[size], tWet[size], dWet[size];
+    alignas (16) float tDry[size], dDry[size], tPost[size], dPost[size], tScale[size], dScale[size];
+    alignas (16) float kPos[size], kNeg[size], nPos[size], nNeg[size], blend[size], mix[size];
+};
+
+/** The drive's DC blocker y = x - x1 + R y1 between chunks. */
+struct DriveDcState
+{
+    float coefficient, lastInput, lastOutput;
+};
+
+/** The oversampling factors the drive's kernel is built for, as indices: 1, 2, 4 and 8. */
+constexpr int driveFactorIndex (int factor) noexcept
+{
+    return factor == 1 ? 0 : factor == 2 ? 1 : factor == 4 ? 2 : factor == 8 ? 3 : -1;
+}
+
+//==============================================================================
 struct Table
 {
     const char* name;
@@ -52,6 +80,13 @@ struct Table
         oversampled samples serve as scratch). */
     void (*oversampleDown) (OversamplerState&, float* upLeft, float* upRight,
                             float* left, float* right, int numSamples) noexcept;
+
+    /** The drive's per-sample step over one chunk of numHost host samples (numHost x factor samples
+        of block, in place), for each factor (driveFactorIndex) and with the post gain and output
+        scale settled [1] or still moving [0]. negativeGain is the clipper's negative-side gain,
+        negated. */
+    void (*driveChunk[4][2]) (float* block, int numHost, const DriveHostArrays&, DriveDcState&,
+                              float positiveGain, float negativeGain) noexcept;
 };
 
 /** The build for any x86-64 (SSE2). */

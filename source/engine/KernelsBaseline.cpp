@@ -4,6 +4,7 @@
 #include "engine/VectorMath.h"
 
 #include <cmath>
+#include <type_traits>
 
 #define ZV_GRELM2_KERNEL_BUILD 1
 

@@ -50,6 +50,7 @@ inline namespace ZV_GRELM2_VMATH_TARGET
 struct Vec4
 {
     __m128 v;
+    static constexpr int lanes = 4;
 
     static Vec4 load (const float* p) noexcept              { return { _mm_loadu_ps (p) }; }
     static Vec4 broadcast (float x) noexcept                { return { _mm_set1_ps (x) }; }
@@ -225,6 +226,7 @@ inline void storeAsFloats (Vec2d a, float* p) noexcept
 struct Vec4
 {
     float v[4];
+    static constexpr int lanes = 4;
 
     static Vec4 load (const float* p) noexcept              { Vec4 r; for (int i = 0; i < 4; ++i) r.v[i] = p[i]; return r; }
     static Vec4 broadcast (float x) noexcept                { return { { x, x, x, x } }; }
@@ -344,11 +346,79 @@ inline void storeAsFloats (Vec2d a, float* p) noexcept      { p[0] = static_cast
 #endif
 
 //==============================================================================
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+/** Eight lanes in one AVX register: only where the code is built for x86-64-v3 (the kernels). The
+    same operations as Vec4, lane by lane, so that a kernel written over either runs on both. */
+struct Vec8
+{
+    __m256 v;
+    static constexpr int lanes = 8;
+
+    static Vec8 load (const float* p) noexcept              { return { _mm256_loadu_ps (p) }; }
+    static Vec8 broadcast (float x) noexcept                { return { _mm256_set1_ps (x) }; }
+    /** low in lanes 0 to 3, high in lanes 4 to 7. */
+    static Vec8 halves (float low, float high) noexcept
+    {
+        return { _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set1_ps (low)), _mm_set1_ps (high), 1) };
+    }
+    void store (float* p) const noexcept                    { _mm256_storeu_ps (p, v); }
+};
+
+inline Vec8 operator+ (Vec8 a, Vec8 b) noexcept             { return { _mm256_add_ps (a.v, b.v) }; }
+inline Vec8 operator- (Vec8 a, Vec8 b) noexcept             { return { _mm256_sub_ps (a.v, b.v) }; }
+inline Vec8 operator* (Vec8 a, Vec8 b) noexcept             { return { _mm256_mul_ps (a.v, b.v) }; }
+inline Vec8 operator/ (Vec8 a, Vec8 b) noexcept             { return { _mm256_div_ps (a.v, b.v) }; }
+inline Vec8 vmin (Vec8 a, Vec8 b) noexcept                  { return { _mm256_min_ps (a.v, b.v) }; }
+inline Vec8 vmax (Vec8 a, Vec8 b) noexcept                  { return { _mm256_max_ps (a.v, b.v) }; }
+inline Vec8 lessThan (Vec8 a, Vec8 b) noexcept              { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OS) }; }
+inline Vec8 greaterThan (Vec8 a, Vec8 b) noexcept           { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OS) }; }
+inline Vec8 greaterOrEqual (Vec8 a, Vec8 b) noexcept        { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OS) }; }
+inline Vec8 select (Vec8 mask, Vec8 a, Vec8 b) noexcept     { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
+inline Vec8 signBits (Vec8 a) noexcept                      { return { _mm256_and_ps (a.v, _mm256_set1_ps (-0.0f)) }; }
+inline Vec8 absolute (Vec8 a) noexcept                      { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v) }; }
+inline Vec8 andBits (Vec8 a, Vec8 b) noexcept               { return { _mm256_and_ps (a.v, b.v) }; }
+inline Vec8 orBits (Vec8 a, Vec8 b) noexcept                { return { _mm256_or_ps (a.v, b.v) }; }
+inline Vec8 xorBits (Vec8 a, Vec8 b) noexcept               { return { _mm256_xor_ps (a.v, b.v) }; }
+inline Vec8 signMask (Vec8 a) noexcept                      { return { _mm256_castsi256_ps (_mm256_srai_epi32 (_mm256_castps_si256 (a.v), 31)) }; }
+
+inline void splitPowerOfTwo (Vec8 x, Vec8& n, Vec8& scale) noexcept
+{
+    const auto i = _mm256_cvtps_epi32 (x.v);
+    n = { _mm256_cvtepi32_ps (i) };
+    scale = { _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (i, _mm256_set1_epi32 (127)), 23)) };
+}
+
+/** Lane 7 of a in every lane. */
+inline Vec8 broadcastLast (Vec8 a) noexcept                 { return { _mm256_permutevar8x32_ps (a.v, _mm256_set1_epi32 (7)) }; }
+
+/** { previous[7], a[0], ..., a[6] }: the stream one sample later. */
+inline Vec8 delayedByOne (Vec8 a, Vec8 previous) noexcept
+{
+    const auto rotate = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);
+    return { _mm256_blend_ps (_mm256_permutevar8x32_ps (a.v, rotate), _mm256_permutevar8x32_ps (previous.v, rotate), 0x01) };
+}
+
+/** a moved up by one, two and four lanes, zeros below. */
+inline Vec8 shiftUpOne (Vec8 a) noexcept
+{
+    return { _mm256_blend_ps (_mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6)), _mm256_setzero_ps(), 0x01) };
+}
+
+inline Vec8 shiftUpTwo (Vec8 a) noexcept
+{
+    return { _mm256_blend_ps (_mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (6, 7, 0, 1, 2, 3, 4, 5)), _mm256_setzero_ps(), 0x03) };
+}
+
+inline Vec8 shiftUpFour (Vec8 a) noexcept                   { return { _mm256_permute2f128_ps (a.v, a.v, 0x08) }; }
+#endif
+
+//==============================================================================
 /** a b + c and c - a b: one rounding where the target has fused multiply-adds (x86-64-v3), two
     otherwise. Only for arithmetic where that last-bit difference does not matter. */
 #if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
 inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return { _mm_fmadd_ps (a.v, b.v, c.v) }; }
 inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return { _mm_fnmadd_ps (a.v, b.v, c.v) }; }
+inline Vec8 mulAdd (Vec8 a, Vec8 b, Vec8 c) noexcept        { return { _mm256_fmadd_ps (a.v, b.v, c.v) }; }
 #elif ZV_GRELM2_HAS_FMA
 inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return lanes ([&] (int i) { return std::fma (a.v[i], b.v[i], c.v[i]); }); }
 inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return lanes ([&] (int i) { return std::fma (-a.v[i], b.v[i], c.v[i]); }); }
@@ -371,15 +441,16 @@ inline Vec2d roundHalfEven (Vec2d x) noexcept
 //==============================================================================
 /** 2^f for |f| <= 1/2: 1 + f q(f), q a near-minimax quintic. Relative error below 1e-7 in single
     precision, and exactly 1 at f = 0, so whole powers of two come out exact. */
-inline Vec4 exp2Fraction (Vec4 f) noexcept
+template <typename V>
+inline V exp2Fraction (V f) noexcept
 {
     // Evaluated in pairs (Estrin) rather than by Horner's rule: a third of the dependent steps.
     const auto f2 = f * f;
-    const auto a = Vec4::broadcast (2.4022651e-1f) * f + Vec4::broadcast (6.9314718e-1f);
-    const auto b = Vec4::broadcast (9.6180830e-3f) * f + Vec4::broadcast (5.5503570e-2f);
-    const auto c = Vec4::broadcast (1.5453163e-4f) * f + Vec4::broadcast (1.3390863e-3f);
+    const auto a = V::broadcast (2.4022651e-1f) * f + V::broadcast (6.9314718e-1f);
+    const auto b = V::broadcast (9.6180830e-3f) * f + V::broadcast (5.5503570e-2f);
+    const auto c = V::broadcast (1.5453163e-4f) * f + V::broadcast (1.3390863e-3f);
     const auto q = a + f2 * (b + f2 * c);
-    return q * f + Vec4::broadcast (1.0f);
+    return q * f + V::broadcast (1.0f);
 }
 
 /** 2^x. Inputs below -126 give 2^-126, above 127 give 2^127 (the callers stay far inside). */
@@ -392,10 +463,11 @@ inline Vec4 exp2 (Vec4 x) noexcept
 }
 
 /** 2^x for x <= 0 (below -126 gives 2^-126): the decaying exponentials of the saturation curves. */
-inline Vec4 exp2NonPositive (Vec4 x) noexcept
+template <typename V>
+inline V exp2NonPositive (V x) noexcept
 {
-    x = vmax (x, Vec4::broadcast (-126.0f));
-    Vec4 n, scale;
+    x = vmax (x, V::broadcast (-126.0f));
+    V n, scale;
     splitPowerOfTwo (x, n, scale);
     return exp2Fraction (x - n) * scale;
 }
