@@ -364,7 +364,7 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
     for (int j0 = 0; j0 < numHostSamples; j0 += hostChunk)
     {
         const int numHost = std::min (hostChunk, numHostSamples - j0);
-        const int paddedHost = (numHost + 3) & ~3;
+        const int paddedHost = (numHost + HostArrays::padding - 1) & ~(HostArrays::padding - 1);
         const float* e = drives + j0;
 
         // 1. Per host sample, four at a time: 16^e, the character mix of e and the curve of that mix.

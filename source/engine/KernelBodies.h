@@ -429,7 +429,7 @@ void oversampleDown (OversamplerState& st, float* upLeft, float* upRight, float*
 // The drive's modulated path, per oversampled sample (DriveChannel.cpp computes the per-host-sample
 // values). Each gain follows c += (t - c) / 256 per sample, snapping within 1e-5, in closed form:
 // t + d r^k at the k-th sample of a host sample. Written over a vector type V: four lanes
-// everywhere, eight where the build has AVX2 and the factor fills them (4x and 8x).
+// in the baseline build, eight where it has AVX2.
 
 namespace drive
 {
@@ -452,6 +452,8 @@ struct FollowPowers
 
 constexpr FollowPowers followPowers;
 alignas (16) constexpr float pairPowers[4] = { followRatio, followRatio * followRatio, followRatio, followRatio * followRatio };
+alignas (32) constexpr float pairPowers8[8] = { followRatio, followRatio * followRatio, followRatio, followRatio * followRatio,
+                                                followRatio, followRatio * followRatio, followRatio, followRatio * followRatio };
 alignas (32) constexpr float quadPowers[8] = { followPowers.r[1], followPowers.r[2], followPowers.r[3], followPowers.r[4],
                                                followPowers.r[1], followPowers.r[2], followPowers.r[3], followPowers.r[4] };
 
@@ -478,9 +480,11 @@ inline V expand (const float* a, int j) noexcept
     }
     else
     {
-        static_assert (F >= 4, "eight lanes hold whole host samples only");
-
-        if constexpr (F == 4)
+        if constexpr (F == 1)
+            return V::load (a + j);
+        else if constexpr (F == 2)
+            return V::pairsDuplicated (a + j);
+        else if constexpr (F == 4)
             return V::halves (a[j], a[j + 1]);
         else
             return V::broadcast (a[j]);
@@ -494,7 +498,7 @@ inline V lanePowers (int i) noexcept
     if constexpr (F == 1)
         return V::broadcast (followPowers.r[1]);
     else if constexpr (F == 2)
-        return V::load (pairPowers);
+        return V::load (V::lanes == 8 ? pairPowers8 : pairPowers);
     else if constexpr (V::lanes == 8 && F == 4)
         return V::load (quadPowers);
     else
@@ -584,7 +588,7 @@ template <typename V>
 inline V rationalClip (V u) noexcept
 {
     const auto q = ((u + V::broadcast (3.0f)) * u + V::broadcast (6.0f)) * u;
-    return q / (q + V::broadcast (12.0f));
+    return vmath::quotient (q, q + V::broadcast (12.0f));   // q + 12 >= 12: u >= 0 and capped
 }
 
 /** The per-sample drive step over one chunk, in short passes: long dependency chains in one loop
@@ -650,7 +654,7 @@ void chunk (float* block, int numHost, const DriveHostArrays& h, DriveDcState& d
         {
             // One sample per curve: build only the side this sample takes (same arithmetic).
             const auto one = V::broadcast (1.0f);
-            normaliser = one / vmath::vmax (one - vmath::exp2NonPositive (k), V::broadcast (1.0e-6f));
+            normaliser = vmath::quotient (one, vmath::vmax (one - vmath::exp2NonPositive (k), V::broadcast (1.0e-6f)));
         }
         else
         {
@@ -685,15 +689,12 @@ void chunk (float* block, int numHost, const DriveHostArrays& h, DriveDcState& d
     dc.store (dcState);
 }
 
-// Eight lanes where the build has them and the factor fills them.
+// Eight lanes where the build has them.
 #if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
 using Wide = vmath::Vec8;
 #else
 using Wide = Vec4;
 #endif
-
-template <int F>
-using VectorFor = std::conditional_t<(F >= 4), Wide, Vec4>;
 } // namespace drive
 
 //==============================================================================
@@ -701,8 +702,8 @@ const Table table {
     tableName,
     oversampleUp,
     oversampleDown,
-    { { drive::chunk<1, false, Vec4>, drive::chunk<1, true, Vec4> },
-      { drive::chunk<2, false, Vec4>, drive::chunk<2, true, Vec4> },
-      { drive::chunk<4, false, drive::VectorFor<4>>, drive::chunk<4, true, drive::VectorFor<4>> },
-      { drive::chunk<8, false, drive::VectorFor<8>>, drive::chunk<8, true, drive::VectorFor<8>> } },
+    { { drive::chunk<1, false, drive::Wide>, drive::chunk<1, true, drive::Wide> },
+      { drive::chunk<2, false, drive::Wide>, drive::chunk<2, true, drive::Wide> },
+      { drive::chunk<4, false, drive::Wide>, drive::chunk<4, true, drive::Wide> },
+      { drive::chunk<8, false, drive::Wide>, drive::chunk<8, true, drive::Wide> } },
 };

@@ -43,11 +43,12 @@ struct OversamplerState
 /** The drive's values per host sample for one chunk of its modulated path (see DriveChannel.cpp):
     where each gain heads (t...) and the distance it starts from (d...), the character curve's
     exponents (kPos, kNeg: -k log2 e), normalisers and blend, and the character mix. Padded to
-    whole vectors. */
+    whole vectors of eight. */
 struct DriveHostArrays
 {
     static constexpr int chunk = 64;
-    static constexpr int size = chunk + 4;
+    static constexpr int size = chunk + 8;
+    static constexpr int padding = 8;   // host samples are computed in whole groups of this many
     static constexpr float settledOutputScale = 0.625f;   // the character output scale's only target
 
     alignas (16) float tPre[size], dPre[size], tChar[size], dChar[size], tWet[size], dWet[size];

@@ -356,6 +356,11 @@ struct Vec8
 
     static Vec8 load (const float* p) noexcept              { return { _mm256_loadu_ps (p) }; }
     static Vec8 broadcast (float x) noexcept                { return { _mm256_set1_ps (x) }; }
+    /** { p[0], p[0], p[1], p[1], p[2], p[2], p[3], p[3] }. */
+    static Vec8 pairsDuplicated (const float* p) noexcept
+    {
+        return { _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p)), _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)) };
+    }
     /** low in lanes 0 to 3, high in lanes 4 to 7. */
     static Vec8 halves (float low, float high) noexcept
     {
@@ -425,6 +430,37 @@ inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return lanes ([&] 
 #else
 inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return a * b + c; }
 inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return c - a * b; }
+#endif
+
+//==============================================================================
+/** a / b for normal positive b between 2^-100 and 2^100, within 3 ulp of the true quotient: the
+    hardware's reciprocal estimate (12 bits) refined by one Newton step, r (2 - b r), then times a.
+    Several times the throughput of a division, which the saturation kernels run per sample. The
+    estimate is the CPU's own, so the last bits may differ from one CPU make to another; the
+    scalar build divides exactly. */
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+inline Vec4 quotient (Vec4 a, Vec4 b) noexcept
+{
+    const auto r = _mm_rcp_ps (b.v);
+    const auto e = _mm_fnmadd_ps (b.v, r, _mm_set1_ps (1.0f));
+    return { _mm_mul_ps (a.v, _mm_fmadd_ps (r, e, r)) };
+}
+
+inline Vec8 quotient (Vec8 a, Vec8 b) noexcept
+{
+    const auto r = _mm256_rcp_ps (b.v);
+    const auto e = _mm256_fnmadd_ps (b.v, r, _mm256_set1_ps (1.0f));
+    return { _mm256_mul_ps (a.v, _mm256_fmadd_ps (r, e, r)) };
+}
+#elif ZV_GRELM2_HAS_SSE2
+inline Vec4 quotient (Vec4 a, Vec4 b) noexcept
+{
+    const auto r = _mm_rcp_ps (b.v);
+    const auto e = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (b.v, r));
+    return { _mm_mul_ps (a.v, _mm_add_ps (r, _mm_mul_ps (r, e))) };
+}
+#else
+inline Vec4 quotient (Vec4 a, Vec4 b) noexcept              { return a / b; }
 #endif
 
 //==============================================================================
