@@ -698,6 +698,29 @@ using Wide = Vec4;
 } // namespace drive
 
 //==============================================================================
+void quotients (const float* a, const float* b, float* out, int n) noexcept
+{
+    using V = drive::Wide;
+    int i = 0;
+
+    for (; i + V::lanes <= n; i += V::lanes)
+        vmath::quotient (V::load (a + i), V::load (b + i)).store (out + i);
+
+    for (; i < n; ++i)
+    {
+        alignas (32) float x[V::lanes] {}, y[V::lanes] {}, q[V::lanes];
+        x[0] = a[i];
+        y[0] = b[i];
+
+        for (int k = 1; k < V::lanes; ++k)
+            y[k] = 1.0f;
+
+        vmath::quotient (V::load (x), V::load (y)).store (q);
+        out[i] = q[0];
+    }
+}
+
+//==============================================================================
 const Table table {
     tableName,
     oversampleUp,
@@ -706,4 +729,5 @@ const Table table {
       { drive::chunk<2, false, drive::Wide>, drive::chunk<2, true, drive::Wide> },
       { drive::chunk<4, false, drive::Wide>, drive::chunk<4, true, drive::Wide> },
       { drive::chunk<8, false, drive::Wide>, drive::chunk<8, true, drive::Wide> } },
+    quotients,
 };

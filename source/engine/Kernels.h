@@ -88,6 +88,10 @@ struct Table
         negated. */
     void (*driveChunk[4][2]) (float* block, int numHost, const DriveHostArrays&, DriveDcState&,
                               float positiveGain, float negativeGain) noexcept;
+
+    /** out[i] = a[i] / b[i] through the build's vmath::quotient, as the kernels divide (its
+        accuracy test runs each build). */
+    void (*quotients) (const float* a, const float* b, float* out, int numValues) noexcept;
 };
 
 /** The build for any x86-64 (SSE2). */
