@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 namespace zv::Grelm2
 {
 /** The 1 kHz one-pole low-pass that rounds off an LFO's steps, for both channels of one LFO.
@@ -20,6 +22,21 @@ public:
         b0 = k * a0Inverse;
         b1 = k * a0Inverse;
         a1 = (k - 1.0f) * a0Inverse;
+
+        // The state alone runs s' = g x + p s, with g = b1 - a1 b0 and p = -a1: after L samples it
+        // is the sum of g p^k x[n-1-k] over k < L, plus p^L times where it started. follow takes
+        // the L for which p^L is below 1e-8 and that sum as a dot product.
+        const double g = (double) b1 - (double) a1 * (double) b0, p = -(double) a1;
+        const double pole = std::abs (p);
+        tailLength = pole > 0.0 && pole < 1.0 ? (int) std::ceil (std::log (1.0e-8) / std::log (pole)) : maximumTail;
+        tailLength = juce::jlimit (1, maximumTail, tailLength);
+
+        double w = g;
+        for (auto& weight : tailWeights)
+        {
+            weight = (float) w;
+            w *= p;
+        }
     }
 
     void reset() noexcept { stateLeft = stateRight = 0.0f; }
@@ -48,6 +65,63 @@ public:
         }
 
         // As JUCE's filters do once per block: no denormal tails in the state.
+        stateLeft = std::abs (sl) < 1.0e-8f ? 0.0f : sl;
+        stateRight = std::abs (sr) < 1.0e-8f ? 0.0f : sr;
+    }
+
+    /** The state process would leave (to within float rounding), without filtering the block or
+        writing to it: for an LFO whose smoothed values nobody reads. From the last samples only
+        (about 150 at 48 kHz), as a dot product; blocks shorter than that run the recursion. */
+    void follow (const float* left, const float* right, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        if (numSamples < tailLength)
+        {
+            float sl = stateLeft, sr = stateRight;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float xl = left[i], xr = right[i];
+                sl = xl * b1 - (xl * b0 + sl) * a1;
+                sr = xr * b1 - (xr * b0 + sr) * a1;
+            }
+
+            stateLeft = std::abs (sl) < 1.0e-8f ? 0.0f : sl;
+            stateRight = std::abs (sr) < 1.0e-8f ? 0.0f : sr;
+            return;
+        }
+
+        // The last tailLength samples weighted by g p^k, newest first; where the state stood
+        // before them no longer counts (p^L < 1e-8).
+        using vmath::Vec4;
+        auto sumLeft = Vec4::broadcast (0.0f), sumRight = Vec4::broadcast (0.0f);
+        const float* const newestLeft = left + numSamples - 1;
+        const float* const newestRight = right + numSamples - 1;
+        int k = 0;
+
+        for (; k + 4 <= tailLength; k += 4)
+        {
+            alignas (16) float l[4] = { newestLeft[-k], newestLeft[-k - 1], newestLeft[-k - 2], newestLeft[-k - 3] };
+            alignas (16) float r[4] = { newestRight[-k], newestRight[-k - 1], newestRight[-k - 2], newestRight[-k - 3] };
+            const auto w = Vec4::load (tailWeights.data() + k);
+            sumLeft = sumLeft + w * Vec4::load (l);
+            sumRight = sumRight + w * Vec4::load (r);
+        }
+
+        alignas (16) float partsLeft[4], partsRight[4];
+        sumLeft.store (partsLeft);
+        sumRight.store (partsRight);
+        float sl = (partsLeft[0] + partsLeft[1]) + (partsLeft[2] + partsLeft[3]);
+        float sr = (partsRight[0] + partsRight[1]) + (partsRight[2] + partsRight[3]);
+
+        for (; k < tailLength; ++k)
+        {
+            sl += tailWeights[(size_t) k] * newestLeft[-k];
+            sr += tailWeights[(size_t) k] * newestRight[-k];
+        }
+
         stateLeft = std::abs (sl) < 1.0e-8f ? 0.0f : sl;
         stateRight = std::abs (sr) < 1.0e-8f ? 0.0f : sr;
     }
@@ -143,7 +217,11 @@ private:
         return constant;
     }
 
+    static constexpr int maximumTail = 1024;   // enough up to 384 kHz
+
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
+    int tailLength = maximumTail;
+    std::array<float, maximumTail> tailWeights {};
     float stateLeft = 0.0f, stateRight = 0.0f;
 };
 } // namespace zv::Grelm2

@@ -103,12 +103,25 @@ private:
     float getDryGain() const noexcept;
     float getWetGain() const noexcept;
     void updateFilterStageSettings() noexcept;
-    void updateDistortionSettings() noexcept;
+    /** Each modulation target's depth (0..1) and LFO (B or A), read once per block so that every
+        part of the block sees the same routing. */
+    struct ModulationRoutes
+    {
+        enum Target { drive, crush, downsample, filterFreq, filterRes, numTargets };
+        float depth[numTargets];
+        bool fromB[numTargets];
+
+        /** Whether any target takes the given LFO (a depth of 0 ignores its buffer). */
+        bool takes (bool lfoB) const noexcept;
+    };
+
+    ModulationRoutes readModulationRoutes() const noexcept;
+    void updateDistortionSettings (const ModulationRoutes& routes) noexcept;
     /** Renders one LFO's raw values (before its smoothing and depth) into its buffer. */
     void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
                     bool synced, int noteIndex, float freeRate, int waveformChoice,
                     float phaseDifference, int numSamples) noexcept;
-    const juce::AudioBuffer<float>& modulationBuffer (const juce::AudioParameterBool* source) const noexcept;
+    const juce::AudioBuffer<float>& modulationBuffer (bool fromB) const noexcept;
 
     static void addSettingsTreeDefaults (juce::ValueTree& settings);
 
