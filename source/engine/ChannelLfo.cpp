@@ -82,6 +82,29 @@ void ChannelLfo::renderPair (ChannelLfo& a, float* outA, ChannelLfo& b, float* o
     b.lastOutput = outB[numSamples - 1];
 }
 
+void ChannelLfo::renderFour (ChannelLfo* const (&lfos)[4], float* const (&outs)[4], int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (auto* lfo : lfos)
+    {
+        if (! lfo->isRunningFreely())
+        {
+            for (int k = 0; k < 4; ++k)
+                lfos[k]->render (outs[k], numSamples);
+
+            return;
+        }
+    }
+
+    WavetableOscillator::renderFour ({ &lfos[0]->wavetable, &lfos[1]->wavetable, &lfos[2]->wavetable, &lfos[3]->wavetable },
+                                     outs, numSamples);
+
+    for (int k = 0; k < 4; ++k)
+        lfos[k]->lastOutput = outs[k][numSamples - 1];
+}
+
 void ChannelLfo::setWaveform (int index) noexcept
 {
     if (index == waveform)

@@ -28,6 +28,8 @@ public:
 
     /** a.render (outA) and b.render (outB), the two oscillators side by side where both simply run. */
     static void renderPair (ChannelLfo& a, float* outA, ChannelLfo& b, float* outB, int numSamples) noexcept;
+    /** The same for four oscillators (both channels of two LFOs). */
+    static void renderFour (ChannelLfo* const (&lfos)[4], float* const (&outs)[4], int numSamples) noexcept;
 
     /** 0..4 select a table, 5 the random oscillator (the table selection then stays as it is). */
     void setWaveform (int index) noexcept;

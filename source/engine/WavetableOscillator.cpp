@@ -182,17 +182,11 @@ void WavetableOscillator::render (float* out, int numSamples) noexcept
     phase = p;
 }
 
-void WavetableOscillator::renderPair (WavetableOscillator& a, float* outA, WavetableOscillator& b, float* outB, int numSamples) noexcept
+namespace
 {
-    if (! (a.sampleRate > 0.0f && b.sampleRate > 0.0f) || a.increment == 0.0 || b.increment == 0.0)
-    {
-        a.render (outA, numSamples);
-        b.render (outB, numSamples);
-        return;
-    }
-
-    // As render's loops: an offset of 0 adds nothing and never needs the wrap.
-    struct Reader
+    /** One oscillator's loop of render, a step at a time: an offset of 0 adds nothing and never
+        needs the wrap. */
+    struct PhaseReader
     {
         double p, inc, offset;
         const float* values;
@@ -214,18 +208,46 @@ void WavetableOscillator::renderPair (WavetableOscillator& a, float* outA, Wavet
             return (float) (position - (double) k) * slopes[k] + values[k];
         }
     };
+}
 
-    Reader ra { a.phase, a.increment, a.phaseOffset > 0.0 ? a.phaseOffset : 0.0, a.table, a.slope };
-    Reader rb { b.phase, b.increment, b.phaseOffset > 0.0 ? b.phaseOffset : 0.0, b.table, b.slope };
-
-    for (int i = 0; i < numSamples; ++i)
+template <int N>
+void WavetableOscillator::renderTogether (WavetableOscillator* const (&oscillators)[N], float* const (&outs)[N], int numSamples) noexcept
+{
+    for (auto* o : oscillators)
     {
-        outA[i] = ra.next();
-        outB[i] = rb.next();
+        if (! (o->sampleRate > 0.0f) || o->increment == 0.0)
+        {
+            for (int k = 0; k < N; ++k)
+                oscillators[k]->render (outs[k], numSamples);
+
+            return;
+        }
     }
 
-    a.phase = ra.p;
-    b.phase = rb.p;
+    PhaseReader readers[N];
+
+    for (int k = 0; k < N; ++k)
+    {
+        const auto& o = *oscillators[k];
+        readers[k] = { o.phase, o.increment, o.phaseOffset > 0.0 ? o.phaseOffset : 0.0, o.table, o.slope };
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int k = 0; k < N; ++k)
+            outs[k][i] = readers[k].next();
+
+    for (int k = 0; k < N; ++k)
+        oscillators[k]->phase = readers[k].p;
+}
+
+void WavetableOscillator::renderPair (WavetableOscillator& a, float* outA, WavetableOscillator& b, float* outB, int numSamples) noexcept
+{
+    renderTogether<2> ({ &a, &b }, { outA, outB }, numSamples);
+}
+
+void WavetableOscillator::renderFour (WavetableOscillator* const (&oscillators)[4], float* const (&outs)[4], int numSamples) noexcept
+{
+    renderTogether<4> (oscillators, outs, numSamples);
 }
 
 const float* WavetableOscillator::getTable (int index) const noexcept

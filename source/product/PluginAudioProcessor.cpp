@@ -406,9 +406,9 @@ void PluginAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
             lfo->getChannel (ch).getRandom().setOwnSeed (++next);
 }
 
-void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
+void PluginAudioProcessor::setUpLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync,
                                       bool synced, int noteIndex, float freeRate,
-                                      int waveformChoice, float phaseDifference, int numSamples) noexcept
+                                      int waveformChoice, float phaseDifference) noexcept
 {
     if (tempoSync.setSync (synced))
         tempoSync.recomputePeriod();
@@ -437,8 +437,6 @@ void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempo
     if (synced)
         if (const auto phase = tempoSync.getPhaseAtPosition (transport))
             lfo.setPhase (*phase);
-
-    lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
 void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -482,12 +480,14 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
     dryBuffer.makeCopyOf (buffer, true);
 
     const auto& a = params->lfoA;
-    renderLfo (lfoA, lfoATempoSync, lfoABuffer, isOn (a.sync), indexOf (a.syncedPeriod),
-               a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff), n);
+    setUpLfo (lfoA, lfoATempoSync, isOn (a.sync), indexOf (a.syncedPeriod),
+              a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff));
 
     const auto& b = params->lfoB;
-    renderLfo (lfoB, lfoBTempoSync, lfoBBuffer, isOn (b.sync), indexOf (b.syncedPeriod),
-               b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff), n);
+    setUpLfo (lfoB, lfoBTempoSync, isOn (b.sync), indexOf (b.syncedPeriod),
+              b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff));
+    StereoComplexLFO::renderBoth (lfoA, lfoABuffer.getWritePointer (0), lfoABuffer.getWritePointer (1),
+                                  lfoB, lfoBBuffer.getWritePointer (0), lfoBBuffer.getWritePointer (1), n);
 
     // Each LFO through its 1 kHz smoothing, both at once, then its depth. An LFO that no target
     // takes (and whose depth stands still) leaves its buffer raw: nothing reads it this block. Its

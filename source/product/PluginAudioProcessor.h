@@ -117,10 +117,10 @@ private:
 
     ModulationRoutes readModulationRoutes() const noexcept;
     void updateDistortionSettings (const ModulationRoutes& routes) noexcept;
-    /** Renders one LFO's raw values (before its smoothing and depth) into its buffer. */
-    void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
+    /** One LFO's sync, rate, waveform and phase for this block (the two then render together). */
+    void setUpLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync,
                     bool synced, int noteIndex, float freeRate, int waveformChoice,
-                    float phaseDifference, int numSamples) noexcept;
+                    float phaseDifference) noexcept;
     const juce::AudioBuffer<float>& modulationBuffer (bool fromB) const noexcept;
 
     static void addSettingsTreeDefaults (juce::ValueTree& settings);
