@@ -13,7 +13,8 @@ foreach(object IN LISTS OBJECTS)
     endif()
 
     set(found TRUE)
-    execute_process(COMMAND "${NM}" -C --defined-only "${object}"
+    # Mangled names: demangled ones hold brackets, which would split CMake's list wrongly.
+    execute_process(COMMAND "${NM}" --defined-only "${object}"
         OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 
     if(NOT result EQUAL 0)
@@ -24,9 +25,21 @@ foreach(object IN LISTS OBJECTS)
     set(shared "")
 
     foreach(line IN LISTS lines)
-        # Weak code or data (W, V, u, w); the personality routine's reference is the only one allowed.
-        if(line MATCHES "^[0-9a-fA-F]* [WVuvw] (.*)$" AND NOT CMAKE_MATCH_1 MATCHES "^DW\\.ref\\.__gxx_personality_v0$")
-            list(APPEND shared "${CMAKE_MATCH_1}")
+        # Weak code or data (W, V, u, w). Allowed: the personality routine's reference, type
+        # descriptions (UBSan's function check emits them for the kernels' function types: read-only
+        # data, the same from any object, no instructions) and VectorMath's x86-64-v3 namespace.
+        # (Each MATCHES sets CMAKE_MATCH_1 anew: the name is kept before the others run.)
+        if(NOT line MATCHES "^[0-9a-fA-F]* [WVuvw] (.*)$")
+            continue()
+        endif()
+
+        set(name "${CMAKE_MATCH_1}")
+
+        # VectorMath's functions built for x86-64-v3 live in an inline namespace of their own
+        # (vmath::sse2_avx2_fma, or scalar_avx2_fma): no other object defines those names.
+        if(NOT name MATCHES "^DW\\.ref\\.__gxx_personality_v0$" AND NOT name MATCHES "^_ZT[IS]"
+           AND NOT name MATCHES "5vmath[0-9]+(sse2|scalar)_avx2_fma")
+            list(APPEND shared "${name}")
         endif()
     endforeach()
 
