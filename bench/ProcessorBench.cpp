@@ -16,7 +16,7 @@ void set (zv::Grelm2::PluginAudioProcessor& processor, const char* id, float val
 }
 
 // The whole processBlock, reported in ns per sample and channel.
-void runProcessor (benchmark::State& state, bool fullChain)
+void runProcessor (benchmark::State& state, bool fullChain, int filterType = 0)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -40,6 +40,8 @@ void runProcessor (benchmark::State& state, bool fullChain)
                  { "crushModSource", 1.0f }, { "filterResModSource", 1.0f },
                  { "compEnabled", 1.0f }, { "compAmount", 50.0f } })
             set (processor, id, value);
+
+        set (processor, "filterType", static_cast<float> (filterType));
     }
     set (processor, "oversampling", static_cast<float> (state.range (0)));
     processor.prepareToPlay (sampleRate, blockSize);
@@ -66,8 +68,11 @@ void runProcessor (benchmark::State& state, bool fullChain)
 
 void processBlockDefaults (benchmark::State& state) { runProcessor (state, false); }
 void processBlockFullChain (benchmark::State& state) { runProcessor (state, true); }
+void processBlockFullChainComb (benchmark::State& state) { runProcessor (state, true, 3); }
 
 // Argument: the oversampling choice (0 off, 1 x2, 2 x4, 3 x8).
 BENCHMARK (processBlockDefaults)->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockFullChain)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+// The same with the comb filter (cutoff and resonance modulated) in place of the low-pass.
+BENCHMARK (processBlockFullChainComb)->Arg (0)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -6,6 +6,14 @@
 # A layer sees only the JUCE modules it names (and theirs): grelm2_juce_modules() gives it an include
 # folder holding just those, so an include of a module or a layer it may not use fails to build.
 
+# The engine's kernels (source/engine/KernelsV3.cpp) are built a second time for x86-64-v3 (AVX2,
+# FMA); which build runs is chosen once per process from the CPU's features
+# (source/engine/CpuDispatch.cpp). Contraction stays off there: fused multiply-adds only where the
+# code asks for them (vmath::mulAdd).
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-march=x86-64-v3 GRELM2_COMPILER_HAS_X86_64_V3)
+set(GRELM2_V3_KERNEL_OPTIONS -march=x86-64-v3 -ffp-contract=off)
+
 # What each JUCE module includes of the others.
 set(GRELM2_JUCE_DEPS_juce_core "")
 set(GRELM2_JUCE_DEPS_juce_events juce_core)
@@ -73,6 +81,10 @@ function(grelm2_layer_library target name juceModules links)
         "${PROJECT_SOURCE_DIR}/source/${name}/*.cpp"
         "${PROJECT_SOURCE_DIR}/source/${name}/*.h")
     add_library(${target} STATIC ${sources})
+    if(name STREQUAL "engine" AND GRELM2_COMPILER_HAS_X86_64_V3)
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/source/engine/KernelsV3.cpp" TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "${GRELM2_V3_KERNEL_OPTIONS}")
+    endif()
     # Layers include each other as "layer/File.h"; each gets only its own folder, so a header of a
     # layer it does not link is simply not found.
     set(includeRoot "${CMAKE_BINARY_DIR}/layer_includes/${name}")

@@ -63,6 +63,48 @@ void ChannelLfo::render (float* out, int numSamples) noexcept
     }
 }
 
+bool ChannelLfo::isRunningFreely() const noexcept
+{
+    return ! pluginCore::approximatelyEqual (appliedRate, 0.0f) && ! ramping;
+}
+
+void ChannelLfo::renderPair (ChannelLfo& a, float* outA, ChannelLfo& b, float* outB, int numSamples) noexcept
+{
+    if (numSamples <= 0 || ! a.isRunningFreely() || ! b.isRunningFreely())
+    {
+        a.render (outA, numSamples);
+        b.render (outB, numSamples);
+        return;
+    }
+
+    WavetableOscillator::renderPair (a.wavetable, outA, b.wavetable, outB, numSamples);
+    a.lastOutput = outA[numSamples - 1];
+    b.lastOutput = outB[numSamples - 1];
+}
+
+void ChannelLfo::renderFour (ChannelLfo* const (&lfos)[4], float* const (&outs)[4], int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    for (auto* lfo : lfos)
+    {
+        if (! lfo->isRunningFreely())
+        {
+            for (int k = 0; k < 4; ++k)
+                lfos[k]->render (outs[k], numSamples);
+
+            return;
+        }
+    }
+
+    WavetableOscillator::renderFour ({ &lfos[0]->wavetable, &lfos[1]->wavetable, &lfos[2]->wavetable, &lfos[3]->wavetable },
+                                     outs, numSamples);
+
+    for (int k = 0; k < 4; ++k)
+        lfos[k]->lastOutput = outs[k][numSamples - 1];
+}
+
 void ChannelLfo::setWaveform (int index) noexcept
 {
     if (index == waveform)

@@ -26,6 +26,11 @@ public:
     /** numSamples table-waveform values into out, the same getNextSample would give one by one. */
     void render (float* out, int numSamples) noexcept;
 
+    /** a.render (outA) and b.render (outB), the two oscillators side by side where both simply run. */
+    static void renderPair (ChannelLfo& a, float* outA, ChannelLfo& b, float* outB, int numSamples) noexcept;
+    /** The same for four oscillators (both channels of two LFOs). */
+    static void renderFour (ChannelLfo* const (&lfos)[4], float* const (&outs)[4], int numSamples) noexcept;
+
     /** 0..4 select a table, 5 the random oscillator (the table selection then stays as it is). */
     void setWaveform (int index) noexcept;
     /** Non-finite rates are ignored. Rate 0 holds the output (or glides it to 0 with return-to-zero). */
@@ -43,6 +48,9 @@ public:
     juce::SmoothedValue<float>& getResetRamp() noexcept { return resetRamp; }
 
 private:
+    /** Running at a rate, not gliding: render is the wavetable's own. */
+    bool isRunningFreely() const noexcept;
+
     WavetableOscillator wavetable;
     juce::SmoothedValue<float> resetRamp { 0.0f };
     bool returnToZero = false;

@@ -19,13 +19,8 @@ namespace
 
 DistortionEngine::DistortionEngine()
 {
-    using OS = juce::dsp::Oversampling<float>;
-
     for (size_t i = 0; i < oversamplers.size(); ++i)
-    {
-        oversamplers[i] = std::make_unique<OS> ((size_t) numChannels, i + 1, OS::filterHalfBandPolyphaseIIR, false);
-        oversamplers[i]->setUsingIntegerLatency (true);
-    }
+        oversamplers[i] = std::make_unique<HalfBandOversampler> ((int) i + 1);
 }
 
 void DistortionEngine::prepare (double newSampleRate, int newBlockSize)
@@ -54,8 +49,7 @@ void DistortionEngine::prepare (double newSampleRate, int newBlockSize)
 
 void DistortionEngine::initialiseOversampler (int index)
 {
-    oversamplers[(size_t) index]->initProcessing ((size_t) capacity);   // also resets it
-    oversamplerCapacity[(size_t) index] = capacity;
+    oversamplers[(size_t) index]->initProcessing (capacity);   // also resets it
 }
 
 void DistortionEngine::reset() noexcept
@@ -69,7 +63,7 @@ void DistortionEngine::reset() noexcept
     downsampler.reset();
 }
 
-juce::dsp::Oversampling<float>* DistortionEngine::oversamplerFor (int choice) const noexcept
+HalfBandOversampler* DistortionEngine::oversamplerFor (int choice) const noexcept
 {
     return (choice >= 1 && choice <= numOversamplers) ? oversamplers[(size_t) choice - 1].get() : nullptr;
 }
@@ -88,7 +82,7 @@ void DistortionEngine::setOversamplingChoice (int choice)
 
     const int index = choice - 1;
 
-    if (oversamplerCapacity[(size_t) index] < std::max (capacity, 1))
+    if (selected->getCapacity() < std::max (capacity, 1))
     {
         capacity = std::max (capacity, 1);
         initialiseOversampler (index);
@@ -106,7 +100,7 @@ float DistortionEngine::getLatencyInSamples() const noexcept
 
 int DistortionEngine::getOversamplingFactor() const noexcept
 {
-    return selected != nullptr ? static_cast<int> (selected->getOversamplingFactor()) : 1;
+    return selected != nullptr ? selected->getOversamplingFactor() : 1;
 }
 
 void DistortionEngine::ensureBufferSizes (int numSamples)
@@ -173,18 +167,11 @@ void DistortionEngine::process (juce::AudioBuffer<float>& buffer,
 
     if (selected != nullptr)
     {
-        auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels);
-        auto up = selected->processSamplesUp (block);
-
-        float* upChannels[numChannels] = {};
-
-        for (int ch = 0; ch < channels; ++ch)
-            upChannels[ch] = up.getChannelPointer ((size_t) ch);
-
-        juce::AudioBuffer<float> upBuffer (upChannels, channels, static_cast<int> (up.getNumSamples()));
-        processDrive (upBuffer, driveLfo, static_cast<int> (selected->getOversamplingFactor()));
-
-        selected->processSamplesDown (block);
+        const int factor = selected->getOversamplingFactor();
+        auto* const* up = selected->processSamplesUp (buffer.getArrayOfReadPointers(), channels, numSamples);
+        juce::AudioBuffer<float> upBuffer (up, channels, numSamples * factor);
+        processDrive (upBuffer, driveLfo, factor);
+        selected->processSamplesDown (buffer.getArrayOfWritePointers(), channels, numSamples);
     }
     else
     {
@@ -227,6 +214,18 @@ void DistortionEngine::processDrive (juce::AudioBuffer<float>& buffer, const juc
 
 void DistortionEngine::processCrush (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& crushLfo) noexcept
 {
+    // At rest (crush 0: 24 bits, no dither, nothing drawn) the crusher would only round to steps of
+    // 2^-23, changing no sample by more than 2^-24 (-144 dB): it is skipped.
+    if (crush == 0.0f)
+    {
+        crusher.setDitherLevel (0.0f);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            crusher.setBits (ch, 24.0f);
+
+        return;
+    }
+
     const int numSamples = std::min (buffer.getNumSamples(), capacity);
     const bool constantDepth = makeModulationGains (crushGains, crushLfo, crushModDepth, numSamples);
     const bool constant = constantDepth || approximatelyEqual (crush, 0.0f);

@@ -3,6 +3,7 @@
 #include "engine/BitCrusher.h"
 #include "engine/Downsampler.h"
 #include "engine/DriveChannel.h"
+#include "engine/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -14,8 +15,8 @@ namespace zv::Grelm2
 /** Drive (inside an optional 2x, 4x or 8x oversampler), bit crush and downsample on a stereo block,
     in that order, each with its own LFO modulation buffer (values 0..1; modulation only lowers an
     amount: gain = 1 - depth x lfo).
-    Latency: that of the selected oversampler (JUCE's half-band polyphase IIR, integer latency on;
-    a whole number of samples), 0 when oversampling is off. Read it with getLatencyInSamples.
+    Latency: that of the selected oversampler (JUCE's half-band polyphase IIR design, integer
+    latency; a whole number of samples), 0 when oversampling is off. Read it with getLatencyInSamples.
     Audio thread only, apart from construction and prepare. No allocation in process once prepared,
     unless a block longer than any seen before arrives. */
 class DistortionEngine
@@ -73,7 +74,7 @@ private:
     static constexpr int numChannels = 2;
     static constexpr int numOversamplers = 3;
 
-    juce::dsp::Oversampling<float>* oversamplerFor (int choice) const noexcept;
+    HalfBandOversampler* oversamplerFor (int choice) const noexcept;
     void initialiseOversampler (int index);
 
     int blockSize = 0;
@@ -96,9 +97,8 @@ private:
     BitCrusher crusher { numChannels };
     Downsampler downsampler;
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplers> oversamplers;
-    std::array<int, numOversamplers> oversamplerCapacity {};
-    juce::dsp::Oversampling<float>* selected = nullptr;
+    std::array<std::unique_ptr<HalfBandOversampler>, numOversamplers> oversamplers;
+    HalfBandOversampler* selected = nullptr;
 };
 
 } // namespace zv::Grelm2

@@ -2,6 +2,8 @@
 
 #include "utilities/MathUtils.h"
 
+#include <algorithm>
+
 namespace zv::Grelm2
 {
 using pluginCore::approximatelyEqual;
@@ -99,6 +101,22 @@ void Downsampler::process (juce::AudioBuffer<float>& buffer, const float* const*
         numFactorChannels = 0;
 
     float* const* data = buffer.getArrayOfWritePointers();
+
+    // At rest (a factor of 1 everywhere and no hold running) every sample is captured as it comes
+    // and no jitter is drawn: only the held samples and the countdowns need to be where capturing
+    // every sample would leave them.
+    if (factorsPerSample == nullptr && std::all_of (factor.begin(), factor.begin() + channels, [] (float f) { return f == 1.0f; })
+        && std::all_of (countdown.begin(), countdown.begin() + channels, [] (float c) { return c <= 1.0f; }))
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            held[(size_t) ch] = data[ch][numSamples - 1];
+            countdown[(size_t) ch] = nextHoldLength (1.0f, ch);
+        }
+
+        return;
+    }
+
     const bool shared = isSharedJitter();
     const bool lockstep = (shared || approximatelyEqual (jitter, 0.0f))
                           && factorsPerSample == nullptr

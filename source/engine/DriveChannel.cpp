@@ -1,5 +1,6 @@
 #include "engine/DriveChannel.h"
 
+#include "engine/CpuDispatch.h"
 #include "utilities/MathUtils.h"
 
 namespace zv::Grelm2
@@ -13,7 +14,7 @@ namespace
 }
 
 DriveChannel::DriveChannel (float asymmetry)
-    : clipper (asymmetry)
+    : clipper (asymmetry), kernelTable (&kernels::active())
 {
     workBuffer.clear();
     setDrive (0.0f, false);
@@ -187,10 +188,33 @@ void DriveChannel::processCharacter (int numSamples) noexcept
 }
 
 //==============================================================================
+bool DriveChannel::isAtRest() const noexcept
+{
+    if (drive != 0.0f || characterMix.isSmoothing())
+        return false;
+
+    // With a mix of 0 the character curve is bypassed and its gains stand still; otherwise they
+    // must have reached their targets, or the block would move them.
+    const bool characterSettled = approximatelyEqual (characterMix.getTargetValue(), 0.0f)
+                                  || (characterPreGain.getCurrent() == characterPreGainTarget
+                                      && characterOutputScale.getCurrent() == characterOutputScaleTarget);
+
+    return characterSettled
+        && wetGain.getCurrent() == 0.0f && dryGain.getCurrent() == 1.0f
+        && preGain.getCurrent() == preGainTarget && postGain.getCurrent() == postGainTarget;
+}
+
 void DriveChannel::processBlock (float* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
+
+    // Settled at drive 0 the mix is 1 x dry + 0 x wet: the samples as they came.
+    if (isAtRest())
+    {
+        dcBlocker.reset();
+        return;
+    }
 
     if (workBuffer.getNumSamples() < numSamples)
         workBuffer.setSize (1, 2 * numSamples, false, false, true);
@@ -223,19 +247,19 @@ void DriveChannel::processBlock (float* data, int numSamples) noexcept
 // The modulated path. Each gain follows c += (t - c) / 256 per sample (snapping within 1e-5) toward
 // a target that holds for the F samples of one host sample. Over those F samples that is
 // c(k) = t + d r^k with d = c - t and r = 255/256, so the gains are computed in closed form four
-// samples at a time; only one step per host sample remains sequential. The DC blocker's recursion
-// runs four samples at a time as a prefix sum. Everything else is per-lane arithmetic.
+// samples at a time; only one step per host sample remains sequential. The per-sample part is a
+// kernel (Kernels.h), built for each instruction set.
 namespace
 {
     using namespace vmath;
+    using HostArrays = kernels::DriveHostArrays;
 
-    constexpr int hostChunk = 64;   // host samples per pass; the per-host arrays live on the stack
+    constexpr int hostChunk = HostArrays::chunk;   // host samples per pass; the per-host arrays live on the stack
     constexpr float followRatio = 1.0f - 1.0f / static_cast<float> (GainRamp::rampLength);   // exact
     constexpr float snapDistance = 1.0e-5f;
     // A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
     constexpr float snapAfterStep = snapDistance * followRatio;
     constexpr float log2OfE = 1.44269504088896f;
-    constexpr float settledOutputScale = 0.625f;   // the character output scale's only target
 
     struct FollowPowers
     {
@@ -250,7 +274,6 @@ namespace
     };
 
     constexpr FollowPowers followPowers;
-    alignas (16) constexpr float pairPowers[4] = { followRatio, followRatio * followRatio, followRatio, followRatio * followRatio };
 
     /** One host sample of a follow, in closed form: returns the distance it started from and leaves
         the gain where the last of the F samples left it. */
@@ -295,200 +318,6 @@ namespace
             return true;
         }
     };
-
-    /** t + d r^k, lane by lane, with the step dropped once it is within the snap distance. */
-    inline Vec4 followLanes (Vec4 target, Vec4 distance, Vec4 rk) noexcept
-    {
-        const auto dk = distance * rk;
-        return target + andBits (dk, greaterOrEqual (absolute (dk), Vec4::broadcast (snapAfterStep)));
-    }
-
-    /** Per-host arrays of one chunk (padded to whole vectors). */
-    struct HostArrays
-    {
-        static constexpr int size = hostChunk + 4;
-        alignas (16) float tPre[size], dPre[size], tChar[size], dChar[size], tWet[size], dWet[size];
-        alignas (16) float tDry[size], dDry[size], tPost[size], dPost[size], tScale[size], dScale[size];
-        alignas (16) float kPos[size], kNeg[size], nPos[size], nNeg[size], blend[size], mix[size];
-    };
-
-    template <int F>
-    inline Vec4 expand (const float* a, int j) noexcept
-    {
-        if constexpr (F == 1)
-            return Vec4::load (a + j);
-        else if constexpr (F == 2)
-            return loadPairsDuplicated (a + j);
-        else
-            return Vec4::broadcast (a[j]);
-    }
-
-    /** DC blocker y = x - x1 + R y1 on four samples at once. */
-    struct DcScan
-    {
-        Vec4 previousIn, previousOut;   // lane 3 holds x1 and y1
-        Vec4 r1, r2, powers;            // R, R^2 and { R, R^2, R^3, R^4 }
-
-        DcScan (float R, float x1, float y1) noexcept
-            : previousIn (Vec4::broadcast (x1)), previousOut (Vec4::broadcast (y1)),
-              r1 (Vec4::broadcast (R)), r2 (Vec4::broadcast (R * R))
-        {
-            alignas (16) const float p[4] = { R, R * R, R * R * R, R * R * R * R };
-            powers = Vec4::load (p);
-        }
-
-        Vec4 process (Vec4 x) noexcept
-        {
-            const auto w = x - delayedByOne (x, previousIn);
-            const auto s1 = w + r1 * shiftUpOne (w);
-            const auto s2 = s1 + r2 * shiftUpTwo (s1);
-            const auto y = s2 + powers * broadcastLast (previousOut);
-            previousIn = x;
-            previousOut = y;
-            return y;
-        }
-
-        /** After a vector of which only the first count lanes were real samples. */
-        void keepLane (int count) noexcept
-        {
-            alignas (16) float in[4], out[4];
-            previousIn.store (in);
-            previousOut.store (out);
-            previousIn = Vec4::broadcast (in[count - 1]);
-            previousOut = Vec4::broadcast (out[count - 1]);
-        }
-
-        void store (DcBlocker& blocker) const noexcept
-        {
-            alignas (16) float in[4], out[4];
-            previousIn.store (in);
-            previousOut.store (out);
-            blocker.setState (in[3], out[3]);
-        }
-    };
-
-    inline Vec4 rationalClip (Vec4 u) noexcept
-    {
-        const auto q = ((u + Vec4::broadcast (3.0f)) * u + Vec4::broadcast (6.0f)) * u;
-        return q / (q + Vec4::broadcast (12.0f));
-    }
-
-    /** The follow steps of the lanes: r^k for the position k (1..F) of each sample in its host sample. */
-    template <int F>
-    inline Vec4 lanePowers (int i) noexcept
-    {
-        if constexpr (F == 1)
-            return Vec4::broadcast (followPowers.r[1]);
-        else if constexpr (F == 2)
-            return Vec4::load (pairPowers);
-        else
-            return Vec4::load (followPowers.r + 1 + (i % F));
-    }
-
-    /** Runs fn (vector index i, host index j) over the padded chunk; for F >= 4 the host index is the
-        same for F / 4 vectors in a row, so its per-host values are expanded once. */
-    template <int F, typename Fn>
-    inline void forEachVector (int numHost, Fn&& fn) noexcept
-    {
-        if constexpr (F >= 4)
-        {
-            for (int j = 0; j < numHost; ++j)
-                for (int k = 0; k < F; k += 4)
-                    fn (j * F + k, j);
-        }
-        else
-        {
-            const int paddedOver = (numHost * F + 3) & ~3;
-
-            for (int i = 0; i < paddedOver; i += 4)
-                fn (i, i / F);
-        }
-    }
-
-    /** The per-sample drive step over one chunk, in short passes: long dependency chains in one loop
-        would leave the core waiting, short ones let it overlap many vectors. Settled: post gain 1 and
-        output scale at its target (the usual case). */
-    template <int F, bool settled>
-    void runKernel (float* block, int numHost, const HostArrays& h, DcScan& dc, Vec4 posGain, Vec4 negGain) noexcept
-    {
-        constexpr int maxOver = hostChunk * F + 4;
-        alignas (16) float x[maxOver], boosted[maxOver], clipped[maxOver];
-
-        const int numOver = numHost * F;
-        const int paddedOver = (numOver + 3) & ~3;
-        std::copy (block, block + numOver, x);
-        std::fill (x + numOver, x + paddedOver, 0.0f);
-
-        // Boost.
-        forEachVector<F> (numHost, [&] (int i, int j) noexcept
-        {
-            const auto rk = lanePowers<F> (i);
-            (followLanes (expand<F> (h.tPre, j), expand<F> (h.dPre, j), rk) * Vec4::load (x + i)).store (boosted + i);
-        });
-
-        // The three clips. They keep the sign, so they run on the magnitude with the gain of the
-        // input's side; only the first can see an argument large enough to need the cap.
-        for (int i = 0; i < paddedOver; i += 4)
-        {
-            const auto b = Vec4::load (boosted + i);
-            const auto gain = select (signMask (b), negGain, posGain);
-            const auto m = rationalClip (vmin (absolute (b) * gain, Vec4::broadcast (1.0e6f)));
-            rationalClip (m * gain).store (clipped + i);
-        }
-
-        for (int i = 0; i < paddedOver; i += 4)
-        {
-            const auto gain = select (signMask (Vec4::load (boosted + i)), negGain, posGain);
-            rationalClip (Vec4::load (clipped + i) * gain).store (clipped + i);
-        }
-
-        // Character curve (on the same side: the pre-gain is positive, so u keeps the sign) and wet gain.
-        forEachVector<F> (numHost, [&] (int i, int j) noexcept
-        {
-            const auto rk = lanePowers<F> (i);
-            const auto b = Vec4::load (boosted + i);
-            const auto negative = signMask (b);
-            auto m = Vec4::load (clipped + i);
-
-            const auto charPre = followLanes (expand<F> (h.tChar, j), expand<F> (h.dChar, j), rk);
-            const auto scale = settled ? Vec4::broadcast (settledOutputScale) : followLanes (expand<F> (h.tScale, j), expand<F> (h.dScale, j), rk);
-            const auto k = select (negative, expand<F> (h.kNeg, j), expand<F> (h.kPos, j));
-            Vec4 normaliser;
-
-            if constexpr (F == 1)
-            {
-                // One sample per curve: build only the side this sample takes (same arithmetic).
-                const auto one = Vec4::broadcast (1.0f);
-                normaliser = one / vmax (one - exp2NonPositive (k), Vec4::broadcast (1.0e-6f));
-            }
-            else
-            {
-                normaliser = select (negative, expand<F> (h.nNeg, j), expand<F> (h.nPos, j));
-            }
-            const auto shaped = (Vec4::broadcast (1.0f) - exp2NonPositive (k * (charPre * m))) * normaliser;
-            m = m + (shaped * scale - m) * expand<F> (h.blend, j);
-
-            auto v = orBits (m, signBits (b));
-
-            if constexpr (! settled)
-                v = v * followLanes (expand<F> (h.tPost, j), expand<F> (h.dPost, j), rk);
-
-            (v * followLanes (expand<F> (h.tWet, j), expand<F> (h.dWet, j), rk)).store (clipped + i);
-        });
-
-        // DC blocker and dry mix.
-        forEachVector<F> (numHost, [&] (int i, int j) noexcept
-        {
-            const auto rk = lanePowers<F> (i);
-            const auto dry = followLanes (expand<F> (h.tDry, j), expand<F> (h.dDry, j), rk);
-            (dry * Vec4::load (x + i) + dc.process (Vec4::load (clipped + i))).store (x + i);
-        });
-
-        std::copy (x, x + numOver, block);
-
-        if (numOver < paddedOver)
-            dc.keepLane (4 - (paddedOver - numOver));
-    }
 }
 
 void DriveChannel::processModulated (float* data, const float* drivePerHostSample, int numHostSamples, int factor) noexcept
@@ -517,14 +346,15 @@ void DriveChannel::processModulated (float* data, const float* drivePerHostSampl
 template <int F>
 void DriveChannel::runModulated (float* data, const float* drives, int numHostSamples) noexcept
 {
-    static_assert (settledOutputScale == outputScale);
+    static_assert (HostArrays::settledOutputScale == outputScale);
     HostArrays h;
-    DcScan dc (dcBlocker.getCoefficient(), dcBlocker.getLastInput(), dcBlocker.getLastOutput());
+    kernels::DriveDcState dc { dcBlocker.getCoefficient(), dcBlocker.getLastInput(), dcBlocker.getLastOutput() };
 
     const float rF = followPowers.r[F];
     const FollowScan scan (rF);
-    const auto posGain = Vec4::broadcast (clipper.getPositiveGain());
-    const auto negGain = Vec4::broadcast (-clipper.getNegativeGain());
+    const auto& chunkKernels = kernelTable->driveChunk[kernels::driveFactorIndex (F)];
+    const float posGain = clipper.getPositiveGain();
+    const float negGain = -clipper.getNegativeGain();
 
     float pre = preGain.getCurrent(), post = postGain.getCurrent();
     float wetG = wetGain.getCurrent(), dry = dryGain.getCurrent();
@@ -534,7 +364,7 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
     for (int j0 = 0; j0 < numHostSamples; j0 += hostChunk)
     {
         const int numHost = std::min (hostChunk, numHostSamples - j0);
-        const int paddedHost = (numHost + 3) & ~3;
+        const int paddedHost = (numHost + HostArrays::padding - 1) & ~(HostArrays::padding - 1);
         const float* e = drives + j0;
 
         // 1. Per host sample, four at a time: 16^e, the character mix of e and the curve of that mix.
@@ -688,13 +518,10 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
         // 3. Per oversampled sample, four at a time.
         float* block = data + static_cast<size_t> (j0) * F;
 
-        if (settledAtStart)
-            runKernel<F, true> (block, numHost, h, dc, posGain, negGain);
-        else
-            runKernel<F, false> (block, numHost, h, dc, posGain, negGain);
+        chunkKernels[settledAtStart ? 1 : 0] (block, numHost, h, dc, posGain, negGain);
     }
 
-    dc.store (dcBlocker);
+    dcBlocker.setState (dc.lastInput, dc.lastOutput);
     preGain.setCurrent (pre);
     postGain.setCurrent (post);
     wetGain.setCurrent (wetG);

@@ -2,6 +2,7 @@
 
 #include "engine/DcBlocker.h"
 #include "engine/GainRamp.h"
+#include "engine/Kernels.h"
 #include "engine/SoftClipper.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,8 +33,13 @@ public:
     float shapeCharacter (float x) const noexcept;
     void processCharacter (int numSamples) noexcept;
 
-    /** Constant-drive path, in place. */
+    /** Constant-drive path, in place. At rest it leaves the samples as they are (see isAtRest). */
     void processBlock (float* data, int numSamples) noexcept;
+
+    /** Drive 0 with every gain and the character mix settled: the output is the input, exactly,
+        and processBlock costs nothing. The DC blocker then holds no state: on waking it starts
+        from 0, as after a reset, while the wet gain glides in from 0. */
+    bool isAtRest() const noexcept;
 
     /** Modulated path, in place: drivePerHostSample[j] holds for the `factor` samples of host sample j.
         The gains follow their targets sample by sample and the character mix follows without a ramp.
@@ -59,6 +65,7 @@ private:
 
     DcBlocker dcBlocker;
     SoftClipper clipper;
+    const kernels::Table* kernelTable;   // chosen once per process, before the audio thread runs
 
     float kPositive = 2.0f, kNegative = 2.0f;
     float dPositive = 1.0f, dNegative = 1.0f;

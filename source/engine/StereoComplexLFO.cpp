@@ -93,6 +93,14 @@ void StereoComplexLFO::render (float* leftOut, float* rightOut, int numSamples) 
     if (numSamples <= 0)
         return;
 
+    if (left->getWaveform() != ChannelLfo::randomWaveform && right->getWaveform() != ChannelLfo::randomWaveform)
+    {
+        ChannelLfo::renderPair (*left, leftOut, *right, rightOut, numSamples);
+        lastOutputLeft.store (leftOut[numSamples - 1], std::memory_order_relaxed);
+        lastOutputRight.store (rightOut[numSamples - 1], std::memory_order_relaxed);
+        return;
+    }
+
     for (int channel = 0; channel < 2; ++channel)
     {
         auto& lfo = getChannel (channel);
@@ -114,6 +122,31 @@ void StereoComplexLFO::render (float* leftOut, float* rightOut, int numSamples) 
 
         (channel != 0 ? lastOutputRight : lastOutputLeft).store (out[numSamples - 1], std::memory_order_relaxed);
     }
+}
+
+void StereoComplexLFO::renderBoth (StereoComplexLFO& a, float* aLeft, float* aRight,
+                                   StereoComplexLFO& b, float* bLeft, float* bRight, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    ChannelLfo* const lfos[4] = { a.left.get(), a.right.get(), b.left.get(), b.right.get() };
+
+    for (auto* lfo : lfos)
+    {
+        if (lfo->getWaveform() == ChannelLfo::randomWaveform)
+        {
+            a.render (aLeft, aRight, numSamples);
+            b.render (bLeft, bRight, numSamples);
+            return;
+        }
+    }
+
+    ChannelLfo::renderFour (lfos, { aLeft, aRight, bLeft, bRight }, numSamples);
+    a.lastOutputLeft.store (aLeft[numSamples - 1], std::memory_order_relaxed);
+    a.lastOutputRight.store (aRight[numSamples - 1], std::memory_order_relaxed);
+    b.lastOutputLeft.store (bLeft[numSamples - 1], std::memory_order_relaxed);
+    b.lastOutputRight.store (bRight[numSamples - 1], std::memory_order_relaxed);
 }
 
 float StereoComplexLFO::getLastOutput (int channel) const noexcept

@@ -38,6 +38,11 @@ public:
         sample; the last values of the block are published as the last outputs. */
     void render (float* leftOut, float* rightOut, int numSamples) noexcept;
 
+    /** a.render (aLeft, aRight) and b.render (bLeft, bRight), the four oscillators side by side
+        where all four run a table. The same values. */
+    static void renderBoth (StereoComplexLFO& a, float* aLeft, float* aRight,
+                            StereoComplexLFO& b, float* bLeft, float* bRight, int numSamples) noexcept;
+
     // Editor reads, any thread.
     float getLastOutput (int channel) const noexcept;
     float getRate() const noexcept;

@@ -6,10 +6,16 @@
 // library calls cost several ns each.
 // SSE2 is part of every x86-64 target; other targets, and builds with GRELM2_SCALAR_MATH defined,
 // get plain arrays with the same arithmetic lane by lane (which the compiler can still vectorise).
+//
+// The kernels (Kernels.h) include this file in a translation unit compiled for x86-64-v3 too. Its
+// code then differs (VEX encoding, fused multiply-adds in mulAdd), so each instruction set gets its
+// own inline namespace: the linker never mistakes one for the other, and nothing built for AVX2 can
+// end up in the baseline's code.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(GRELM2_SCALAR_MATH)
  #include <emmintrin.h>
@@ -18,13 +24,33 @@
  #define ZV_GRELM2_HAS_SSE2 0
 #endif
 
+#if defined(__AVX2__) && defined(__FMA__)
+ #include <immintrin.h>
+ #define ZV_GRELM2_HAS_FMA 1
+#else
+ #define ZV_GRELM2_HAS_FMA 0
+#endif
+
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+ #define ZV_GRELM2_VMATH_TARGET sse2_avx2_fma
+#elif ZV_GRELM2_HAS_SSE2
+ #define ZV_GRELM2_VMATH_TARGET sse2
+#elif ZV_GRELM2_HAS_FMA
+ #define ZV_GRELM2_VMATH_TARGET scalar_avx2_fma
+#else
+ #define ZV_GRELM2_VMATH_TARGET scalar
+#endif
+
 namespace zv::Grelm2::vmath
+{
+inline namespace ZV_GRELM2_VMATH_TARGET
 {
 #if ZV_GRELM2_HAS_SSE2
 
 struct Vec4
 {
     __m128 v;
+    static constexpr int lanes = 4;
 
     static Vec4 load (const float* p) noexcept              { return { _mm_loadu_ps (p) }; }
     static Vec4 broadcast (float x) noexcept                { return { _mm_set1_ps (x) }; }
@@ -89,6 +115,23 @@ inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { _mm_moveh
 
 /** { *a, *b, 0, 0 }. */
 inline Vec4 loadPair (const float* a, const float* b) noexcept { return { _mm_unpacklo_ps (_mm_load_ss (a), _mm_load_ss (b)) }; }
+
+/** { a[0], b[0], a[1], b[1] } and { a[2], b[2], a[3], b[3] }. */
+inline Vec4 interleaveLow (Vec4 a, Vec4 b) noexcept         { return { _mm_unpacklo_ps (a.v, b.v) }; }
+inline Vec4 interleaveHigh (Vec4 a, Vec4 b) noexcept        { return { _mm_unpackhi_ps (a.v, b.v) }; }
+
+/** Rows to columns: a, b, c and d become { a0, b0, c0, d0 } ... { a3, b3, c3, d3 }. */
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
+{
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
+
+/** Lanes 0 and 1 to *a and *b (in that order). */
+inline void storeLowPair (Vec4 x, float* a, float* b) noexcept
+{
+    _mm_store_ss (a, x.v);
+    _mm_store_ss (b, _mm_shuffle_ps (x.v, x.v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
 
 /** Lanes 2 and 3 to *a and *b (in that order). */
 inline void storeHighPair (Vec4 x, float* a, float* b) noexcept
@@ -183,6 +226,7 @@ inline void storeAsFloats (Vec2d a, float* p) noexcept
 struct Vec4
 {
     float v[4];
+    static constexpr int lanes = 4;
 
     static Vec4 load (const float* p) noexcept              { Vec4 r; for (int i = 0; i < 4; ++i) r.v[i] = p[i]; return r; }
     static Vec4 broadcast (float x) noexcept                { return { { x, x, x, x } }; }
@@ -229,6 +273,16 @@ inline Vec4 lowHalves (Vec4 a, Vec4 b) noexcept             { return { { a.v[0],
 inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
 inline Vec4 loadPair (const float* a, const float* b) noexcept { return { { *a, *b, 0.0f, 0.0f } }; }
 inline void storeHighPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[2]; *b = x.v[3]; }
+inline Vec4 interleaveLow (Vec4 a, Vec4 b) noexcept         { return { { a.v[0], b.v[0], a.v[1], b.v[1] } }; }
+inline Vec4 interleaveHigh (Vec4 a, Vec4 b) noexcept        { return { { a.v[2], b.v[2], a.v[3], b.v[3] } }; }
+inline void storeLowPair (Vec4 x, float* a, float* b) noexcept { *a = x.v[0]; *b = x.v[1]; }
+inline void transpose (Vec4& a, Vec4& b, Vec4& c, Vec4& d) noexcept
+{
+    Vec4* rows[4] = { &a, &b, &c, &d };
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            std::swap (rows[i]->v[j], rows[j]->v[i]);
+}
 inline bool anyLane (Vec4 mask) noexcept                    { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1]) | bitsOf (mask.v[2]) | bitsOf (mask.v[3])) != 0; }
 inline bool allLanes (Vec4 mask) noexcept                   { return (bitsOf (mask.v[0]) & bitsOf (mask.v[1]) & bitsOf (mask.v[2]) & bitsOf (mask.v[3])) != 0; }
 inline float lastLane (Vec4 a) noexcept                     { return a.v[3]; }
@@ -292,6 +346,124 @@ inline void storeAsFloats (Vec2d a, float* p) noexcept      { p[0] = static_cast
 #endif
 
 //==============================================================================
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+/** Eight lanes in one AVX register: only where the code is built for x86-64-v3 (the kernels). The
+    same operations as Vec4, lane by lane, so that a kernel written over either runs on both. */
+struct Vec8
+{
+    __m256 v;
+    static constexpr int lanes = 8;
+
+    static Vec8 load (const float* p) noexcept              { return { _mm256_loadu_ps (p) }; }
+    static Vec8 broadcast (float x) noexcept                { return { _mm256_set1_ps (x) }; }
+    /** { p[0], p[0], p[1], p[1], p[2], p[2], p[3], p[3] }. */
+    static Vec8 pairsDuplicated (const float* p) noexcept
+    {
+        return { _mm256_permutevar8x32_ps (_mm256_castps128_ps256 (_mm_loadu_ps (p)), _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)) };
+    }
+    /** low in lanes 0 to 3, high in lanes 4 to 7. */
+    static Vec8 halves (float low, float high) noexcept
+    {
+        return { _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_set1_ps (low)), _mm_set1_ps (high), 1) };
+    }
+    void store (float* p) const noexcept                    { _mm256_storeu_ps (p, v); }
+};
+
+inline Vec8 operator+ (Vec8 a, Vec8 b) noexcept             { return { _mm256_add_ps (a.v, b.v) }; }
+inline Vec8 operator- (Vec8 a, Vec8 b) noexcept             { return { _mm256_sub_ps (a.v, b.v) }; }
+inline Vec8 operator* (Vec8 a, Vec8 b) noexcept             { return { _mm256_mul_ps (a.v, b.v) }; }
+inline Vec8 operator/ (Vec8 a, Vec8 b) noexcept             { return { _mm256_div_ps (a.v, b.v) }; }
+inline Vec8 vmin (Vec8 a, Vec8 b) noexcept                  { return { _mm256_min_ps (a.v, b.v) }; }
+inline Vec8 vmax (Vec8 a, Vec8 b) noexcept                  { return { _mm256_max_ps (a.v, b.v) }; }
+inline Vec8 lessThan (Vec8 a, Vec8 b) noexcept              { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OS) }; }
+inline Vec8 greaterThan (Vec8 a, Vec8 b) noexcept           { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OS) }; }
+inline Vec8 greaterOrEqual (Vec8 a, Vec8 b) noexcept        { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OS) }; }
+inline Vec8 select (Vec8 mask, Vec8 a, Vec8 b) noexcept     { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
+inline Vec8 signBits (Vec8 a) noexcept                      { return { _mm256_and_ps (a.v, _mm256_set1_ps (-0.0f)) }; }
+inline Vec8 absolute (Vec8 a) noexcept                      { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v) }; }
+inline Vec8 andBits (Vec8 a, Vec8 b) noexcept               { return { _mm256_and_ps (a.v, b.v) }; }
+inline Vec8 orBits (Vec8 a, Vec8 b) noexcept                { return { _mm256_or_ps (a.v, b.v) }; }
+inline Vec8 xorBits (Vec8 a, Vec8 b) noexcept               { return { _mm256_xor_ps (a.v, b.v) }; }
+inline Vec8 signMask (Vec8 a) noexcept                      { return { _mm256_castsi256_ps (_mm256_srai_epi32 (_mm256_castps_si256 (a.v), 31)) }; }
+
+inline void splitPowerOfTwo (Vec8 x, Vec8& n, Vec8& scale) noexcept
+{
+    const auto i = _mm256_cvtps_epi32 (x.v);
+    n = { _mm256_cvtepi32_ps (i) };
+    scale = { _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (i, _mm256_set1_epi32 (127)), 23)) };
+}
+
+/** Lane 7 of a in every lane. */
+inline Vec8 broadcastLast (Vec8 a) noexcept                 { return { _mm256_permutevar8x32_ps (a.v, _mm256_set1_epi32 (7)) }; }
+
+/** { previous[7], a[0], ..., a[6] }: the stream one sample later. */
+inline Vec8 delayedByOne (Vec8 a, Vec8 previous) noexcept
+{
+    const auto rotate = _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6);
+    return { _mm256_blend_ps (_mm256_permutevar8x32_ps (a.v, rotate), _mm256_permutevar8x32_ps (previous.v, rotate), 0x01) };
+}
+
+/** a moved up by one, two and four lanes, zeros below. */
+inline Vec8 shiftUpOne (Vec8 a) noexcept
+{
+    return { _mm256_blend_ps (_mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (7, 0, 1, 2, 3, 4, 5, 6)), _mm256_setzero_ps(), 0x01) };
+}
+
+inline Vec8 shiftUpTwo (Vec8 a) noexcept
+{
+    return { _mm256_blend_ps (_mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (6, 7, 0, 1, 2, 3, 4, 5)), _mm256_setzero_ps(), 0x03) };
+}
+
+inline Vec8 shiftUpFour (Vec8 a) noexcept                   { return { _mm256_permute2f128_ps (a.v, a.v, 0x08) }; }
+#endif
+
+//==============================================================================
+/** a b + c and c - a b: one rounding where the target has fused multiply-adds (x86-64-v3), two
+    otherwise. Only for arithmetic where that last-bit difference does not matter. */
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return { _mm_fmadd_ps (a.v, b.v, c.v) }; }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return { _mm_fnmadd_ps (a.v, b.v, c.v) }; }
+inline Vec8 mulAdd (Vec8 a, Vec8 b, Vec8 c) noexcept        { return { _mm256_fmadd_ps (a.v, b.v, c.v) }; }
+#elif ZV_GRELM2_HAS_FMA
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return lanes ([&] (int i) { return std::fma (a.v[i], b.v[i], c.v[i]); }); }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return lanes ([&] (int i) { return std::fma (-a.v[i], b.v[i], c.v[i]); }); }
+#else
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return a * b + c; }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return c - a * b; }
+#endif
+
+//==============================================================================
+/** a / b for normal positive b between 2^-100 and 2^100, within 3 ulp of the true quotient: the
+    hardware's reciprocal estimate (12 bits) refined by one Newton step, r (2 - b r), then times a.
+    Several times the throughput of a division, which the saturation kernels run per sample. The
+    estimate is the CPU's own, so the last bits may differ from one CPU make to another; the
+    scalar build divides exactly. */
+#if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
+inline Vec4 quotient (Vec4 a, Vec4 b) noexcept
+{
+    const auto r = _mm_rcp_ps (b.v);
+    const auto e = _mm_fnmadd_ps (b.v, r, _mm_set1_ps (1.0f));
+    return { _mm_mul_ps (a.v, _mm_fmadd_ps (r, e, r)) };
+}
+
+inline Vec8 quotient (Vec8 a, Vec8 b) noexcept
+{
+    const auto r = _mm256_rcp_ps (b.v);
+    const auto e = _mm256_fnmadd_ps (b.v, r, _mm256_set1_ps (1.0f));
+    return { _mm256_mul_ps (a.v, _mm256_fmadd_ps (r, e, r)) };
+}
+#elif ZV_GRELM2_HAS_SSE2
+inline Vec4 quotient (Vec4 a, Vec4 b) noexcept
+{
+    const auto r = _mm_rcp_ps (b.v);
+    const auto e = _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (b.v, r));
+    return { _mm_mul_ps (a.v, _mm_add_ps (r, _mm_mul_ps (r, e))) };
+}
+#else
+inline Vec4 quotient (Vec4 a, Vec4 b) noexcept              { return a / b; }
+#endif
+
+//==============================================================================
 /** Nearest whole numbers, ties to even (the default rounding mode): 2^52 with the sign of x added and
     taken away again. Beyond 2^52 every double is whole and passes unchanged (NaN too). */
 inline Vec2d roundHalfEven (Vec2d x) noexcept
@@ -305,15 +477,16 @@ inline Vec2d roundHalfEven (Vec2d x) noexcept
 //==============================================================================
 /** 2^f for |f| <= 1/2: 1 + f q(f), q a near-minimax quintic. Relative error below 1e-7 in single
     precision, and exactly 1 at f = 0, so whole powers of two come out exact. */
-inline Vec4 exp2Fraction (Vec4 f) noexcept
+template <typename V>
+inline V exp2Fraction (V f) noexcept
 {
     // Evaluated in pairs (Estrin) rather than by Horner's rule: a third of the dependent steps.
     const auto f2 = f * f;
-    const auto a = Vec4::broadcast (2.4022651e-1f) * f + Vec4::broadcast (6.9314718e-1f);
-    const auto b = Vec4::broadcast (9.6180830e-3f) * f + Vec4::broadcast (5.5503570e-2f);
-    const auto c = Vec4::broadcast (1.5453163e-4f) * f + Vec4::broadcast (1.3390863e-3f);
+    const auto a = V::broadcast (2.4022651e-1f) * f + V::broadcast (6.9314718e-1f);
+    const auto b = V::broadcast (9.6180830e-3f) * f + V::broadcast (5.5503570e-2f);
+    const auto c = V::broadcast (1.5453163e-4f) * f + V::broadcast (1.3390863e-3f);
     const auto q = a + f2 * (b + f2 * c);
-    return q * f + Vec4::broadcast (1.0f);
+    return q * f + V::broadcast (1.0f);
 }
 
 /** 2^x. Inputs below -126 give 2^-126, above 127 give 2^127 (the callers stay far inside). */
@@ -326,10 +499,11 @@ inline Vec4 exp2 (Vec4 x) noexcept
 }
 
 /** 2^x for x <= 0 (below -126 gives 2^-126): the decaying exponentials of the saturation curves. */
-inline Vec4 exp2NonPositive (Vec4 x) noexcept
+template <typename V>
+inline V exp2NonPositive (V x) noexcept
 {
-    x = vmax (x, Vec4::broadcast (-126.0f));
-    Vec4 n, scale;
+    x = vmax (x, V::broadcast (-126.0f));
+    V n, scale;
     splitPowerOfTwo (x, n, scale);
     return exp2Fraction (x - n) * scale;
 }
@@ -406,4 +580,5 @@ inline bool zeroNonFinite (float* data, int numSamples) noexcept
     return found != 0;
 }
 
+} // inline namespace
 } // namespace zv::Grelm2::vmath

@@ -134,6 +134,18 @@ void WavetableOscillator::render (float* out, int numSamples) noexcept
         return (float) (position - (double) k) * slopes[k] + values[k];
     };
 
+    // Standing still (frequency 0): the phase does not move, every sample reads the same place.
+    if (inc == 0.0)
+    {
+        double position = p;
+
+        if (offset > 0.0 && (position += offset) >= fullTable)
+            position -= fullTable;
+
+        std::fill (out, out + numSamples, read (position));
+        return;
+    }
+
     if (offset > 0.0)
     {
         for (int i = 0; i < numSamples; ++i)
@@ -168,6 +180,74 @@ void WavetableOscillator::render (float* out, int numSamples) noexcept
     }
 
     phase = p;
+}
+
+namespace
+{
+    /** One oscillator's loop of render, a step at a time: an offset of 0 adds nothing and never
+        needs the wrap. */
+    struct PhaseReader
+    {
+        double p, inc, offset;
+        const float* values;
+        const float* slopes;
+
+        float next() noexcept
+        {
+            double position = p + offset;
+            if (position >= fullTable)
+                position -= fullTable;
+
+            p += inc;
+            if (p >= fullTable)
+                p -= fullTable;
+            else if (p < 0.0)
+                p += fullTable;
+
+            const auto k = (int) position;
+            return (float) (position - (double) k) * slopes[k] + values[k];
+        }
+    };
+}
+
+template <int N>
+void WavetableOscillator::renderTogether (WavetableOscillator* const (&oscillators)[N], float* const (&outs)[N], int numSamples) noexcept
+{
+    for (auto* o : oscillators)
+    {
+        if (! (o->sampleRate > 0.0f) || o->increment == 0.0)
+        {
+            for (int k = 0; k < N; ++k)
+                oscillators[k]->render (outs[k], numSamples);
+
+            return;
+        }
+    }
+
+    PhaseReader readers[N];
+
+    for (int k = 0; k < N; ++k)
+    {
+        const auto& o = *oscillators[k];
+        readers[k] = { o.phase, o.increment, o.phaseOffset > 0.0 ? o.phaseOffset : 0.0, o.table, o.slope };
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int k = 0; k < N; ++k)
+            outs[k][i] = readers[k].next();
+
+    for (int k = 0; k < N; ++k)
+        oscillators[k]->phase = readers[k].p;
+}
+
+void WavetableOscillator::renderPair (WavetableOscillator& a, float* outA, WavetableOscillator& b, float* outB, int numSamples) noexcept
+{
+    renderTogether<2> ({ &a, &b }, { outA, outB }, numSamples);
+}
+
+void WavetableOscillator::renderFour (WavetableOscillator* const (&oscillators)[4], float* const (&outs)[4], int numSamples) noexcept
+{
+    renderTogether<4> (oscillators, outs, numSamples);
 }
 
 const float* WavetableOscillator::getTable (int index) const noexcept

@@ -34,6 +34,13 @@ public:
     /** numSamples steps into out, the same values getNextSample would give one by one. */
     void render (float* out, int numSamples) noexcept;
 
+    /** a.render (outA) and b.render (outB) in one loop: two phases advancing side by side instead of
+        one after the other (each step waits for the one before it). The same values. */
+    static void renderPair (WavetableOscillator& a, float* outA, WavetableOscillator& b, float* outB, int numSamples) noexcept;
+
+    /** The same for four oscillators (both channels of two LFOs). */
+    static void renderFour (WavetableOscillator* const (&oscillators)[4], float* const (&outs)[4], int numSamples) noexcept;
+
     int getWaveform() const noexcept { return waveformIndex; }
     float getFrequency() const noexcept { return frequency; }
     double getPhase() const noexcept { return phase; }
@@ -43,6 +50,9 @@ public:
     const float* getTable (int index) const noexcept;
 
 private:
+    template <int N>
+    static void renderTogether (WavetableOscillator* const (&oscillators)[N], float* const (&outs)[N], int numSamples) noexcept;
+
     void updateIncrement() noexcept;
 
     float sampleRate = 0.0f;

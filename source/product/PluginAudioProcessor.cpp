@@ -1,5 +1,7 @@
 #include "product/PluginAudioProcessor.h"
 
+#include <tuple>
+
 #include "utilities/MathUtils.h"
 #include "utilities/NumberParsing.h"
 #include "product/ProductPresetPaths.h"
@@ -267,24 +269,52 @@ void PluginAudioProcessor::updateFilterStageSettings() noexcept
     }
 }
 
-void PluginAudioProcessor::updateDistortionSettings() noexcept
+PluginAudioProcessor::ModulationRoutes PluginAudioProcessor::readModulationRoutes() const noexcept
+{
+    using R = ModulationRoutes;
+    ModulationRoutes routes {};
+    const std::pair<const juce::AudioParameterFloat*, const juce::AudioParameterBool*> targets[R::numTargets] = {
+        { params->driveModDepth, params->driveModSource }, { params->crushModDepth, params->crushModSource },
+        { params->downsampModDepth, params->downsampModSource }, { params->filterFreqModDepth, params->filterFreqModSource },
+        { params->filterResModDepth, params->filterResModSource }
+    };
+
+    for (int t = 0; t < R::numTargets; ++t)
+    {
+        routes.depth[t] = targets[t].first->get() * 0.01f;
+        routes.fromB[t] = targets[t].second->get();
+    }
+
+    return routes;
+}
+
+bool PluginAudioProcessor::ModulationRoutes::takes (bool lfoB) const noexcept
+{
+    for (int t = 0; t < numTargets; ++t)
+        if (fromB[t] == lfoB && depth[t] != 0.0f)
+            return true;
+
+    return false;
+}
+
+void PluginAudioProcessor::updateDistortionSettings (const ModulationRoutes& routes) noexcept
 {
     distortion.setDrive (percent (params->drive));
-    distortion.setDriveModDepth (percent (params->driveModDepth));
+    distortion.setDriveModDepth (routes.depth[ModulationRoutes::drive]);
     distortion.setCharacter (juce::jlimit (0.0f, 1.0f, percent (params->driveCharacter)));
     distortion.setDitherAmount (juce::jlimit (0.0f, 1.0f, percent (params->crushDitherAmount)));
     distortion.setSharedDither (! isOn (params->crushDitherDualMode));
     distortion.setCrush (percent (params->crush));
-    distortion.setCrushModDepth (percent (params->crushModDepth));
+    distortion.setCrushModDepth (routes.depth[ModulationRoutes::crush]);
     distortion.setDownsample (percent (params->downsamp));
-    distortion.setDownsampleModDepth (percent (params->downsampModDepth));
+    distortion.setDownsampleModDepth (routes.depth[ModulationRoutes::downsample]);
     distortion.setJitter (percent (params->downsampJitter));
     distortion.setSharedJitter (! isOn (params->downsampJitterDualMode));
 }
 
-const juce::AudioBuffer<float>& PluginAudioProcessor::modulationBuffer (const juce::AudioParameterBool* source) const noexcept
+const juce::AudioBuffer<float>& PluginAudioProcessor::modulationBuffer (bool fromB) const noexcept
 {
-    return isOn (source) ? lfoBBuffer : lfoABuffer;
+    return fromB ? lfoBBuffer : lfoABuffer;
 }
 
 void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samplesPerBlock)
@@ -366,9 +396,19 @@ void PluginAudioProcessor::resetProcessingState()
     lastSamplePosition = 0;
 }
 
-void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
-                                      LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate,
-                                      int waveformChoice, float phaseDifference, int numSamples) noexcept
+void PluginAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
+{
+    distortion.getBitCrusher().getRandom().setSeed (seed);
+    juce::int64 next = seed;
+
+    for (auto* lfo : { &lfoA, &lfoB })
+        for (int ch = 0; ch < 2; ++ch)
+            lfo->getChannel (ch).getRandom().setOwnSeed (++next);
+}
+
+void PluginAudioProcessor::setUpLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync,
+                                      bool synced, int noteIndex, float freeRate,
+                                      int waveformChoice, float phaseDifference) noexcept
 {
     if (tempoSync.setSync (synced))
         tempoSync.recomputePeriod();
@@ -397,9 +437,6 @@ void PluginAudioProcessor::renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempo
     if (synced)
         if (const auto phase = tempoSync.getPhaseAtPosition (transport))
             lfo.setPhase (*phase);
-
-    lfo.render (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
-    smoothing.process (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 }
 
 void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -443,27 +480,54 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
     dryBuffer.makeCopyOf (buffer, true);
 
     const auto& a = params->lfoA;
-    renderLfo (lfoA, lfoATempoSync, lfoABuffer, lfoASmoothing, isOn (a.sync), indexOf (a.syncedPeriod),
-               a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff), n);
-    lfoADepth.setTargetValue (percent (a.depth));
-    lfoADepth.applyGain (lfoABuffer, n);
+    setUpLfo (lfoA, lfoATempoSync, isOn (a.sync), indexOf (a.syncedPeriod),
+              a.freeRate->get(), indexOf (a.waveform), percent (a.phaseDiff));
 
     const auto& b = params->lfoB;
-    renderLfo (lfoB, lfoBTempoSync, lfoBBuffer, lfoBSmoothing, isOn (b.sync), indexOf (b.syncedPeriod),
-               b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff), n);
+    setUpLfo (lfoB, lfoBTempoSync, isOn (b.sync), indexOf (b.syncedPeriod),
+              b.freeRate->get(), indexOf (b.waveform), percent (b.phaseDiff));
+    StereoComplexLFO::renderBoth (lfoA, lfoABuffer.getWritePointer (0), lfoABuffer.getWritePointer (1),
+                                  lfoB, lfoBBuffer.getWritePointer (0), lfoBBuffer.getWritePointer (1), n);
+
+    // Each LFO through its 1 kHz smoothing, both at once, then its depth. An LFO that no target
+    // takes (and whose depth stands still) leaves its buffer raw: nothing reads it this block. Its
+    // smoothing only follows the input, so that it stands where it should when a target takes it.
+    using R = ModulationRoutes;
+    const auto routes = readModulationRoutes();
+    lfoADepth.setTargetValue (percent (a.depth));
     lfoBDepth.setTargetValue (percent (b.depth));
-    lfoBDepth.applyGain (lfoBBuffer, n);
+    const bool aRead = routes.takes (false) || lfoADepth.isSmoothing();
+    const bool bRead = routes.takes (true) || lfoBDepth.isSmoothing();
+
+    if (aRead && bRead)
+        LfoSmoothingFilter::processPair (lfoASmoothing, lfoABuffer.getWritePointer (0), lfoABuffer.getWritePointer (1),
+                                         lfoBSmoothing, lfoBBuffer.getWritePointer (0), lfoBBuffer.getWritePointer (1), n);
+
+    for (auto [read, smoothing, depth, lfoBuffer] : { std::tuple { aRead, &lfoASmoothing, &lfoADepth, &lfoABuffer },
+                                                      std::tuple { bRead, &lfoBSmoothing, &lfoBDepth, &lfoBBuffer } })
+    {
+        if (! read)
+        {
+            smoothing->follow (lfoBuffer->getReadPointer (0), lfoBuffer->getReadPointer (1), n);
+            continue;
+        }
+
+        if (! (aRead && bRead))
+            smoothing->process (lfoBuffer->getWritePointer (0), lfoBuffer->getWritePointer (1), n);
+
+        depth->applyGain (*lfoBuffer, n);
+    }
 
     updateFilterStageSettings();
-    const auto& freqModulation = modulationBuffer (params->filterFreqModSource);
-    const auto& resModulation = modulationBuffer (params->filterResModSource);
-    const float freqModDepth = percent (params->filterFreqModDepth);
-    const float resModDepth = percent (params->filterResModDepth);
+    const auto& freqModulation = modulationBuffer (routes.fromB[R::filterFreq]);
+    const auto& resModulation = modulationBuffer (routes.fromB[R::filterRes]);
+    const float freqModDepth = routes.depth[R::filterFreq];
+    const float resModDepth = routes.depth[R::filterRes];
     inputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
 
-    updateDistortionSettings();
-    distortion.process (buffer, modulationBuffer (params->driveModSource), modulationBuffer (params->crushModSource),
-                        modulationBuffer (params->downsampModSource));
+    updateDistortionSettings (routes);
+    distortion.process (buffer, modulationBuffer (routes.fromB[R::drive]), modulationBuffer (routes.fromB[R::crush]),
+                        modulationBuffer (routes.fromB[R::downsample]));
 
     outputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
 

@@ -89,6 +89,10 @@ public:
 
     void resetProcessingState();
 
+    /** Seeds the generators that otherwise start from random seeds (the crusher's dither, each LFO
+        channel's own random sequence), for renders that repeat exactly. The plug-in never calls it. */
+    void seedRandomGenerators (juce::int64 seed) noexcept;
+
 private:
     struct Params;
 
@@ -99,11 +103,25 @@ private:
     float getDryGain() const noexcept;
     float getWetGain() const noexcept;
     void updateFilterStageSettings() noexcept;
-    void updateDistortionSettings() noexcept;
-    void renderLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync, juce::AudioBuffer<float>& buffer,
-                    LfoSmoothingFilter& smoothing, bool synced, int noteIndex, float freeRate, int waveformChoice,
-                    float phaseDifference, int numSamples) noexcept;
-    const juce::AudioBuffer<float>& modulationBuffer (const juce::AudioParameterBool* source) const noexcept;
+    /** Each modulation target's depth (0..1) and LFO (B or A), read once per block so that every
+        part of the block sees the same routing. */
+    struct ModulationRoutes
+    {
+        enum Target { drive, crush, downsample, filterFreq, filterRes, numTargets };
+        float depth[numTargets];
+        bool fromB[numTargets];
+
+        /** Whether any target takes the given LFO (a depth of 0 ignores its buffer). */
+        bool takes (bool lfoB) const noexcept;
+    };
+
+    ModulationRoutes readModulationRoutes() const noexcept;
+    void updateDistortionSettings (const ModulationRoutes& routes) noexcept;
+    /** One LFO's sync, rate, waveform and phase for this block (the two then render together). */
+    void setUpLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync,
+                    bool synced, int noteIndex, float freeRate, int waveformChoice,
+                    float phaseDifference) noexcept;
+    const juce::AudioBuffer<float>& modulationBuffer (bool fromB) const noexcept;
 
     static void addSettingsTreeDefaults (juce::ValueTree& settings);
 

@@ -93,7 +93,10 @@ TEST (DistortionEngine, LatencyIsTheSelectedOversamplersAndMatchesTheRenderedDel
 
 }
 
-TEST (DistortionEngine, AllAmountsZeroOnlyRoundsToTheTwentyFourBitGrid)
+// All amounts 0, settled: every stage is at rest and the block comes out exactly as it went in
+// (the crusher at rest no longer rounds to its 24-bit grid, a change of at most 2^-24). Once the
+// crush moves off 0 the grid is back.
+TEST (DistortionEngine, AllAmountsZeroLeaveTheSignalUntouched)
 {
     DistortionEngine engine;
     engine.prepare (fs, 512);
@@ -101,13 +104,18 @@ TEST (DistortionEngine, AllAmountsZeroOnlyRoundsToTheTwentyFourBitGrid)
     render (engine, sine (2048, 100.0, 0.5f), { 512 });   // let the wet gain fade out
 
     const auto input = sine (4096, 997.0, 0.8f);
-    const auto output = render (engine, input, { 512 });
+    const auto output = render (engine, input, { 512, 77, 1, 300 });
 
     for (size_t i = 0; i < input.size(); ++i)
-    {
-        ASSERT_NEAR (output[i], input[i], 0.5f / 8388608.0f + 1.0e-9f) << i;
-        ASSERT_EQ (output[i] * 8388608.0f, std::round (output[i] * 8388608.0f)) << i;
-    }
+        ASSERT_EQ (output[i], input[i]) << i;
+
+    engine.setCrush (1.0e-6f);
+    const auto crushed = render (engine, input, { 512 });
+    const float step = engine.getBitCrusher().getStep (0);
+    EXPECT_GT (step, 1000.0f);
+
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (crushed[i], BitCrusher::quantise (input[i], step)) << i;
 }
 
 TEST (DistortionEngine, OversamplingReducesAliasingOfADrivenSine)

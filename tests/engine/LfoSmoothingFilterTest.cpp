@@ -62,3 +62,93 @@ TEST (LfoSmoothingFilter, CornerAtOneKilohertz)
         peak = std::max (peak, std::abs (l[(size_t) i] - 0.5f));
     EXPECT_NEAR (juce::Decibels::gainToDecibels (peak / 0.25f), -3.01f, 0.05f);
 }
+
+namespace
+{
+// LFO-like input: a slow sine on the left, held random steps on the right (the random LFO).
+void fillLfoLike (std::vector<float>& l, std::vector<float>& r, juce::Random& random, int offset)
+{
+    float held = random.nextFloat();
+
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = 0.5f + 0.5f * (float) std::sin (0.0021 * (double) (offset + (int) i));
+
+        if (random.nextInt (300) == 0)
+            held = random.nextFloat();
+
+        r[i] = held;
+    }
+}
+} // namespace
+
+// Both LFOs' filters side by side give what each gives alone.
+TEST (LfoSmoothingFilter, PairMatchesEachFilterAlone)
+{
+    const float k = std::tan (3141.5928f / 48000.0f);
+    LfoSmoothingFilter pairA, pairB, aloneA, aloneB;
+
+    for (auto* f : { &pairA, &pairB, &aloneA, &aloneB })
+        f->setCoefficients (k);
+
+    juce::Random random (3);
+    int offset = 0;
+
+    for (const int n : { 512, 37, 3, 1000, 1, 64 })
+    {
+        std::vector<float> al ((size_t) n), ar ((size_t) n), bl ((size_t) n), br ((size_t) n);
+        fillLfoLike (al, ar, random, offset);
+        fillLfoLike (bl, br, random, offset + 99);
+        offset += n;
+
+        auto el = al, er = ar, fl = bl, fr = br;
+        aloneA.process (el.data(), er.data(), n);
+        aloneB.process (fl.data(), fr.data(), n);
+        LfoSmoothingFilter::processPair (pairA, al.data(), ar.data(), pairB, bl.data(), br.data(), n);
+
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            ASSERT_EQ (al[i], el[i]) << n << " " << i;
+            ASSERT_EQ (ar[i], er[i]) << n << " " << i;
+            ASSERT_EQ (bl[i], fl[i]) << n << " " << i;
+            ASSERT_EQ (br[i], fr[i]) << n << " " << i;
+        }
+    }
+}
+
+// A filter that only followed its input (nobody read it) continues as one that filtered it all,
+// to within 1e-6 of values up to 1 (rounding of a sum of up to 600 terms at 192 kHz; -120 dB).
+TEST (LfoSmoothingFilter, FollowingLeavesTheStateFilteringWould)
+{
+    for (const double rate : { 44100.0, 48000.0, 192000.0 })
+    {
+        const float k = std::tan (3141.5928f / static_cast<float> (rate));
+        LfoSmoothingFilter filtered, followed;
+        filtered.setCoefficients (k);
+        followed.setCoefficients (k);
+        juce::Random random (8);
+        int offset = 0;
+
+        for (const int n : { 512, 2048, 100, 4096 })
+        {
+            std::vector<float> l ((size_t) n), r ((size_t) n);
+            fillLfoLike (l, r, random, offset);
+            offset += n;
+            auto fl = l, fr = r;
+            filtered.process (fl.data(), fr.data(), n);
+            followed.follow (l.data(), r.data(), n);
+        }
+
+        std::vector<float> l (256), r (256);
+        fillLfoLike (l, r, random, offset);
+        auto fl = l, fr = r;
+        filtered.process (fl.data(), fr.data(), 256);
+        followed.process (l.data(), r.data(), 256);
+
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_NEAR (l[i], fl[i], 1.0e-6f) << rate << " " << i;
+            ASSERT_NEAR (r[i], fr[i], 1.0e-6f) << rate << " " << i;
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace zv::Grelm2;
@@ -546,6 +547,52 @@ TEST (StereoComplexLFO, BlockRenderEqualsPerSampleRendering)
 
         EXPECT_EQ (block.getLastOutput (0), left.back());
         EXPECT_EQ (block.getLastOutput (1), right.back());
+    }
+}
+
+// Two LFOs rendered side by side give what each renders alone: table waveforms at other rates,
+// one stopping, gliding back and restarting, and the random one in either place.
+TEST (StereoComplexLFO, BothTogetherEqualEachAlone)
+{
+    StereoComplexLFO aloneA (0.0f, 0.0f, 1.0f), aloneB (0.0f, 0.0f, 1.0f), togetherA (0.0f, 0.0f, 1.0f), togetherB (0.0f, 0.0f, 1.0f);
+
+    for (auto* lfo : { &aloneA, &aloneB, &togetherA, &togetherB })
+        lfo->prepare (fs48);
+
+    struct Step { int waveformA; float rateA; int waveformB; float rateB; float phaseDiff; int numSamples; };
+    const Step steps[] = {
+        { 0, 3.0f, 1, 0.7f, 0.25f, 512 },
+        { 2, 40.0f, 4, 13.0f, 0.5f, 37 },
+        { 2, 0.0f, 3, 2.0f, 0.5f, 300 },     // A stops and holds
+        { 2, 5.0f, 3, 2.0f, 0.7f, 7 },       // A restarts
+        { 1, 5.0f, 0, 24000.0f, 1.0f, 1000 },
+        { 5, 9.0f, 0, 1.0f, 0.3f, 700 },     // the random one in A
+        { 3, 9.0f, 5, 4.0f, 0.3f, 700 },     // and in B
+        { 0, 1.5f, 4, 0.5f, 0.0f, 2048 },
+    };
+
+    for (const auto& step : steps)
+    {
+        for (auto [lfo, waveform, rate] : { std::tuple { &aloneA, step.waveformA, step.rateA }, std::tuple { &togetherA, step.waveformA, step.rateA },
+                                            std::tuple { &aloneB, step.waveformB, step.rateB }, std::tuple { &togetherB, step.waveformB, step.rateB } })
+        {
+            lfo->setWaveform (waveform);
+            lfo->setRate (rate);
+            lfo->setPhaseDifference (step.phaseDiff);
+        }
+
+        const auto n = (size_t) step.numSamples;
+        std::vector<float> al (n), ar (n), bl (n), br (n), tal (n), tar (n), tbl (n), tbr (n);
+        aloneA.render (al.data(), ar.data(), step.numSamples);
+        aloneB.render (bl.data(), br.data(), step.numSamples);
+        StereoComplexLFO::renderBoth (togetherA, tal.data(), tar.data(), togetherB, tbl.data(), tbr.data(), step.numSamples);
+
+        EXPECT_EQ (al, tal) << step.waveformA << " " << step.rateA;
+        EXPECT_EQ (ar, tar) << step.waveformA << " " << step.rateA;
+        EXPECT_EQ (bl, tbl) << step.waveformB << " " << step.rateB;
+        EXPECT_EQ (br, tbr) << step.waveformB << " " << step.rateB;
+        EXPECT_EQ (togetherA.getLastOutput (1), ar.back());
+        EXPECT_EQ (togetherB.getLastOutput (0), bl.back());
     }
 }
 

@@ -1,8 +1,11 @@
+#include "engine/CpuDispatch.h"
 #include "engine/VectorMath.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace zv::Grelm2
 {
@@ -32,6 +35,46 @@ TEST (VectorMath, ExpAndPowStayWithinAFewUlpOfTheLibrary)
     EXPECT_EQ (vmath::powPositive (0.0f, 0.8f), 0.0f);
     EXPECT_EQ (vmath::exp2 (0.0f), 1.0f);
     EXPECT_EQ (vmath::exp2 (4.0f), 16.0f);
+}
+
+// The kernels' division (the reciprocal estimate and a Newton step), in the build this process
+// runs (CTest runs it under each): within 3 ulp over the range the kernels divide in, from the
+// clipper's denominators (12 and up) to normalisers near 1e-6 and the extremes of its contract.
+TEST (VectorMath, QuotientStaysWithinThreeUlpOfTheDivision)
+{
+    std::vector<float> a, b;
+
+    for (float x = 1.0e-6f; x < 1.0e19f; x *= 1.0137f)
+        for (float y : { 1.0f, 12.0f, 0.3f, 1.7e-4f })
+        {
+            a.push_back (y);
+            b.push_back (x);
+            a.push_back (x);
+            b.push_back (x + 12.0f);
+        }
+
+    for (float x : { 0x1.0p-100f, 0x1.fffffep99f, 1.0f, 0.75f, 1.0e-6f })
+    {
+        a.push_back (1.0f);
+        b.push_back (x);
+    }
+
+    std::vector<float> q (a.size());
+    const auto& kernels = kernels::active();
+    kernels.quotients (a.data(), b.data(), q.data(), (int) a.size());
+
+    double worstUlp = 0.0;
+
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const double exact = (double) a[i] / (double) b[i];
+        const double ulp = std::ldexp (1.0, std::ilogb ((float) exact) - 23);
+        const double error = std::abs ((double) q[i] - exact) / ulp;
+        worstUlp = std::max (worstUlp, error);
+        ASSERT_LE (error, 3.0) << a[i] << " / " << b[i] << " gave " << q[i] << " (" << kernels.name << ")";
+    }
+
+    RecordProperty ("worst_ulp", std::to_string (worstUlp));
 }
 
 TEST (VectorMath, ZeroNonFiniteReplacesOnlyNanAndInfinity)
