@@ -288,10 +288,10 @@ PluginAudioProcessor::ModulationRoutes PluginAudioProcessor::readModulationRoute
     return routes;
 }
 
-bool PluginAudioProcessor::ModulationRoutes::takes (bool lfoB) const noexcept
+bool PluginAudioProcessor::ModulationRoutes::takes (bool fromLfoB) const noexcept
 {
     for (int t = 0; t < numTargets; ++t)
-        if (fromB[t] == lfoB && depth[t] != 0.0f)
+        if (fromB[t] == fromLfoB && depth[t] != 0.0f)
             return true;
 
     return false;

@@ -112,7 +112,7 @@ private:
         bool fromB[numTargets];
 
         /** Whether any target takes the given LFO (a depth of 0 ignores its buffer). */
-        bool takes (bool lfoB) const noexcept;
+        bool takes (bool fromLfoB) const noexcept;
     };
 
     ModulationRoutes readModulationRoutes() const noexcept;

@@ -127,7 +127,8 @@ juce::int64 predict (const std::vector<juce::int64>& q, int i, int order)
     return order == 0 ? 0 : (order == 1 ? a : 2 * a - b);
 }
 
-juce::uint32 zigzag (juce::int64 v) { return (juce::uint32) ((v << 1) ^ (v >> 63)); }
+// Shifted as unsigned: a left shift of a negative number is undefined before C++20.
+juce::uint32 zigzag (juce::int64 v) { return (juce::uint32) (((juce::uint64) v << 1) ^ (juce::uint64) (v >> 63)); }
 juce::int64 unzigzag (juce::uint32 u) { return (juce::int64) (u >> 1) ^ -(juce::int64) (u & 1); }
 } // namespace
 
