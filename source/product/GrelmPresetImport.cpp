@@ -4,6 +4,7 @@
 #include "platform/DataFolders.h"
 #include "presets/FolderScan.h"
 #include "utilities/NewFileWriter.h"
+#include "utilities/NumberParsing.h"
 #include "utilities/SafeXml.h"
 
 #include <cmath>
@@ -36,8 +37,10 @@ namespace
         attributes' order in the result. */
     void convertParameters (juce::XmlElement& p)
     {
-        const auto number = [&p] (const juce::String& id) { return p.getDoubleAttribute (id, 0.0); };
-        const auto integer = [&p] (const juce::String& id) { return p.getIntAttribute (id, 0); };
+        // Outside text: JUCE's own readers overflow on long exponents and digit runs. What is no finite
+        // number, or no int, reads as 0, as a missing attribute does.
+        const auto number = [&p] (const juce::String& id) { return pluginCore::parseFiniteDouble (p.getStringAttribute (id)).value_or (0.0); };
+        const auto integer = [&p] (const juce::String& id) { return pluginCore::parseInt (p.getStringAttribute (id)).value_or (0); };
         const auto setText = [&p] (const juce::String& id, double value) { p.setAttribute (id, juce::String (value)); };
         const auto setDouble = [&p] (const juce::String& id, double value) { p.setAttribute (id, value); };
 

@@ -1,5 +1,7 @@
 #include "update/HttpGet.h"
 
+#include "utilities/Utf8.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -194,7 +196,7 @@ std::optional<juce::String> bodyAsText (const juce::MemoryBlock& body)
         return juce::String();
 
     if (size > static_cast<std::size_t> (std::numeric_limits<int>::max())
-        || ! juce::CharPointer_UTF8::isValidString (data, static_cast<int> (size)))
+        || ! isValidUtf8 (data, size))
         return std::nullopt;
 
     return juce::String::fromUTF8 (data, static_cast<int> (size));
