@@ -20,25 +20,27 @@ GrelmPresetConverter::GrelmPresetConverter (PluginAudioProcessor& processor, Imp
 
 GrelmPresetConverter::~GrelmPresetConverter()
 {
-    // The run checks between files: the file in progress is finished first. Never stopped by force
-    // (JUCE's stopThread kills a thread that outlasts its time-out): a killed write could leave half a
-    // preset behind. Each file is small and read with a size cap, so the wait is short.
+    // The run looks at the request while listing and between files, so it ends within one file.
+    // Never stopped by force (JUCE's stopThread kills a thread that outlasts its time-out): a killed
+    // write could leave half a preset behind.
     signalThreadShouldExit();
     waitForThreadToExit (-1);
 }
 
+bool GrelmPresetConverter::stopWithin (int milliseconds)
+{
+    signalThreadShouldExit();
+    return waitForThreadToExit (milliseconds);
+}
+
 void GrelmPresetConverter::run()
 {
-    int filesDone = 0;
-
     const auto result = importPresets (
-        folders, stamp, [this] (double done) { setProgress (done); },
-        [this, &filesDone]
+        folders, stamp, [this] (double done) { setProgress (done); }, [this] { return threadShouldExit(); },
+        [this] (int index)
         {
             if (beforeEachFile)
-                beforeEachFile (filesDone);
-            ++filesDone;
-            return threadShouldExit();
+                beforeEachFile (index);
         });
 
     const juce::ScopedLock lock (summaryLock);
@@ -94,8 +96,33 @@ GrelmPresetConverterComponent::GrelmPresetConverterComponent (PluginAudioProcess
 
 GrelmPresetConverterComponent::~GrelmPresetConverterComponent()
 {
-    if (converter != nullptr)
-        converter->removeChangeListener (this);
+    if (converter == nullptr)
+        return;
+
+    converter->removeChangeListener (this);
+
+    // Closing waits at most a second. A worker still inside one file after that (a disk that does
+    // not answer) finishes on its own; its object goes once it has.
+    if (! converter->stopWithin (1000))
+        releaseWhenFinished (std::move (converter));
+}
+
+void GrelmPresetConverterComponent::releaseWhenFinished (std::unique_ptr<GrelmPresetConverter> running)
+{
+    std::shared_ptr<GrelmPresetConverter> kept (running.release());
+
+    struct Check
+    {
+        std::shared_ptr<GrelmPresetConverter> converter;
+
+        void operator()() const
+        {
+            if (converter->isThreadRunning())
+                juce::Timer::callAfterDelay (100, *this);
+        }
+    };
+
+    juce::Timer::callAfterDelay (100, Check { std::move (kept) });
 }
 
 juce::Array<juce::File> GrelmPresetConverterComponent::findPresetsToImport() const

@@ -16,8 +16,8 @@ namespace zv::Grelm2
 {
 /** The worker of the import: a thread behind a modal progress window (a bar, no cancel button) that
     converts every earlier preset without a counterpart into the user presets folder. When the thread
-    ends, the window closes and a change message goes out. Destroying it asks the thread to stop (it
-    stops between two files) and waits for the file in progress; the thread is never killed. */
+    ends, the window closes and a change message goes out. A stop request is looked at while listing
+    and between files; destroying it waits for the file in progress; the thread is never killed. */
 class GrelmPresetConverter : public juce::ThreadWithProgressWindow,
                              public juce::ChangeBroadcaster
 {
@@ -28,6 +28,9 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+
+    /** Asks the run to stop and waits for it this long; false when it still runs. */
+    bool stopWithin (int milliseconds);
 
     /** What the last run did (complete once the change message went out). */
     ImportSummary getSummary() const;
@@ -85,6 +88,8 @@ public:
     static juce::String getProgressTitle();
 
 private:
+    static void releaseWhenFinished (std::unique_ptr<GrelmPresetConverter> running);
+
     pluginCore::PluginGlobalSettings settings;
     PluginAudioProcessor& processor;
     ImportFolders folders;

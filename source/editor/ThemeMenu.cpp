@@ -2,39 +2,130 @@
 
 #include "framework/PresetActionsMenu.h"
 #include "product/SystemKeyState.h"
+#include "utilities/SharedInstance.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace zv::Grelm2
 {
-ThemeMenuItemComponent::ThemeMenuItemComponent (const juce::String& nameToShow, ThemeColours coloursToShow, bool isTicked,
+/** One timer for every entry in a menu window: a menu may hold thousands of themes, and a timer
+    each would make JUCE's timer queue work through all of them on every tick. The keys are read once
+    per tick. */
+class ThemeMenuItemComponent::Ticker : private juce::Timer
+{
+public:
+    ~Ticker() override { stopTimer(); }
+
+    void add (ThemeMenuItemComponent& entry)
+    {
+        entries.add (&entry);
+
+        if (! isTimerRunning())
+            startTimer (33);
+    }
+
+    void remove (ThemeMenuItemComponent& entry)
+    {
+        entries.removeFirstMatchingValue (&entry);
+
+        if (entries.isEmpty())
+            stopTimer();
+    }
+
+private:
+    void timerCallback() override
+    {
+        const auto& keys = getKeyState();
+        const bool arrowKeyDown = keys.isKeyDown (platform::KeyState::Key::up) || keys.isKeyDown (platform::KeyState::Key::down);
+
+        // A preview repaints the editor, which may take entries out of their menus: each is polled only
+        // while it is still here.
+        const auto polled = entries;
+
+        for (auto* entry : polled)
+            if (entries.contains (entry))
+                entry->poll (arrowKeyDown);
+    }
+
+    juce::Array<ThemeMenuItemComponent*> entries;
+};
+
+ThemeMenuItemComponent::ThemeMenuItemComponent (const juce::String& nameToShow, ColourSource coloursToShow, bool isTicked,
                                                 std::function<void()> arrowKey, std::function<void()> mouseActivityCallback,
                                                 std::function<bool()> canPreviewCallback, std::function<void()> preview)
     : juce::PopupMenu::CustomComponent (true),
       name (nameToShow),
-      colours (coloursToShow),
+      colourSource (std::move (coloursToShow)),
       ticked (isTicked),
       onArrowKey (std::move (arrowKey)),
       onMouseActivity (std::move (mouseActivityCallback)),
       canPreview (std::move (canPreviewCallback)),
       onPreview (std::move (preview))
 {
-    startTimer (33);
+}
+
+ThemeMenuItemComponent::ThemeMenuItemComponent (const juce::String& nameToShow, ThemeColours coloursToShow, bool isTicked,
+                                                std::function<void()> arrowKey, std::function<void()> mouseActivityCallback,
+                                                std::function<bool()> canPreviewCallback, std::function<void()> preview)
+    : ThemeMenuItemComponent (nameToShow, ColourSource ([coloursToShow] { return std::optional<ThemeColours> (coloursToShow); }),
+                              isTicked, std::move (arrowKey), std::move (mouseActivityCallback), std::move (canPreviewCallback),
+                              std::move (preview))
+{
 }
 
 ThemeMenuItemComponent::~ThemeMenuItemComponent()
 {
-    stopTimer();
+    detach();
+}
+
+void ThemeMenuItemComponent::updatePolling()
+{
+    const bool shouldPoll = ! detached && getParentComponent() != nullptr;
+
+    if (shouldPoll && ticker == nullptr)
+    {
+        ticker = pluginCore::getSharedWhileHeld<Ticker>();
+        ticker->add (*this);
+    }
+    else if (! shouldPoll && ticker != nullptr)
+    {
+        ticker->remove (*this);
+        ticker.reset();
+    }
+}
+
+void ThemeMenuItemComponent::parentHierarchyChanged()
+{
+    updatePolling();
 }
 
 void ThemeMenuItemComponent::detach()
 {
-    stopTimer();
+    detached = true;
+    updatePolling();
     onArrowKey = nullptr;
     onMouseActivity = nullptr;
     canPreview = nullptr;
     onPreview = nullptr;
+}
+
+ThemeColours ThemeMenuItemComponent::getColours()
+{
+    return hasColours() ? *colours : ThemeColours {};
+}
+
+bool ThemeMenuItemComponent::hasColours()
+{
+    if (! coloursRead)
+    {
+        coloursRead = true;
+
+        if (colourSource)
+            colours = colourSource();
+    }
+
+    return colours.has_value();
 }
 
 void ThemeMenuItemComponent::mouseActivity()
@@ -50,8 +141,12 @@ void ThemeMenuItemComponent::mouseExit (const juce::MouseEvent&) { mouseActivity
 void ThemeMenuItemComponent::poll()
 {
     const auto& keys = getKeyState();
+    poll (keys.isKeyDown (platform::KeyState::Key::up) || keys.isKeyDown (platform::KeyState::Key::down));
+}
 
-    if ((keys.isKeyDown (platform::KeyState::Key::up) || keys.isKeyDown (platform::KeyState::Key::down)) && onArrowKey)
+void ThemeMenuItemComponent::poll (bool arrowKeyDown)
+{
+    if (arrowKeyDown && onArrowKey)
         onArrowKey();
 
     const auto highlighted = isItemHighlighted();
@@ -94,12 +189,15 @@ void ThemeMenuItemComponent::paint (juce::Graphics& g)
     g.drawText (name, juce::roundToInt (strip + 8.0f), 0, juce::roundToInt (juce::jmax (w - strip - 16.0f, 0.0f)),
                 juce::roundToInt (h), juce::Justification::centredLeft, true);
 
+    if (! hasColours())
+        return;
+
     const auto r = w - strip;
     const auto d = juce::jmin (34.0f, r);
     auto x = strip + r - d + d / 2.0f - 15.0f;
     const auto y = h / 2.0f - 4.0f;
 
-    for (const auto colour : { colours.mainColour, colours.lfoAColour, colours.lfoBColour })
+    for (const auto colour : { colours->mainColour, colours->lfoAColour, colours->lfoBColour })
     {
         g.setColour (juce::Colours::black.withAlpha (static_cast<juce::uint8> (89)));
         g.fillEllipse (x - 0.8f, y - 0.8f, 9.6f, 9.6f);
@@ -193,7 +291,8 @@ void ThemeMenuController::revertPreview()
 }
 
 //==============================================================================
-pluginCore::MenuData::ComponentFactory ThemeMenuController::makeItemFactory (const juce::String& itemName, ThemeColours itemColours,
+pluginCore::MenuData::ComponentFactory ThemeMenuController::makeItemFactory (const juce::String& itemName,
+                                                                            ThemeMenuItemComponent::ColourSource itemColours,
                                                                             bool ticked,
                                                                             std::function<void (ThemeMenuController&)> preview)
 {
@@ -242,15 +341,22 @@ void ThemeMenuController::addThemeItems (pluginCore::MenuData& menu, const juce:
         items.push_back ({ id, file.getFullPathName() });
 
         const auto ticked = file.getFullPathName().equalsIgnoreCase (current.file);
-        ThemeColours colours;
+        // Read once, by whichever entry made of this menu is drawn first.
+        const auto readColours = [file, known = std::make_shared<std::optional<std::optional<ThemeColours>>>()]
+        {
+            if (! known->has_value())
+            {
+                ThemeColours colours;
+                *known = ThemesManager::parseThemeFile (file, colours) ? std::optional<ThemeColours> (colours) : std::nullopt;
+            }
 
-        if (ThemesManager::parseThemeFile (file, colours))
-            menu.addCustomItem (id, itemName,
-                                makeItemFactory (itemName, colours, ticked,
-                                                 [file] (ThemeMenuController& c) { c.previewThemeFile (file); }),
-                                ticked);
-        else
-            menu.addItem (id, itemName, true, ticked);
+            return **known;
+        };
+
+        menu.addCustomItem (id, itemName,
+                            makeItemFactory (itemName, readColours, ticked,
+                                             [file] (ThemeMenuController& c) { c.previewThemeFile (file); }),
+                            ticked);
     }
 }
 
@@ -266,7 +372,9 @@ void ThemeMenuController::rebuildThemesSubMenu (pluginCore::MenuData& parent, in
     pluginCore::MenuData themes;
     const auto defaultName = TRANS ("Default");
     themes.addCustomItem (defaultItemId, defaultName,
-                          makeItemFactory (defaultName, themesManager.getDefaultColours(), current.name.isEmpty(),
+                          makeItemFactory (defaultName,
+                                           [colours = themesManager.getDefaultColours()] { return std::optional<ThemeColours> (colours); },
+                                           current.name.isEmpty(),
                                            [] (ThemeMenuController& c) { c.previewDefault(); }),
                           current.name.isEmpty());
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zv::pluginCore
@@ -17,13 +18,22 @@ class PresetActionsMenu;
 namespace zv::Grelm2
 {
 /** One entry of the "Theme" sub-menu: the theme's name and its three colour dots, a mark at the left
-    when it is the theme in force. Every 33 ms it looks at the arrow keys (through the replaceable key
-    state: the menu window keeps key events from its items) and, when the keyboard brought the
-    highlight onto it, asks for a live preview. */
-class ThemeMenuItemComponent : public juce::PopupMenu::CustomComponent,
-                               private juce::Timer
+    when it is the theme in force. While it is in a menu window, it looks every 33 ms at the arrow keys
+    (through the replaceable key state: the menu window keeps key events from its items) and, when the
+    keyboard brought the highlight onto it, asks for a live preview.
+
+    A theme file's colours are read when the entry is first drawn, not when the menu is built: a folder
+    of thousands of themes costs nothing until they are seen. A file that is no theme (any more) shows
+    its name without dots. */
+class ThemeMenuItemComponent : public juce::PopupMenu::CustomComponent
 {
 public:
+    /** Reads the colours when they are first needed; nothing when the file is no theme. */
+    using ColourSource = std::function<std::optional<ThemeColours>()>;
+
+    ThemeMenuItemComponent (const juce::String& name, ColourSource colours, bool ticked,
+                            std::function<void()> onArrowKey, std::function<void()> onMouseActivity,
+                            std::function<bool()> canPreview, std::function<void()> onPreview);
     ThemeMenuItemComponent (const juce::String& name, ThemeColours colours, bool ticked,
                             std::function<void()> onArrowKey, std::function<void()> onMouseActivity,
                             std::function<bool()> canPreview, std::function<void()> onPreview);
@@ -34,29 +44,40 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics& g) override;
     void getIdealSize (int& idealWidth, int& idealHeight) override;
+    void parentHierarchyChanged() override;
 
-    /** One look at the keys and the highlight; the timer calls it every 33 ms. */
+    /** One look at the keys and the highlight; the entries' shared timer calls it every 33 ms. */
     void poll();
+    void poll (bool arrowKeyDown);
 
-    /** Stops the timer and forgets the callbacks: the controller they reach is going. */
+    /** Stops the polling and forgets the callbacks: the controller they reach is going. */
     void detach();
 
-    bool isPolling() const noexcept { return isTimerRunning(); }
+    /** Polled while it sits in a menu window (it has a parent) and is not detached. */
+    bool isPolling() const noexcept { return ticker != nullptr; }
     const juce::String& getThemeName() const noexcept { return name; }
-    const ThemeColours& getColours() const noexcept { return colours; }
+    /** The colours (read on first use); the default colours of a plain juce::Colour when it is no theme. */
+    ThemeColours getColours();
+    bool hasColours();
     bool isTicked() const noexcept { return ticked; }
 
+    class Ticker;
+
 private:
-    void timerCallback() override { poll(); }
     void mouseActivity();
+    void updatePolling();
 
     juce::String name;
-    ThemeColours colours;
+    ColourSource colourSource;
+    std::optional<ThemeColours> colours;
+    bool coloursRead = false;
     bool ticked = false;
     bool wasHighlighted = false;
+    bool detached = false;
     std::function<void()> onArrowKey, onMouseActivity;
     std::function<bool()> canPreview;
     std::function<void()> onPreview;
+    std::shared_ptr<Ticker> ticker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemeMenuItemComponent)
 };
@@ -117,7 +138,8 @@ public:
 private:
     void addThemeItems (pluginCore::MenuData& menu, const juce::Array<juce::File>& files, int& nextItemId,
                         const Theme& current);
-    pluginCore::MenuData::ComponentFactory makeItemFactory (const juce::String& name, ThemeColours colours, bool ticked,
+    pluginCore::MenuData::ComponentFactory makeItemFactory (const juce::String& name,
+                                                           ThemeMenuItemComponent::ColourSource colours, bool ticked,
                                                            std::function<void (ThemeMenuController&)> preview);
     void themeChanged();
 

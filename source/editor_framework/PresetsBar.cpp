@@ -47,7 +47,6 @@ void PresetsBar::initialise()
     addAndMakeVisible (nameButton);
 
     presetsManager.addListener (this);
-    rebuildPresetsMenu();
     colourChanged();
     triggerAsyncUpdate();
 }
@@ -65,13 +64,16 @@ void PresetsBar::setCompactMenu (bool shouldBeCompact)
         return;
 
     compactMenu = shouldBeCompact;
-    rebuildPresetsMenu();
+
+    if (menuBuilds > 0)
+        rebuildPresetsMenu();
 }
 
 void PresetsBar::rebuildPresetsMenu()
 {
     const bool hasManual = processor != nullptr && ! processor->getManualURL().isEmpty();
     presetsMenu = buildPresetsMenu (PresetsMenuInputs::from (presetsManager, compactMenu, hasManual));
+    ++menuBuilds;
 }
 
 juce::PopupMenu::Options PresetsBar::menuOptions()
@@ -140,6 +142,9 @@ void PresetsBar::buttonClicked (juce::Button* button)
     const int direction = button == &nextButton ? 1 : (button == &previousButton ? -1 : 0);
     if (direction == 0)
         return;
+
+    if (menuBuilds == 0)
+        rebuildPresetsMenu();
 
     const auto file = presetsMenu.getNeighbour (presetsManager.getCurrentPresetFile(), direction);
     if (file.getFullPathName().isNotEmpty())

@@ -64,13 +64,18 @@ public:
     PresetsBar (PresetsManager& manager, juce::UndoManager* undoManager);
     ~PresetsBar() override;
 
-    /** Compact: the menu lists only presets (the header's menu offers the actions). Rebuilds the menu. */
+    /** Compact: the menu lists only presets (the header's menu offers the actions). Rebuilds a menu
+        that was built. */
     void setCompactMenu (bool shouldBeCompact);
     bool isCompactMenu() const noexcept { return compactMenu; }
 
-    /** Builds the menu and the previous/next list afresh from the folders. */
+    /** Builds the menu and the previous/next list afresh from the folders. The bar builds them when
+        the menu opens, and on the first previous or next before that: a bar that is only shown walks
+        no folder. */
     void rebuildPresetsMenu();
     const PresetsMenu& getPresetsMenu() const noexcept { return presetsMenu; }
+    /** How often the folders were walked for the menu. */
+    int getMenuBuildCount() const noexcept { return menuBuilds; }
 
     void showPresetsMenu();
     void showRightClickMenu();
@@ -113,6 +118,7 @@ private:
     juce::DrawableButton previousButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     juce::DrawableButton nextButton { {}, juce::DrawableButton::ImageOnButtonBackground };
     bool compactMenu = false;
+    int menuBuilds = 0;
     PopupMenuGuard menus { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsBar)

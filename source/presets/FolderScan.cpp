@@ -1,93 +1,12 @@
 #include "presets/FolderScan.h"
 
 #include "utilities/FileSystem.h"
-
-#include <set>
-#include <vector>
+#include "utilities/FolderListing.h"
 
 namespace zv::pluginCore
 {
 namespace
 {
-    /** Remembers the real folders already walked. */
-    class VisitedFolders
-    {
-    public:
-        /** False when the folder was seen before (or cannot be resolved). */
-        bool add (const juce::File& folder)
-        {
-            const auto canonical = FileSystem::getCanonicalFile (folder);
-
-            if (canonical == juce::File())
-                return false;
-
-            return visited.insert (canonical.getFullPathName()).second;
-        }
-
-    private:
-        std::set<juce::String> visited;
-    };
-
-    juce::Array<juce::File> listChildren (const juce::File& folder)
-    {
-        return folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
-    }
-
-    /** Visits the children of every folder below start once (so link loops end). The visitor says
-        whether a child is a match and may name a folder to enter when the walk is recursive. */
-    template <typename Visitor>
-    bool walkFolders (const juce::File& start, bool recursive, Visitor&& visit)
-    {
-        VisitedFolders visited;
-        std::vector<juce::File> pending { start };
-
-        while (! pending.empty())
-        {
-            const auto folder = pending.back();
-            pending.pop_back();
-
-            if (! visited.add (folder))
-                continue;
-
-            for (const auto& child : listChildren (folder))
-            {
-                juce::File folderToEnter;
-
-                if (visit (child, folderToEnter))
-                    return true;
-
-                if (recursive && folderToEnter != juce::File())
-                    pending.push_back (folderToEnter);
-            }
-        }
-
-        return false;
-    }
-
-    bool containsFileWithExtension (const juce::File& start, const juce::String& extension, bool recursive)
-    {
-        return walkFolders (start, recursive, [&] (const juce::File& child, juce::File& folderToEnter) {
-            const auto resolved = resolveShortcut (child);
-
-            if (resolved.hasFileExtension (extension))
-                return true;
-
-            if (resolved.isDirectory())
-                folderToEnter = resolved;
-
-            return false;
-        });
-    }
-
-    bool containsFolder (const juce::File& folder)
-    {
-        for (const auto& child : listChildren (folder))
-            if (resolveShortcut (child).isDirectory())
-                return true;
-
-        return false;
-    }
-
     bool matchesAnyPattern (const juce::String& name, const juce::StringArray& patterns)
     {
         for (const auto& pattern : patterns)
@@ -97,29 +16,31 @@ namespace
         return false;
     }
 
-    bool walkFindsMatch (const juce::File& start, int whatToLookFor, bool recursive, const juce::String& wildcard)
+    FolderWalkLimits limitsFor (bool recursive)
     {
-        const bool wantFiles = (whatToLookFor & juce::File::findFiles) != 0;
-        const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
-        const bool skipHidden = (whatToLookFor & juce::File::ignoreHiddenFiles) != 0;
-        const auto patterns = juce::StringArray::fromTokens (wildcard, ";", "");
+        FolderWalkLimits limits;
 
-        return walkFolders (start, recursive, [&] (const juce::File& child, juce::File& folderToEnter) {
-            if ((skipHidden && child.isHidden()) || ! child.exists()) // a link that leads nowhere is nothing
-                return false;
+        if (! recursive)
+            limits.maxDepth = 0;
 
-            const bool isFolder = child.isDirectory();
+        return limits;
+    }
 
-            if ((isFolder ? wantFolders : wantFiles) && matchesAnyPattern (child.getFileName(), patterns))
-                return true;
-
-            if (isFolder)
-                folderToEnter = child;
-
-            return false;
-        });
+    /** True when the walk stopped at an entry the test accepted. */
+    template <typename Test>
+    bool walkFinds (const juce::File& start, bool recursive, Test&& test)
+    {
+        return walkFolderTree (start, limitsFor (recursive),
+                               [&test] (const FolderEntry& entry, const juce::File& file) { return test (entry, file); })
+            .stopped;
     }
 } // namespace
+
+bool isFileWithExtension (const FolderEntry& entry, const juce::File& file, const juce::String& extension)
+{
+    // Behind a link, the target's name counts.
+    return entry.isFile() && (entry.isLink ? resolveShortcut (file) : file).hasFileExtension (extension);
+}
 
 bool isShortcut (const juce::File& file)
 {
@@ -146,11 +67,24 @@ bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool re
     const bool wantFolders = (whatToLookFor & juce::File::findDirectories) != 0;
 
     if (wildcard != "*" && wantFiles)
-        return containsFileWithExtension (start, wildcard.removeCharacters ("*"), recursive);
+    {
+        const auto extension = wildcard.removeCharacters ("*");
+        return walkFinds (start, recursive, [&extension] (const FolderEntry& entry, const juce::File& file) {
+            return isFileWithExtension (entry, file, extension);
+        });
+    }
 
     if (wantFolders && ! wantFiles)
-        return containsFolder (start);
+        return walkFinds (start, false, [] (const FolderEntry& entry, const juce::File&) { return entry.isFolder(); });
 
-    return walkFindsMatch (start, whatToLookFor, recursive, wildcard);
+    const bool skipHidden = (whatToLookFor & juce::File::ignoreHiddenFiles) != 0;
+    const auto patterns = juce::StringArray::fromTokens (wildcard, ";", "");
+
+    return walkFinds (start, recursive, [&] (const FolderEntry& entry, const juce::File&) {
+        if (entry.kind == FolderEntry::Kind::other || (skipHidden && entry.isHidden()))
+            return false;
+
+        return (entry.isFolder() ? wantFolders : wantFiles) && matchesAnyPattern (entry.name, patterns);
+    });
 }
 } // namespace zv::pluginCore

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utilities/FolderListing.h"
+
 #include <juce_core/juce_core.h>
 
 namespace zv::pluginCore
@@ -11,9 +13,12 @@ namespace zv::pluginCore
       ".zvpreset"); links are followed and hidden entries count.
     - Folders only: a direct child that is (or links to) a folder; no recursion.
     - Otherwise: a walk matching names against the wildcard.
-    Links to folders are followed, and each real folder is visited once, so a link that points back up
-    the tree cannot make the walk loop. */
+    The walk is a bounded one (see walkFolderTree): each real folder is entered once, so links that
+    point back up the tree cannot make it loop, and names that are not valid UTF-8 are skipped. */
 bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool recursive, const juce::String& wildcard);
+
+/** A listed file (or link to one) with the extension; behind a link, the name of what it leads to counts. */
+bool isFileWithExtension (const FolderEntry& entry, const juce::File& file, const juce::String& extension);
 
 /** Windows shell shortcuts have the extension ".lnk". */
 bool isShortcut (const juce::File& file);

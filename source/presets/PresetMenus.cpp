@@ -3,86 +3,122 @@
 #include "platform/Launcher.h"
 #include "presets/FolderScan.h"
 #include "presets/PresetsManager.h"
-#include "utilities/FileSystem.h"
+#include "utilities/FolderListing.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace zv::pluginCore
 {
 namespace
 {
-    bool folderContainsPresets (const PresetPaths& paths, const juce::File& folder)
-    {
-        return containsMatchingFiles (folder, juce::File::findFiles, true, "*" + paths.presetFileExtension);
-    }
-
     bool isSameFolder (const juce::File& a, const juce::File& b)
     {
         return a.getFullPathName().isNotEmpty() && a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
     }
 
-    void sortFolderLevel (juce::Array<juce::File>& children, const juce::File& folder, const PresetPaths& paths)
+    /** Which folders of one walk hold a preset at any depth (hidden ones and those behind links
+        included), found in one pass over the tree. */
+    class PresetFolders
     {
-        const auto natural = [] (const juce::File& a, const juce::File& b) { return compareFilesNaturally (false, a, b) < 0; };
-
-        if (! isSameFolder (folder, paths.factoryPresetsFolder))
+    public:
+        PresetFolders (const FolderTree& tree, const juce::String& extension) : presetExtension (extension)
         {
-            std::sort (children.begin(), children.end(), natural);
-            return;
+            holds (tree.top);
         }
 
-        const auto factoryPath = paths.factoryPresetsFolder.getFullPathName();
-        std::sort (children.begin(), children.end(), [&] (const juce::File& a, const juce::File& b) {
-            const bool aLegacy = isLegacyPresetFolder (factoryPath, a);
-            const bool bLegacy = isLegacyPresetFolder (factoryPath, b);
-            return aLegacy == bLegacy ? natural (a, b) : bLegacy;
-        });
-    }
-
-    /** The real folders on the way down, so that a link back up the tree is not entered again. */
-    using FolderPath = juce::StringArray;
-
-    juce::String realPath (const juce::File& folder)
-    {
-        const auto canonical = FileSystem::getCanonicalFile (folder);
-        return canonical != juce::File() ? canonical.getFullPathName() : folder.getFullPathName();
-    }
-
-    void addFolderLevel (MenuData& menu, const juce::File& folder, const PresetsMenuInputs& inputs, int& nextItemId,
-                         juce::StringArray& presetFiles, FolderPath& ancestors)
-    {
-        const auto real = realPath (folder);
-        ancestors.add (real);
-
-        const auto& paths = inputs.paths;
-        auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*");
-        sortFolderLevel (children, folder, paths);
-
-        const bool isFactoryTop = isSameFolder (folder, paths.factoryPresetsFolder);
-
-        for (const auto& child : children)
+        bool contains (const FolderTree::Node* node) const
         {
-            if (child.isDirectory())
+            const auto found = folders.find (node);
+            return found != folders.end() && found->second;
+        }
+
+    private:
+        bool holds (const FolderTree::Node& node)
+        {
+            bool result = false;
+
+            for (const auto& entry : node.entries)
             {
-                // A link back to a folder on the way down would repeat the tree without end.
-                if (ancestors.contains (realPath (child)) || ! folderContainsPresets (paths, child))
+                if (entry.contents != nullptr)
+                    result = holds (*entry.contents) || result;
+                else if (isFileWithExtension (entry.entry, entry.file, presetExtension))
+                    result = true;
+            }
+
+            folders[&node] = result;
+            return result;
+        }
+
+        juce::String presetExtension;
+        std::unordered_map<const FolderTree::Node*, bool> folders;
+    };
+
+    struct MenuBuild
+    {
+        const PresetsMenuInputs& inputs;
+        const PresetFolders& presetFolders;
+        int& nextItemId;
+        juce::StringArray& presetFiles;
+    };
+
+    void addFolderLevel (MenuData& menu, const FolderTree::Node& node, bool isFactoryTop, MenuBuild& build)
+    {
+        const auto& paths = build.inputs.paths;
+
+        // Entries come in natural order of their names; in the factory folder "Legacy" goes last.
+        std::vector<const FolderTree::Entry*> children;
+
+        for (const auto& entry : node.entries)
+            if (! entry.entry.isHidden())
+                children.push_back (&entry);
+
+        if (isFactoryTop)
+            std::stable_partition (children.begin(), children.end(), [] (const FolderTree::Entry* e) {
+                return ! (e->entry.isFolder() && e->entry.name.equalsIgnoreCase ("Legacy"));
+            });
+
+        for (const auto* child : children)
+        {
+            const auto& file = child->file;
+
+            if (child->entry.isFolder())
+            {
+                // A folder the walk did not enter (met before by another way, or too deep) is not listed.
+                if (! build.presetFolders.contains (child->contents.get()))
                     continue;
 
-                if (isFactoryTop && child.getFileName().equalsIgnoreCase ("Legacy"))
+                if (isFactoryTop && child->entry.name.equalsIgnoreCase ("Legacy"))
                     menu.addSeparator();
 
                 MenuData subMenu;
-                addFolderLevel (subMenu, child, inputs, nextItemId, presetFiles, ancestors);
-                menu.addSubMenu (child.getFileName(), std::move (subMenu), inputs.currentPresetFile.isAChildOf (child));
+                addFolderLevel (subMenu, *child->contents, false, build);
+                menu.addSubMenu (child->entry.name, std::move (subMenu), build.inputs.currentPresetFile.isAChildOf (file));
             }
-            else if (isPresetFile (paths, child) && child != paths.initPresetFile)
+            else if (child->entry.isFile() && file.hasFileExtension (paths.presetFileExtension) && file != paths.initPresetFile)
             {
-                menu.addItem (nextItemId++, child.getFileNameWithoutExtension(), true, child == inputs.currentPresetFile);
-                presetFiles.add (child.getFullPathName());
+                menu.addItem (build.nextItemId++, file.getFileNameWithoutExtension(), true, file == build.inputs.currentPresetFile);
+                build.presetFiles.add (file.getFullPathName());
             }
         }
+    }
 
-        ancestors.removeString (real);
+    /** Adds the folder's presets; false (nothing added) when it holds none. */
+    bool addPresetFolder (MenuData& menu, const juce::File& folder, const PresetsMenuInputs& inputs, int& nextItemId,
+                          juce::StringArray& presetFiles, const juce::String& sectionTitle = {})
+    {
+        const auto tree = walkFolderTree (folder);
+        const PresetFolders presetFolders (tree, inputs.paths.presetFileExtension);
+
+        if (! presetFolders.contains (&tree.top))
+            return false;
+
+        if (sectionTitle.isNotEmpty())
+            menu.addSectionHeader (sectionTitle);
+
+        MenuBuild build { inputs, presetFolders, nextItemId, presetFiles };
+        addFolderLevel (menu, tree.top, isSameFolder (folder, inputs.paths.factoryPresetsFolder), build);
+        return true;
     }
 } // namespace
 
@@ -156,8 +192,7 @@ juce::File PresetsMenu::getNeighbour (const juce::File& currentPresetFile, int d
 void addPresetFolderToMenu (MenuData& menu, const juce::File& folder, const PresetsMenuInputs& inputs,
                             int& nextItemId, juce::StringArray& presetFiles)
 {
-    FolderPath ancestors;
-    addFolderLevel (menu, folder, inputs, nextItemId, presetFiles, ancestors);
+    addPresetFolder (menu, folder, inputs, nextItemId, presetFiles);
 }
 
 PresetsMenu buildPresetsMenu (const PresetsMenuInputs& inputs)
@@ -194,13 +229,7 @@ PresetsMenu buildPresetsMenu (const PresetsMenuInputs& inputs)
     };
 
     for (const auto& [title, folder] : sections)
-    {
-        if (! folderContainsPresets (paths, folder))
-            continue;
-
-        menu.addSectionHeader (juce::translate (title));
-        addPresetFolderToMenu (menu, folder, inputs, nextItemId, result.presetFiles);
-    }
+        addPresetFolder (menu, folder, inputs, nextItemId, result.presetFiles, juce::translate (title));
 
     return result;
 }

@@ -3,11 +3,13 @@
 #include "framework/PluginProcessor.h"
 #include "platform/DataFolders.h"
 #include "presets/FolderScan.h"
+#include "utilities/FolderListing.h"
 #include "utilities/NewFileWriter.h"
 #include "utilities/NumberParsing.h"
 #include "utilities/SafeXml.h"
 
 #include <cmath>
+#include <limits>
 
 namespace zv::Grelm2
 {
@@ -34,15 +36,21 @@ namespace
     }
 
     /** The earlier product's parameter attributes, renamed and re-scaled in the order that decides the
-        attributes' order in the result. */
-    void convertParameters (juce::XmlElement& p)
+        attributes' order in the result. Every number written is finite and inside its parameter's
+        range: a loaded preset reads what is no finite number as 0, so an overflow (a huge wet level, a
+        resonance that divides by zero) would land at the wrong end of the range. */
+    void convertParameters (juce::XmlElement& p, const ImportTarget& target)
     {
         // Outside text: JUCE's own readers overflow on long exponents and digit runs. What is no finite
         // number, or no int, reads as 0, as a missing attribute does.
         const auto number = [&p] (const juce::String& id) { return pluginCore::parseFiniteDouble (p.getStringAttribute (id)).value_or (0.0); };
-        const auto integer = [&p] (const juce::String& id) { return pluginCore::parseInt (p.getStringAttribute (id)).value_or (0); };
-        const auto setText = [&p] (const juce::String& id, double value) { p.setAttribute (id, juce::String (value)); };
-        const auto setDouble = [&p] (const juce::String& id, double value) { p.setAttribute (id, value); };
+        const auto integer = [&p] (const juce::String& id) { return static_cast<juce::int64> (pluginCore::parseInt (p.getStringAttribute (id)).value_or (0)); };
+        const auto setText = [&] (const juce::String& id, double value) { p.setAttribute (id, juce::String (target.limit (id, value))); };
+        const auto setDouble = [&] (const juce::String& id, double value) { p.setAttribute (id, target.limit (id, value)); };
+        const auto setInteger = [&] (const juce::String& id, juce::int64 value)
+        {
+            p.setAttribute (id, juce::String (static_cast<juce::int64> (target.limit (id, static_cast<double> (value)))));
+        };
 
         setText ("driveCharacter", 0.0);
         setText ("oversampling", 0.0);
@@ -60,20 +68,21 @@ namespace
         setDouble ("downsampJitter", 0.0);
         setDouble ("downsampJitterDualMode", 1.0);
 
-        const int bypassDry = integer ("bypassDrySignal");
-        const int bypassWet = integer ("bypassWetSignal");
-        const int bypassFilter = integer ("bypassFilter");
+        // Read as int and worked on in 64 bits: 1 - INT_MIN does not fit an int.
+        const auto bypassDry = integer ("bypassDrySignal");
+        const auto bypassWet = integer ("bypassWetSignal");
+        const auto bypassFilter = integer ("bypassFilter");
 
-        p.setAttribute ("dryEnabled", 1 - bypassDry);
-        p.setAttribute ("wetEnabled", 1 - bypassWet);
+        setInteger ("dryEnabled", 1 - bypassDry);
+        setInteger ("wetEnabled", 1 - bypassWet);
         setText ("filterEnabled", bypassFilter == 0 ? 1.0 : 0.0);
 
         for (const auto* id : { "bypassFilter", "bypassDrySignal", "bypassWetSignal" })
             p.removeAttribute (id);
 
         // The earlier high-pass (1) is this product's "Hipass" (2).
-        const int oldFilterType = integer ("filterType");
-        p.setAttribute ("filterType", oldFilterType == 1 ? 2 : oldFilterType);
+        const auto oldFilterType = integer ("filterType");
+        setInteger ("filterType", oldFilterType == 1 ? 2 : oldFilterType);
 
         for (const auto* suffix : { "SyncOrFree", "SyncedPeriod", "Waveform", "FreeRate" })
         {
@@ -119,7 +128,26 @@ namespace
 
 ImportTarget ImportTarget::of (const pluginCore::PluginProcessor& processor)
 {
-    return { processor.getStateRootTag(), processor.getVersionString (true) };
+    ImportTarget target { processor.getStateRootTag(), processor.getVersionString (true), {} };
+
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            target.ranges[ranged->getParameterID()] = { ranged->getNormalisableRange().start, ranged->getNormalisableRange().end };
+
+    return target;
+}
+
+double ImportTarget::limit (const juce::String& parameterID, double value) const
+{
+    const auto found = ranges.find (parameterID);
+
+    if (std::isnan (value))
+        return found != ranges.end() ? found->second.getStart() : 0.0;
+
+    if (found == ranges.end())
+        return std::isfinite (value) ? value : (value > 0.0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest());
+
+    return found->second.clipValue (value);
 }
 
 ImportFolders ImportFolders::of (pluginCore::PluginProcessor& processor)
@@ -148,7 +176,7 @@ void convertPresetXml (juce::XmlElement& root, const ImportTarget& target)
     if (oldParams == nullptr)
         return;
 
-    convertParameters (*oldParams);
+    convertParameters (*oldParams, target);
     root.replaceChildElement (oldParams, toParamChildren (*oldParams).release());
 }
 
@@ -164,13 +192,21 @@ juce::String convertPresetText (const juce::String& oldPresetText, const ImportT
 }
 
 //==============================================================================
-juce::Array<juce::File> listOldPresets (const ImportFolders& folders)
+juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std::function<bool()>& shouldStop)
 {
-    if (! folders.oldPresetsFolder.isDirectory())
-        return {};
+    juce::Array<juce::File> files;
 
-    return folders.oldPresetsFolder.findChildFiles (juce::File::findFiles, true, "*" + folders.presetFileExtension,
-                                                    juce::File::FollowSymlinks::noCycles);
+    // Hidden files count, links are followed (each real folder once), the walk is bounded and stops
+    // when asked.
+    pluginCore::walkFolderTree (folders.oldPresetsFolder, {},
+                                [&] (const pluginCore::FolderEntry& entry, const juce::File& file)
+                                {
+                                    if (entry.isFile() && file.hasFileExtension (folders.presetFileExtension))
+                                        files.add (file);
+
+                                    return shouldStop && shouldStop();
+                                });
+    return files;
 }
 
 juce::File getImportTargetFile (const ImportFolders& folders, const juce::File& oldPreset)
@@ -209,8 +245,10 @@ ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& ta
 
     auto root = readOldPreset (oldPreset);
 
+    // What cannot be converted leaves an empty file at its target: it counts as handled, so the
+    // import is not offered again for it.
     if (root == nullptr)
-        return ImportResult::notAPreset;
+        return pluginCore::writeNewFile (target, {}) ? ImportResult::notAPreset : ImportResult::writeFailed;
 
     convertPresetXml (*root, stamp);
 
@@ -222,14 +260,18 @@ ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& ta
 }
 
 ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& stamp,
-                             const std::function<void (double)>& progress, const std::function<bool()>& shouldStop)
+                             const std::function<void (double)>& progress, const std::function<bool()>& shouldStop,
+                             const std::function<void (int)>& beforeEachFile)
 {
     ImportSummary summary;
-    const auto oldFiles = listOldPresets (folders);
+    const auto oldFiles = listOldPresets (folders, shouldStop);
     const int count = oldFiles.size();
 
     for (int i = 0; i < count; ++i)
     {
+        if (beforeEachFile)
+            beforeEachFile (i);
+
         if (shouldStop && shouldStop())
         {
             summary.stopped = true;
@@ -250,6 +292,8 @@ ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& s
             progress (static_cast<double> (i) / count);
     }
 
+    // Asked to stop while listing: the files not listed are not done either.
+    summary.stopped = summary.stopped || (shouldStop && shouldStop());
     return summary;
 }
 

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 
 namespace zv::pluginCore
 {
@@ -21,13 +22,19 @@ namespace zv::Grelm2
 // The earlier product's files are outside input: they are read only by the hardened XML reader, and
 // nothing of that product is ever written, created or removed.
 
-/** What a converted preset is stamped with: this product's state root tag ("Grelm2") and version. */
+/** What a converted preset is stamped with: this product's state root tag ("Grelm2") and version, and
+    the ranges its values are written within. */
 struct ImportTarget
 {
     juce::String rootTag;
     juce::String version;
+    std::map<juce::String, juce::Range<double>> ranges; ///< by parameter identifier
 
     static ImportTarget of (const pluginCore::PluginProcessor& processor);
+
+    /** The value inside the parameter's range (NaN gives its start); without a range, only a finite
+        value. */
+    double limit (const juce::String& parameterID, double value) const;
 };
 
 /** The folders and extension of one import. */
@@ -57,8 +64,9 @@ void convertPresetXml (juce::XmlElement& root, const ImportTarget& target);
     the hardened reader, or another root than "Grelm" (compared exactly). */
 juce::String convertPresetText (const juce::String& oldPresetText, const ImportTarget& target);
 
-/** Every earlier preset file below the old folder, at any depth, hidden ones included. */
-juce::Array<juce::File> listOldPresets (const ImportFolders& folders);
+/** Every earlier preset file below the old folder, at any depth, hidden ones included, by a bounded
+    walk (see walkFolderTree) that ends early when shouldStop answers true. */
+juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std::function<bool()>& shouldStop = {});
 
 /** Where an earlier preset lands: the same relative path below the user presets folder, with this
     product's extension; empty when that would not lie inside the user presets folder. */
@@ -71,12 +79,13 @@ enum class ImportResult
 {
     imported,
     alreadyExists, ///< this product has a preset there; it is left alone
-    notAPreset,    ///< unreadable, malformed or not an earlier preset: nothing is written
+    notAPreset,    ///< unreadable, malformed or not an earlier preset: an empty file marks it as handled
     writeFailed    ///< nothing is left behind at the target
 };
 
 /** Converts one file into a target that must not exist yet. An existing target is never touched; a
-    write that fails part way removes what it wrote, so it is not taken for an imported preset. */
+    write that fails part way removes what it wrote, so it is not taken for an imported preset. A file
+    that is no earlier preset leaves an empty target, which later searches count as imported. */
 ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& target, const ImportTarget& stamp);
 
 struct ImportSummary
@@ -88,11 +97,13 @@ struct ImportSummary
     bool stopped = false; ///< shouldStop answered true before every file was done
 };
 
-/** The worker's loop: every earlier preset in turn, asking shouldStop before each file and reporting
-    progress (files done / all files, 0 to 1) after each file it converted. Either function may be empty. */
+/** The worker's loop: every earlier preset in turn, asking shouldStop while listing and before each
+    file, and reporting progress (files done / all files, 0 to 1) after each file it converted.
+    beforeEachFile (tests) hears the index of each file before it is begun. Any function may be empty. */
 ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& stamp,
                              const std::function<void (double)>& progress = {},
-                             const std::function<bool()>& shouldStop = {});
+                             const std::function<bool()>& shouldStop = {},
+                             const std::function<void (int)>& beforeEachFile = {});
 
 /** The global setting "dontImportGrelmPreset": 1 when the user asked not to be offered the import again. */
 extern const juce::Identifier dontImportGrelmPresetKey;

@@ -1,6 +1,6 @@
 #include "product/ThemesManager.h"
 
-#include "presets/PresetMenus.h"
+#include "utilities/FolderListing.h"
 #include "utilities/SafeXml.h"
 
 #include <algorithm>
@@ -84,18 +84,25 @@ bool ThemesManager::loadThemeFile (const juce::File& file, Theme& theme)
 
 juce::Array<juce::File> ThemesManager::findThemeFiles (const juce::File& folder)
 {
-    if (folder == juce::File() || ! folder.isDirectory())
-        return {};
+    // Names only: a theme is read when it is chosen, previewed or drawn, never just to be listed, so a
+    // folder of thousands of themes costs one directory listing.
+    const auto listing = pluginCore::listFolder (folder, maxListedThemes);
+    std::vector<juce::String> names;
 
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
-    files.removeIf ([] (const juce::File& f) {
-        ThemeColours unused;
-        return ! parseThemeFile (f, unused);
+    for (const auto& entry : listing.entries)
+        if (entry.isFile() && entry.name.endsWithIgnoreCase (".xml"))
+            names.push_back (entry.name);
+
+    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b) {
+        return pluginCore::compareNamesNaturally (a, b) < 0;
     });
 
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        return pluginCore::compareFilesNaturally (false, a, b) < 0;
-    });
+    juce::Array<juce::File> files;
+    files.ensureStorageAllocated (static_cast<int> (names.size()));
+
+    for (const auto& name : names)
+        files.add (folder.getChildFile (name));
+
     return files;
 }
 

@@ -59,8 +59,12 @@ public:
     static bool parseThemeFile (const juce::File& file, ThemeColours& colours);
     static bool loadThemeFile (const juce::File& file, Theme& theme);
 
-    /** The folder's "*.xml" files that are themes (not recursive), in natural order of their paths,
-        ignoring case. Empty when the folder does not exist. */
+    /** Theme files listed in one folder, at most (a listing stops there). */
+    static constexpr int maxListedThemes = 20000;
+
+    /** The folder's "*.xml" files (not recursive; links to files included), in natural order of their
+        names, ignoring case. Only listed, not read: whether a file is a theme shows when it is loaded.
+        Empty when the folder does not exist. */
     static juce::Array<juce::File> findThemeFiles (const juce::File& folder);
 
     juce::Array<juce::File> getFactoryThemeFiles() const;

@@ -292,6 +292,11 @@ TEST_F (ThemeMenu, EntryTimersStopWhenTheControllerGoesAndNeverReachIt)
     const auto themesMenu = build(); // a copy: the menu data outlives the controller
     auto entries = makeEntries (themesMenu);
     ASSERT_EQ (entries.size(), 2u);
+    EXPECT_FALSE (entry (entries, 1).isPolling()) << "not in a menu window yet";
+
+    juce::Component window; // what a menu window is to its entries: their parent
+    for (auto& e : entries)
+        window.addChildComponent (*e);
     EXPECT_TRUE (entry (entries, 1).isPolling());
     EXPECT_EQ (controller().getLiveItemComponents().size(), 2);
 

@@ -57,8 +57,9 @@ int valueText (const std::uint8_t* data, std::size_t size);
     with its file's three colours. */
 int themeFile (const std::uint8_t* data, std::size_t size);
 
-/** The bytes as one of the earlier product's presets, imported: either refused with nothing
-    written, or converted into a preset of this product that reads back. */
+/** The bytes as one of the earlier product's presets, imported: either refused with an empty target
+    (handled, never offered again), or converted into a preset of this product that reads back, every
+    value it computed finite and inside its parameter's range. */
 int legacyPreset (const std::uint8_t* data, std::size_t size);
 
 /** The bytes as the update service's reply body: the version read from it is well formed. */

@@ -4,9 +4,11 @@
 
 #include "platform/Platform.h"
 #include "product/GrelmPresetImport.h"
+#include "product/PluginAudioProcessor.h"
 #include "product/ThemesManager.h"
 #include "update/HttpGet.h"
 #include "update/UpdateChecker.h"
+#include "utilities/NumberParsing.h"
 #include "utilities/SafeXml.h"
 
 namespace zv::fuzz
@@ -49,7 +51,12 @@ int themeFile (const std::uint8_t* data, std::size_t size)
 
 int legacyPreset (const std::uint8_t* data, std::size_t size)
 {
-    static const Grelm2::ImportTarget stamp { "Grelm2", "1.0.0" };
+    // The stamp of the real product: its version and every parameter's range.
+    static const auto stamp = []
+    {
+        Grelm2::PluginAudioProcessor processor;
+        return Grelm2::ImportTarget::of (processor);
+    }();
 
     // As the import reads a file: through the hardened reader, then converted.
     const auto file = writeScratchFile ("fuzz-legacy.grelmpreset", data, size);
@@ -59,22 +66,48 @@ int legacyPreset (const std::uint8_t* data, std::size_t size)
     const auto result = Grelm2::importPresetFile (file, target, stamp);
     check (result == Grelm2::ImportResult::imported || result == Grelm2::ImportResult::notAPreset,
            "an earlier preset is imported or refused");
-    check ((result == Grelm2::ImportResult::imported) == target.existsAsFile(),
-           "a file is written only for an imported preset");
+    check (target.existsAsFile(), "every file handled leaves its target, so it is not offered again");
+    check ((result == Grelm2::ImportResult::notAPreset) == (target.getSize() == 0),
+           "what could not be converted leaves an empty target");
 
     if (result == Grelm2::ImportResult::imported)
     {
         const auto converted = pluginCore::SafeXml::parseFile (target);
         check (converted != nullptr && converted->hasTagName (stamp.rootTag),
                "an imported preset is a preset of this product that reads back");
+
+        // Every value the conversion computes is a finite number inside its parameter's range (the
+        // wet level only where it was computed, which needs the old filter; the rest keep their text).
+        static const juce::StringArray computed { "driveCharacter", "oversampling", "filterPosition", "lfo0Depth", "lfo1Depth",
+                                                  "lfo0PhaseDiff", "lfo1PhaseDiff", "lfo1SyncOrFree", "lfo1SyncedPeriod",
+                                                  "lfo1Waveform", "lfo1FreeRate", "compEnabled", "compAmount", "compPhat",
+                                                  "crushDitherAmount", "crushDitherDualMode", "downsampJitter",
+                                                  "downsampJitterDualMode", "dryEnabled", "wetEnabled", "filterEnabled",
+                                                  "filterType", "lfo0SyncOrFree", "lfo0SyncedPeriod", "lfo0Waveform",
+                                                  "lfo0FreeRate", "filterFreq", "filterRes" };
+
         // A document without "PARAMS" stays one: loading it touches no parameter.
         if (auto* params = converted->getChildByName ("PARAMS"))
+        {
             for (auto* param : params->getChildIterator())
+            {
                 check (param->hasTagName ("PARAM") && param->hasAttribute ("id") && param->hasAttribute ("value"),
                        "an imported preset's parameters are PARAM elements with an id and a value");
-        target.deleteFile();
+
+                const auto id = param->getStringAttribute ("id");
+
+                if (! computed.contains (id) || stamp.ranges.count (id) == 0)
+                    continue;
+
+                const auto value = pluginCore::readNumber (param->getStringAttribute ("value"));
+                check (value.kind == pluginCore::NumberReading::Kind::finite, "a computed value is a finite number");
+                check (stamp.ranges.at (id).getStart() <= value.value && value.value <= stamp.ranges.at (id).getEnd(),
+                       "a computed value lies inside its parameter's range");
+            }
+        }
     }
 
+    target.deleteFile();
     return 0;
 }
 

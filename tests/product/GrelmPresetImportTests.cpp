@@ -15,12 +15,13 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace zv::Grelm2;
 
 namespace
 {
-const ImportTarget stamp { "Grelm2", "1.0.1" };
+const ImportTarget stamp { "Grelm2", "1.0.1", {} };
 
 using Attributes = std::vector<std::pair<juce::String, juce::String>>;
 
@@ -399,7 +400,7 @@ TEST_F (ImportFiles, NeverTouchesAPresetOfThisProduct)
     EXPECT_EQ (elsewhere.loadFileAsString(), "someone else's file");
 }
 
-TEST_F (ImportFiles, FilesThatAreNoEarlierPresetsLeaveNothingBehind)
+TEST_F (ImportFiles, FilesThatAreNoEarlierPresetsLeaveAnEmptyTargetAndAreNotOfferedAgain)
 {
     oldPreset ("Good.zvpreset");
     oldPreset ("Broken.zvpreset", "<Grelm><PARAMS");
@@ -409,10 +410,28 @@ TEST_F (ImportFiles, FilesThatAreNoEarlierPresetsLeaveNothingBehind)
     const auto summary = importPresets (folders, stamp);
     EXPECT_EQ (summary.imported, 1);
     EXPECT_EQ (summary.notPresets, 3);
-    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).joinIntoString (","), "Good.zvpreset");
+    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).joinIntoString (","),
+               "Broken.zvpreset,Entity.zvpreset,Foreign.zvpreset,Good.zvpreset");
 
-    // So they are offered again rather than counted as imported.
-    EXPECT_EQ (toImport().joinIntoString (","), "Broken.zvpreset,Entity.zvpreset,Foreign.zvpreset");
+    for (const auto* name : { "Broken.zvpreset", "Entity.zvpreset", "Foreign.zvpreset" })
+        EXPECT_EQ (userFile (name).getSize(), 0) << name;
+
+    // Handled, whatever became of them: the import is not offered again.
+    EXPECT_TRUE (toImport().isEmpty());
+}
+
+// Entries that are no regular files are never offered, so they cannot bring the prompt back either.
+TEST_F (ImportFiles, PipesDanglingLinksAndFoldersNamedLikePresetsAreNotOffered)
+{
+    oldPreset ("Good.zvpreset");
+    folders.oldPresetsFolder.getChildFile ("Folder.zvpreset").createDirectory();
+    ASSERT_EQ (::mkfifo (folders.oldPresetsFolder.getChildFile ("Pipe.zvpreset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folders.oldPresetsFolder.getChildFile ("Gone.txt")
+                     .createSymbolicLink (folders.oldPresetsFolder.getChildFile ("Dangling.zvpreset"), true));
+
+    EXPECT_EQ (toImport().joinIntoString (","), "Good.zvpreset");
+    EXPECT_EQ (importPresets (folders, stamp).imported, 1);
+    EXPECT_TRUE (toImport().isEmpty());
 }
 
 TEST_F (ImportFiles, AWriteThatFailsPartWayRemovesThePartialFile)
@@ -460,8 +479,8 @@ TEST_F (ImportFiles, StopsBetweenFilesWhenAsked)
     oldPreset ("B.zvpreset");
     oldPreset ("C.zvpreset");
 
-    int asked = 0;
-    const auto summary = importPresets (folders, stamp, {}, [&asked] { return ++asked > 1; });
+    bool stop = false;
+    const auto summary = importPresets (folders, stamp, {}, [&stop] { return stop; }, [&stop] (int index) { stop = index >= 1; });
     EXPECT_TRUE (summary.stopped);
     EXPECT_EQ (summary.imported, 1);
     EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).size(), 1);

@@ -173,7 +173,8 @@ TEST_P (ThemeFile, IsAThemeOnlyWhenWellFormedWithAllThreeColours)
 
     Theme theme;
     EXPECT_EQ (ThemesManager::loadThemeFile (file, theme), c.isTheme);
-    EXPECT_EQ (ThemesManager::findThemeFiles (temp.get()).size(), c.isTheme ? 1 : 0);
+    // Listing goes by the name only; what the file holds shows when it is loaded.
+    EXPECT_EQ (ThemesManager::findThemeFiles (temp.get()).size(), 1);
 
     if (c.isTheme)
     {
@@ -189,7 +190,7 @@ TEST_P (ThemeFile, IsAThemeOnlyWhenWellFormedWithAllThreeColours)
 
 INSTANTIATE_TEST_SUITE_P (Table, ThemeFile, ::testing::ValuesIn (fileCases), zv::test::rowName<FileCase>);
 
-TEST_F (ThemesTest, AHugeFileAFolderAndAPipeAreNoThemes)
+TEST_F (ThemesTest, AHugeFileAFolderAndAPipeAreNoThemesAndOnlyTheFileIsListed)
 {
     const auto folder = factoryFolder();
     theme (folder, "Good.xml");
@@ -199,7 +200,7 @@ TEST_F (ThemesTest, AHugeFileAFolderAndAPipeAreNoThemes)
     folder.getChildFile ("Folder.xml").createDirectory();
     ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
 
-    EXPECT_EQ (names (ThemesManager::findThemeFiles (folder)), juce::StringArray ("Good.xml"));
+    EXPECT_EQ (names (ThemesManager::findThemeFiles (folder)), juce::StringArray ("Good.xml", "Huge.xml"));
 
     ThemeColours colours;
     EXPECT_FALSE (ThemesManager::parseThemeFile (folder.getChildFile ("Pipe.xml"), colours)); // returns, does not wait for a writer
@@ -216,7 +217,8 @@ TEST_F (ThemesTest, ThemeFilesAreListedInNaturalOrderIgnoringCase)
     write (folder, "broken.xml", "<theme");
     theme (folder.getChildFile ("nested"), "deeper.xml");
 
-    EXPECT_EQ (names (ThemesManager::findThemeFiles (folder)).joinIntoString (","), "a.xml,b.xml,t2.xml,T3.xml,t10.xml");
+    // broken.xml is listed: a listing reads no file (a folder of thousands of themes costs one listing).
+    EXPECT_EQ (names (ThemesManager::findThemeFiles (folder)).joinIntoString (","), "a.xml,b.xml,broken.xml,t2.xml,T3.xml,t10.xml");
     EXPECT_TRUE (ThemesManager::findThemeFiles (platform.root().getChildFile ("missing")).isEmpty());
     EXPECT_TRUE (ThemesManager::findThemeFiles (juce::File()).isEmpty());
 }
