@@ -25,18 +25,10 @@ namespace
         return instance;
     }
 
-    bool hasChildElements (const juce::XmlElement& element)
-    {
-        for (auto* child : element.getChildIterator())
-            if (! child->isTextElement())
-                return true;
-
-        return false;
-    }
-
-    /** JUCE's single-line writer hands a null line end to strlen (and the host crashes) when a text
-        node is followed by an element that has elements of its own. We never write such values; a
-        file may hold them. */
+    /** JUCE's single-line writer writes an element that follows text as if it were indented: with a
+        null line end, which goes to strlen (and the host crashes) as soon as that element has elements
+        of its own or attributes long enough to wrap. We never write such values; a file may hold them,
+        and they are kept in the multi-line form. */
     bool canBeWrittenOnOneLine (const juce::XmlElement& element)
     {
         bool afterText = false;
@@ -49,10 +41,8 @@ namespace
                 continue;
             }
 
-            if ((afterText && hasChildElements (*child)) || ! canBeWrittenOnOneLine (*child))
+            if (afterText || ! canBeWrittenOnOneLine (*child))
                 return false;
-
-            afterText = false;
         }
 
         return true;

@@ -3,7 +3,10 @@
 #include "utilities/FileSystem.h"
 #include "utilities/Utf8.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace zv::pluginCore
 {
@@ -171,9 +174,23 @@ namespace
         int attributes = 0;
     };
 
-    // p is at the '<' of a start tag. Steps past the tag; selfClosed tells whether it ended with "/>".
-    bool skipStartTag (CharPtr& p, bool& selfClosed, Counts& counts, const SafeXmlLimits& limits) noexcept
+    /** A name given twice in one tag: JUCE keeps both, its readers take the first and a rewrite of the
+        element the last, so such an element would change its meaning once saved. */
+    bool hasRepeatedName (std::vector<std::string_view>& names)
     {
+        if (names.size() < 2)
+            return false;
+
+        std::sort (names.begin(), names.end());
+        return std::adjacent_find (names.begin(), names.end()) != names.end();
+    }
+
+    // p is at the '<' of a start tag. Steps past the tag; selfClosed tells whether it ended with "/>".
+    bool skipStartTag (CharPtr& p, bool& selfClosed, Counts& counts, const SafeXmlLimits& limits,
+                       std::vector<std::string_view>& names)
+    {
+        names.clear();
+
         if (++counts.elements > limits.maxElements)
             return false;
 
@@ -193,14 +210,14 @@ namespace
             {
                 p += 2;
                 selfClosed = true;
-                return true;
+                return ! hasRepeatedName (names);
             }
 
             if (c == '>')
             {
                 ++p;
                 selfClosed = false;
-                return true;
+                return ! hasRepeatedName (names);
             }
 
             if (! isNameChar (c) || ++counts.attributes > limits.maxAttributes)
@@ -211,7 +228,9 @@ namespace
             if (startsWith (p, "base64:"))
                 return false;
 
+            const auto* nameStart = p.getAddress();
             skipName (p);
+            names.emplace_back (nameStart, static_cast<std::size_t> (p.getAddress() - nameStart));
             p.incrementToEndOfWhitespace();
 
             if (*p != '=')
@@ -268,6 +287,7 @@ namespace
 
         int depth = 0;
         Counts counts;
+        std::vector<std::string_view> attributeNames;
 
         for (;;)
         {
@@ -277,7 +297,7 @@ namespace
 
             bool selfClosed = false;
 
-            if (! skipStartTag (p, selfClosed, counts, limits))
+            if (! skipStartTag (p, selfClosed, counts, limits, attributeNames))
                 return false;
 
             if (selfClosed && --depth == 0)

@@ -31,6 +31,8 @@ struct SafeXmlLimits
       resolve an external DTD or entity against; documents with a DOCTYPE or any other "<!" declaration
       are refused outright.
     - Only the five predefined entities and numeric character references are accepted.
+    - An attribute given twice in one element makes the document invalid: readers would take the
+      first value and a rewrite would keep the last.
     - Size is capped, and nesting deeper than maxDepth is refused before JUCE's recursive parser runs.
     - A processing instruction inside an element is accepted only where JUCE's parser gets past it
       (followed by a tag); followed by text, it would loop for ever.

@@ -1,6 +1,7 @@
 #include "framework/PluginGlobalSettings.h"
 #include "support/AllocationCounter.h"
 #include "support/Deadline.h"
+#include "support/TableRows.h"
 #include "support/TestPlatform.h"
 #include "utilities/SafeXml.h"
 
@@ -162,24 +163,56 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
     EXPECT_LT (settingsFile().getSize(), 10000);
 }
 
-// A value held as XML is kept as one line of text, as JUCE's properties format does; JUCE's one-line
-// writer crashes on text followed by an element with children, which a file may hold.
-TEST_F (PluginGlobalSettingsTest, ValuesJucesOneLineWriterCannotWriteAreKept)
+// A value held as XML is kept as one line of text, as JUCE's properties format does. JUCE's one-line
+// writer writes an element that follows text as if indented, with a null line end that reaches strlen
+// as soon as the element has elements of its own or attributes long enough to wrap: a file holding
+// such a value crashed the host whenever an instance was made.
+namespace
+{
+struct MixedValueCase
+{
+    const char* name;
+    const char* file;
+};
+
+const MixedValueCase mixedValueCases[] = {
+    { "TextThenAnElementWithChildren", "<PROPERTIES><VALUE name=\"x\"><a>t<b><c/></b></a></VALUE></PROPERTIES>" },
+    { "TextThenLongAttributes",
+      "<PROPERTIES><VALUE name=\"x\"><v>t<c a=\"</PROPS><ER></></VALE></>a\" b=\"\"/></v></VALUE></PROPERTIES>" },
+    { "FoundByFuzzing", "<PROPERTIES><VALUE name=\"x\"><v>t<c a=\"</PROPS><ER></></VALE></>a\" b=\"\"/></></E></>" },
+    { "LongAttributesTwoLevelsDown",
+      "<PROPERTIES><VALUE name=\"x\"><a><b>text<c first=\"0123456789012345678901234567890\" second=\"0123456789012345678901234567890\"/>more</b></a></VALUE></PROPERTIES>" },
+    { "TextBetweenElements", "<PROPERTIES><VALUE name=\"x\"><a><b/>t<c><d/></c>u</a></VALUE></PROPERTIES>" },
+};
+
+class MixedSettingsValue : public PluginGlobalSettingsTest, public ::testing::WithParamInterface<MixedValueCase>
+{
+};
+} // namespace
+
+TEST_P (MixedSettingsValue, IsReadWrittenAndReadAgainToTheSameValue)
 {
     ASSERT_TRUE (settingsFile().create().wasOk());
-    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"mixed\"><a>t<b><c/></b></a></VALUE>"
-                                                 "<VALUE name=\"plain\"><a x=\"1\"><b/></a></VALUE></PROPERTIES>"));
-    const auto expected = juce::parseXML ("<a>t<b><c/></b></a>");
+    ASSERT_TRUE (settingsFile().replaceWithText (GetParam().file));
+    const auto value = [] (const PluginGlobalSettings& s) { return s->getValue ("x"); };
+
+    juce::String first;
+    {
+        PluginGlobalSettings settings;
+        first = value (settings);
+        ASSERT_TRUE (first.isNotEmpty());
+        settings->getAllProperties().set ("plain", "<a x=\"1\"><b/></a>");
+    }
 
     for (int round = 0; round < 2; ++round)
     {
         PluginGlobalSettings settings;
-        const auto mixed = juce::parseXML (settings->getValue ("mixed"));
-        ASSERT_NE (mixed, nullptr) << round;
-        EXPECT_TRUE (mixed->isEquivalentTo (expected.get(), false)) << round;
-        EXPECT_EQ (settings->getValue ("plain"), "<a x=\"1\"><b/></a>") << round;
+        EXPECT_EQ (value (settings), first) << round;
+        EXPECT_EQ (settings->getValue ("plain"), "<a x=\"1\"><b/></a>") << round; // a value without text stays on one line
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Table, MixedSettingsValue, ::testing::ValuesIn (mixedValueCases), zv::test::rowName<MixedValueCase>);
 
 // A value held as text that is XML is written as an element; one nested as deep as the reader
 // allows would put the file past that depth, and every setting would be lost on the next read.

@@ -44,7 +44,8 @@ int processorState (const std::uint8_t* data, std::size_t size);
 int presetText (const std::uint8_t* data, std::size_t size);
 
 /** The bytes as the per-user settings file, read as a new instance reads it (default preset
-    included); what is written back reads back to the same file. */
+    included); read, written and read again, every value is the same, and a file we wrote reads back
+    to the same file. */
 int settingsFile (const std::uint8_t* data, std::size_t size);
 
 /** A preset location read from outside attributes resolves inside its root or to nothing. */

@@ -172,6 +172,33 @@ int presetText (const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
+namespace
+{
+    /** Values that are XML count as the same when they are the same document: JUCE's properties
+        format keeps such a value as an element, so its text comes back in JUCE's own form. */
+    bool sameValue (const juce::String& a, const juce::String& b)
+    {
+        if (a == b)
+            return true;
+
+        const auto xmlA = SafeXml::parse (a);
+        const auto xmlB = SafeXml::parse (b);
+        return xmlA != nullptr && xmlB != nullptr && xmlA->isEquivalentTo (xmlB.get(), false);
+    }
+
+    bool sameValues (const juce::StringPairArray& a, const juce::StringPairArray& b)
+    {
+        if (a.size() != b.size())
+            return false;
+
+        for (const auto& key : a.getAllKeys())
+            if (! b.containsKey (key) || ! sameValue (a[key], b[key]))
+                return false;
+
+        return true;
+    }
+} // namespace
+
 int settingsFile (const std::uint8_t* data, std::size_t size)
 {
     using pluginCore::PluginGlobalSettings;
@@ -180,10 +207,22 @@ int settingsFile (const std::uint8_t* data, std::size_t size)
     check (file.getParentDirectory().createDirectory().wasOk(), "the settings folder can be made");
     check (file.replaceWithData (data, size), "the settings file can be written");
 
+    // Every value as read: the keys of the file and the settings tree as XML text.
+    const auto valuesOf = [] (const PluginGlobalSettings& settings)
+    {
+        juce::StringPairArray values = settings->getAllProperties();
+        const auto tree = settings.getTree().createXml();
+        values.set ("<settings tree>", tree != nullptr ? tree->toString() : juce::String());
+        return values;
+    };
+
+    juce::StringPairArray firstRead;
+
     // The first holder in the process reads the file, the last one writes it back; a new instance
     // then resolves its default preset from it.
     {
         const PluginGlobalSettings settings;
+        firstRead = valuesOf (settings);
         const auto text = settings.getTree().getProperty (pluginCore::SettingsKeys::defaultPreset).toString();
 
         if (auto element = SafeXml::parse (text))
@@ -205,6 +244,7 @@ int settingsFile (const std::uint8_t* data, std::size_t size)
 
     {
         const PluginGlobalSettings settings;
+        check (sameValues (valuesOf (settings), firstRead), "read, written and read again, the settings keep their values");
     }
 
     juce::MemoryBlock again;

@@ -391,3 +391,25 @@ TEST (SafeXml, Base64AttributesAreRefusedWithoutAllocatingWhatTheyAskFor)
     // Only that prefix, which JUCE decodes; other names with a colon stay fine.
     EXPECT_NE (SafeXml::parse ("<r xmlns:base64=\"x\" Base64:v=\"1\" b64:v=\"2\"/>"), nullptr);
 }
+
+// JUCE keeps an attribute given twice: its readers take the first value and a rewrite keeps the
+// last, so a document read and saved again would change its meaning.
+TEST (SafeXml, AnAttributeGivenTwiceInOneElementMakesTheDocumentInvalid)
+{
+    const std::pair<const char*, const char*> refused[] {
+        { "on the root", "<settings showTooltips=\"0\" showTooltips=\"1\"/>" },
+        { "deep down", "<r><a><b x=\"1\" y=\"2\" x=\"3\"/></a></r>" },
+        { "in other quotes", "<r><a v='1' v=\"1\"></a></r>" },
+        { "non-ASCII name", "<r \xc3\xa9=\"1\" \xc3\xa9=\"2\"/>" },
+    };
+
+    for (const auto& [name, text] : refused)
+    {
+        ASSERT_NE (juce::parseXML (juce::String::fromUTF8 (text)), nullptr) << name << ": JUCE would read it";
+        EXPECT_EQ (SafeXml::parse (juce::String::fromUTF8 (text)), nullptr) << name;
+    }
+
+    // Names that differ, if only in case, and one name on several elements are fine.
+    for (const auto* text : { "<r a=\"1\" A=\"2\"/>", "<r><a x=\"1\"/><a x=\"2\"/></r>", "<r ab=\"1\" a=\"2\" b=\"3\"/>" })
+        EXPECT_NE (SafeXml::parse (text), nullptr) << text;
+}
