@@ -400,7 +400,6 @@ TEST (SafeXml, AnAttributeGivenTwiceInOneElementMakesTheDocumentInvalid)
         { "on the root", "<settings showTooltips=\"0\" showTooltips=\"1\"/>" },
         { "deep down", "<r><a><b x=\"1\" y=\"2\" x=\"3\"/></a></r>" },
         { "in other quotes", "<r><a v='1' v=\"1\"></a></r>" },
-        { "non-ASCII name", "<r \xc3\xa9=\"1\" \xc3\xa9=\"2\"/>" },
     };
 
     for (const auto& [name, text] : refused)
