@@ -1,5 +1,7 @@
 #include "editor_framework/DisplayTextComponent.h"
 
+#include <string>
+
 namespace zv::pluginCore
 {
 DisplayTextComponent::DisplayTextComponent() : textEditor (juce::String())
@@ -14,9 +16,42 @@ DisplayTextComponent::DisplayTextComponent() : textEditor (juce::String())
     colourChanged();
 }
 
+juce::String DisplayTextComponent::boundedForLayout (const juce::String& text)
+{
+    std::string shown;
+    shown.reserve (juce::jmin (text.getNumBytesAsUTF8(), static_cast<size_t> (maxTextLength) * 4) + 8);
+
+    int wordLength = 0;
+    int length = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (length++ >= maxTextLength)
+        {
+            shown += "\xe2\x80\xa6"; // an ellipsis: there was more
+            break;
+        }
+
+        const auto* start = p.getAddress();
+        const auto c = p.getAndAdvance();
+
+        if (juce::CharacterFunctions::isWhitespace (c))
+            wordLength = 0;
+        else if (++wordLength > maxWordLength)
+        {
+            shown += ' ';
+            wordLength = 1;
+        }
+
+        shown.append (start, static_cast<size_t> (p.getAddress() - start));
+    }
+
+    return juce::String::fromUTF8 (shown.data(), static_cast<int> (shown.size()));
+}
+
 void DisplayTextComponent::setText (const juce::String& newText)
 {
-    textEditor.setText (newText, false);
+    textEditor.setText (boundedForLayout (newText), false);
 }
 
 void DisplayTextComponent::paint (juce::Graphics& g)

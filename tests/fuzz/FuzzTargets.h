@@ -58,6 +58,10 @@ int valueText (const std::uint8_t* data, std::size_t size);
     with its file's three colours. */
 int themeFile (const std::uint8_t* data, std::size_t size);
 
+/** The bytes as names of files and folders made in a scratch folder, then listed by every scan of
+    the plug-in: names that are not UTF-8 are counted and skipped, every other one listed as it is. */
+int folderNames (const std::uint8_t* data, std::size_t size);
+
 /** The bytes as one of the earlier product's presets, imported: either refused with an empty target
     (handled, never offered again), or converted into a preset of this product that reads back, every
     value it computed finite and inside its parameter's range. */
@@ -84,6 +88,7 @@ inline constexpr NamedTarget allTargets[] {
     { "value_text", valueText },
     { "theme_file", themeFile },
     { "legacy_preset", legacyPreset },
+    { "folder_names", folderNames },
     { "web_reply", webReply },
 };
 } // namespace zv::fuzz

@@ -3,6 +3,7 @@
 #include "fuzz/FuzzTargets.h"
 
 #include "platform/Platform.h"
+#include "support/RemoveTree.h"
 
 #include <juce_events/juce_events.h>
 
@@ -22,7 +23,7 @@ juce::File scratchFolder;
 
 void removeScratchFolder()
 {
-    scratchFolder.deleteRecursively (false);
+    zv::test::removeTree (scratchFolder); // it may hold names that are not UTF-8
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RemoveTree.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -7,7 +9,7 @@
 namespace zv::test
 {
 /** A fresh folder under the system's temporary folder, removed with everything in it (links are
-    removed, not followed). */
+    removed, not followed; names that are not valid UTF-8 too). */
 class ScopedTempFolder
 {
 public:
@@ -19,7 +21,7 @@ public:
         folder.createDirectory();
     }
 
-    ~ScopedTempFolder() { folder.deleteRecursively (false); }
+    ~ScopedTempFolder() { removeTree (folder); }
 
     ScopedTempFolder (const ScopedTempFolder&) = delete;
     ScopedTempFolder& operator= (const ScopedTempFolder&) = delete;
