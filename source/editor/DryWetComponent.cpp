@@ -81,6 +81,8 @@ DryWetComponent::DryWetComponent (PluginAudioProcessor& processorToUse)
 {
     setOpaque (true);
     const auto main = getThemeColours (processor).main;
+    wetParameter = processor.getParameterTree().getParameter (P::wet.getParamID());
+    dryParameter = processor.getParameterTree().getParameter (P::dry.getParamID());
 
     for (auto* level : { &wetLevelControl, &dryLevelControl })
     {
@@ -123,12 +125,14 @@ DryWetComponent::DryWetComponent (PluginAudioProcessor& processorToUse)
     });
 
     auto& wet = wetLevelControl.getSlider();
-    wet.onDragStart = [this] { wetUserChanging = true; wetChangedByWheel = false; };
+    // Each gesture keeps the offset the levels have when it starts: whatever moved them since
+    // (host, preset, A/B, values still on their way to the sliders) is in the parameters by then.
+    wet.onDragStart = [this] { wetUserChanging = true; wetChangedByWheel = false; if (linkActive) captureLinkOffset(); };
     wet.onDragEnd = [this] { wetUserChanging = false; wetChangedByWheel = false; };
     wet.onValueChange = [this] { linkStep (true); };
 
     auto& dry = dryLevelControl.getSlider();
-    dry.onDragStart = [this] { dryUserChanging = true; dryChangedByWheel = false; };
+    dry.onDragStart = [this] { dryUserChanging = true; dryChangedByWheel = false; if (linkActive) captureLinkOffset(); };
     dry.onDragEnd = [this] { dryUserChanging = false; dryChangedByWheel = false; };
     dry.onValueChange = [this] { linkStep (false); };
 
@@ -164,8 +168,10 @@ DryWetComponent::~DryWetComponent()
 
 void DryWetComponent::captureLinkOffset()
 {
-    linkOffset = static_cast<float> (wetLevelControl.getSlider().getValue())
-               - static_cast<float> (dryLevelControl.getSlider().getValue());
+    // From the parameters: a host may deliver their values to the sliders later, by message.
+    if (wetParameter != nullptr && dryParameter != nullptr)
+        linkOffset = wetParameter->convertFrom0to1 (wetParameter->getValue())
+                   - dryParameter->convertFrom0to1 (dryParameter->getValue());
 }
 
 float DryWetComponent::clampToParameterRange (const juce::String& parameterId, float value) const
@@ -182,14 +188,20 @@ void DryWetComponent::linkStep (bool fromWet)
     auto& userChanging = fromWet ? wetUserChanging : dryUserChanging;
     auto& changedByWheel = fromWet ? wetChangedByWheel : dryChangedByWheel;
 
-    if (! updatingLinkedSlider && linkActive && userChanging)
+    if (! updatingLinkedSlider && linkActive)
     {
-        const auto source = static_cast<float> ((fromWet ? wetLevelControl : dryLevelControl).getSlider().getValue());
-        const auto target = fromWet ? clampToParameterRange (P::dry.getParamID(), source - linkOffset)
-                                    : clampToParameterRange (P::wet.getParamID(), source + linkOffset);
+        if (userChanging)
         {
+            const auto source = static_cast<float> ((fromWet ? wetLevelControl : dryLevelControl).getSlider().getValue());
+            const auto target = fromWet ? clampToParameterRange (P::dry.getParamID(), source - linkOffset)
+                                        : clampToParameterRange (P::wet.getParamID(), source + linkOffset);
             const juce::ScopedValueSetter<bool> guard (updatingLinkedSlider, true);
             (fromWet ? dryLevelControl : wetLevelControl).getSlider().setValue (target, juce::sendNotificationSync);
+        }
+        else if (! (wetUserChanging || dryUserChanging))
+        {
+            // Moved from outside (host, preset, A/B): the levels' new distance is the one to keep.
+            captureLinkOffset();
         }
     }
 

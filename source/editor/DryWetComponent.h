@@ -42,7 +42,8 @@ public:
     void resized() override;
     void colourChanged() override;
 
-    /** The link's offset: wet level minus dry level (decibels) when the link was taken. */
+    /** The link's offset: wet level minus dry level (decibels), read from the parameters when the link
+        is switched on, when a gesture on either level starts, and when either level moves from outside. */
     void captureLinkOffset();
     float getLinkOffset() const noexcept { return linkOffset; }
     /** The value limited to the parameter's range (0 to 1 when there is no such parameter). */
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<juce::DrawableButton> lockButton;
     std::unique_ptr<pluginCore::PluginToggleControl> linkControl;
     std::unique_ptr<juce::ParameterAttachment> dryEnabledAttachment, wetEnabledAttachment, linkAttachment;
+    juce::RangedAudioParameter* wetParameter = nullptr;
+    juce::RangedAudioParameter* dryParameter = nullptr;
     juce::AudioParameterBool* linkParameter = nullptr;
     bool linkActive = false;
     bool updatingLinkedSlider = false;

@@ -50,8 +50,7 @@ PluginHeaderComponent::PluginHeaderComponent (PluginProcessor& owner, bool)
     abSwitchCallback = [this] (bool slotA) { processor.switchStateSlot (slotA); };
     setABCopyCallback ([this] { processor.copyStateToOtherSlot(); });
 
-    aButton.setToggleState (processor.isSlotAActive(), juce::dontSendNotification);
-    bButton.setToggleState (! processor.isSlotAActive(), juce::dontSendNotification);
+    showActiveSlot();
 
     undoButton.onClick = [this] { undoManager->undo(); };
     redoButton.onClick = [this] { undoManager->redo(); };
@@ -77,10 +76,12 @@ PluginHeaderComponent::PluginHeaderComponent (PluginProcessor& owner, bool)
     undoManager->addChangeListener (this);
     updateUndoButtons();
     presetsManager->addListener (this);
+    processor.getActiveSlotBroadcaster().addChangeListener (this);
 }
 
 PluginHeaderComponent::~PluginHeaderComponent()
 {
+    processor.getActiveSlotBroadcaster().removeChangeListener (this);
     undoManager->removeChangeListener (this);
     presetsManager->removeListener (this);
     menus.dismissAll();
@@ -185,9 +186,12 @@ void PluginHeaderComponent::randomize()
 }
 
 //==============================================================================
-void PluginHeaderComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void PluginHeaderComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    updateUndoButtons();
+    if (source == &processor.getActiveSlotBroadcaster())
+        showActiveSlot();
+    else
+        updateUndoButtons();
 }
 
 void PluginHeaderComponent::updateUndoButtons()
@@ -207,12 +211,20 @@ void PluginHeaderComponent::buttonClicked (juce::Button* button)
 
     if (abSwitchCallback)
         abSwitchCallback (slotA);
+    showActiveSlot();
 }
 
 void PluginHeaderComponent::presetLoaded (const juce::File&)
 {
-    aButton.setToggleState (true, juce::dontSendNotification);
-    bButton.setToggleState (false, juce::dontSendNotification);
+    // A load keeps the active slot; the loaded sound is that slot's until the user leaves it.
+    showActiveSlot();
+}
+
+void PluginHeaderComponent::showActiveSlot()
+{
+    const bool slotA = processor.isSlotAActive();
+    aButton.setToggleState (slotA, juce::dontSendNotification);
+    bButton.setToggleState (! slotA, juce::dontSendNotification);
 }
 
 //==============================================================================

@@ -85,6 +85,8 @@ private:
     void buttonStateChanged (juce::Button*) override {}
     void presetLoaded (const juce::File&) override;
     void updateUndoButtons();
+    /** A and B show the processor's active slot: after clicks, loads, pastes, undos and host restores. */
+    void showActiveSlot();
     void setABCopyCallback (std::function<void()> callback);
     void randomize();
 

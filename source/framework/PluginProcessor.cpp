@@ -457,7 +457,7 @@ void PluginProcessor::switchStateSlot (bool slotA)
         if (auto state = getXmlFromBinary (requested.getData(), static_cast<int> (requested.getSize())))
             loadStateFromXml (*state, false);
 
-    slotAActive = slotA;
+    setActiveSlot (slotA);
 }
 
 void PluginProcessor::copyStateToOtherSlot()
@@ -467,9 +467,20 @@ void PluginProcessor::copyStateToOtherSlot()
 
 void PluginProcessor::resetStateSlots()
 {
-    slotAActive = true;
     slotAState = getStateAsBinary();
     slotBState = slotAState;
+    setActiveSlot (true);
+}
+
+void PluginProcessor::setActiveSlot (bool slotA)
+{
+    if (slotAActive.exchange (slotA) == slotA)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        activeSlotChanges.sendSynchronousChangeMessage();
+    else
+        activeSlotChanges.sendChangeMessage();
 }
 
 //==============================================================================

@@ -85,7 +85,10 @@ public:
     void switchStateSlot (bool slotA);
     void copyStateToOtherSlot();
     void resetStateSlots() override;
-    bool isSlotAActive() const noexcept { return slotAActive; }
+    bool isSlotAActive() const noexcept { return slotAActive.load(); }
+    /** Tells its listeners that the active slot changed: at once on the message thread, else by
+        message (a host may restore a state on another thread). */
+    juce::ChangeBroadcaster& getActiveSlotBroadcaster() noexcept { return activeSlotChanges; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
@@ -124,6 +127,7 @@ private:
     void setParameterValuesFromTree (const juce::ValueTree& parameterStates);
     static void applyParameterValueFromTree (juce::RangedAudioParameter& parameter, const juce::ValueTree& parameterStates);
     juce::MemoryBlock getStateAsBinary();
+    void setActiveSlot (bool slotA);
 
     static BusesProperties makeBuses();
 
@@ -145,7 +149,8 @@ private:
     // Read by parameterChanged, which may run on the audio thread.
     std::atomic<bool> stateLoading { false };
     juce::MemoryBlock slotAState, slotBState;
-    bool slotAActive = true;
+    std::atomic<bool> slotAActive { true };
+    juce::ChangeBroadcaster activeSlotChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace zv::Grelm2
 {
 namespace
@@ -232,17 +235,72 @@ TEST_F (HeaderAndPresets, ABSwitchAndCopyActOnTheProcessorsSlots)
     EXPECT_FLOAT_EQ (driveValue(), 90.0f);
 }
 
-TEST_F (HeaderAndPresets, APresetLoadShowsSlotAAgain)
+// Which slot is in use after each kind of load with B active: a preset load keeps B (the loaded sound
+// is B's until the user leaves it); what resets the slots (the undo of a load, a host restore, also on
+// another thread; a paste too, which needs a clipboard and so a display) makes A active. The header
+// shows that slot, and a click on the slot it shows changes nothing.
+struct SlotCase
 {
+    const char* name;
+    std::function<void (pluginCore::PluginProcessor&, const juce::File& preset)> load;
+    bool slotAAfter;
+
+    friend void PrintTo (const SlotCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const SlotCase slotCases[] = {
+    { "presetLoadKeepsB", [] (pluginCore::PluginProcessor& p, const juce::File& preset)
+      { p.getPresetsManager().loadPresetFile (preset, &p.getUndoManager()); }, false },
+    { "undoOfAPresetLoadGivesA", [] (pluginCore::PluginProcessor& p, const juce::File& preset)
+      {
+          p.getPresetsManager().loadPresetFile (preset, &p.getUndoManager());
+          p.getUndoManager().undo();
+      }, true },
+    { "hostRestoreGivesA", [] (pluginCore::PluginProcessor& p, const juce::File&)
+      {
+          juce::MemoryBlock state;
+          p.getStateInformation (state);
+          p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+      }, true },
+    { "hostRestoreOnAnotherThreadGivesA", [] (pluginCore::PluginProcessor& p, const juce::File&)
+      {
+          juce::MemoryBlock state;
+          p.getStateInformation (state);
+          std::thread host ([&] { p.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+          host.join();
+      }, true },
+};
+
+struct HeaderShowsTheSlotInUse : public HeaderAndPresets, public ::testing::WithParamInterface<SlotCase>
+{
+};
+
+TEST_P (HeaderShowsTheSlotInUse, AfterALoadWithBActive)
+{
+    const auto& c = GetParam();
     const auto file = makePreset ("Any", 40.0f);
+    setDrive (10.0f);
     header().bButton.triggerClick();
     test::runMessageLoop (20);
+    ASSERT_FALSE (processor->isSlotAActive());
     ASSERT_TRUE (header().bButton.getToggleState());
+    setDrive (90.0f);
 
-    presets().loadPresetFile (file, &processor->getUndoManager());
-    EXPECT_TRUE (header().aButton.getToggleState());
-    EXPECT_FALSE (header().bButton.getToggleState());
+    c.load (*processor, file);
+    test::runMessageLoop (30);
+    EXPECT_EQ (processor->isSlotAActive(), c.slotAAfter);
+    EXPECT_EQ (header().aButton.getToggleState(), processor->isSlotAActive());
+    EXPECT_EQ (header().bButton.getToggleState(), ! processor->isSlotAActive());
+
+    const auto sound = driveValue();
+    (header().aButton.getToggleState() ? header().aButton : header().bButton).triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FLOAT_EQ (driveValue(), sound) << "a click on the slot shown as selected changed the sound";
+    EXPECT_EQ (processor->isSlotAActive(), c.slotAAfter);
 }
+
+INSTANTIATE_TEST_SUITE_P (Loads, HeaderShowsTheSlotInUse, ::testing::ValuesIn (slotCases),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (HeaderAndPresets, UndoAndRedoAreEnabledByTheHistoryAndRandomiseIsOneUndoStep)
 {

@@ -3,6 +3,8 @@
 
 #include "SectionsFixture.h"
 
+#include <thread>
+
 namespace zv::test
 {
 namespace
@@ -97,6 +99,28 @@ TEST_F (SectionsFixture, TheLinkOffsetIsTakenWhenTheLinkIsSwitchedOn)
     EXPECT_FLOAT_EQ (section.getLinkOffset(), 9.0f); // off: nothing taken
     set ("dryWetLink", 1.0f);
     EXPECT_FLOAT_EQ (section.getLinkOffset(), -9.0f);
+}
+
+// A host may set the levels and the link on its own thread as the editor opens, so that their values
+// reach the editor later, by message, the link's first (JUCE's VST3 wrapper delivers a session's first
+// values so). A gesture keeps the distance the parameters have when it starts.
+TEST_F (SectionsFixture, AGestureKeepsTheOffsetTheLevelsHaveWhenItStartsWhateverArrivedFirst)
+{
+    auto editor = openEditor();
+    auto& section = editor->main.getDryWetComponent();
+    std::thread host ([this]
+    {
+        set ("dryWetLink", 1.0f);
+        set ("dry", -12.0f);
+        set ("wet", -6.0f);
+    });
+    host.join();
+    runMessageLoop (50);
+
+    userMoves (section.getWetLevelControl().getSlider(), -3.0f);
+    EXPECT_NEAR (get ("dry"), -9.0f, 0.01f);
+    userMoves (section.getDryLevelControl().getSlider(), -20.0f);
+    EXPECT_NEAR (get ("wet"), -14.0f, 0.01f);
 }
 
 //==============================================================================

@@ -4,76 +4,17 @@
 // window. A preset is chosen from the presets menu, modified, the change undone, A and B compared, and
 // the preset saved over after the question; the files on disk and the host's state are read back.
 
-#include "host/EditorWindow.h"
-#include "host/OfflineHost.h"
-#include "host/ScreenCapture.h"
 #include "presets/PresetMenus.h"
 #include "product/PluginAudioProcessor.h"
-#include "product/ProductPresetPaths.h"
-#include "support/HostedState.h"
 
-#include "PointerClicks.h"
+#include "HostedEditorFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace
 {
 using zv::tools::EditorWindow;
-using zv::tools::OfflineHost;
-
-const juce::File bundle { GRELM2_TEST_VST3_PATH };
-const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor");
-
-class HostErrors : public ::testing::Environment
-{
-public:
-    void SetUp() override { zv::tools::ignoreXErrors(); }
-};
-
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new HostErrors);
-
-/** Where the product lays out its header for an editor of this size (integer pixels, as it does). */
-struct HeaderGeometry
-{
-    explicit HeaderGeometry (int w, int editorHeight)
-    {
-        const auto h = static_cast<int> (0.15f * static_cast<float> (editorHeight));
-        const auto cx0 = static_cast<int> (0.2 * w);
-        const auto cw0 = std::max (w - 2 * cx0, 0);
-        const auto ix = static_cast<int> (0.18 * cw0);
-        const auto cx = cx0 + ix, cw = std::max (cw0 - 2 * ix, 0);
-        const auto cy0 = static_cast<int> (0.15 * h);
-        const auto ch0 = std::max (h - 2 * cy0, 0);
-        const auto iy = static_cast<int> (0.1 * ch0);
-        const auto cy = cy0 + iy, ch = std::max (ch0 - 2 * iy, 0);
-
-        const auto s = std::min (cw, ch);
-        menu = { cx + s / 6, cy + ch / 6, s - 2 * (s / 6), ch - 2 * (ch / 6) };
-        auto rest = cw - s;
-        rest -= std::min (rest, ch);
-        const auto gap = std::min (juce::roundToInt (0.2 * s), rest);
-        bar = { cx + s + gap, cy, rest - gap, ch };
-
-        const auto u = juce::roundToInt (0.65 * ch);
-        undo = { bar.getX() - 5 * u, cy, u, ch };
-        const auto x0 = bar.getRight() + u;
-        const auto a = juce::roundToInt (0.7 * u);
-        aButton = { x0 + (u - a) / 2, cy + (ch - a) / 2, a, a };
-        bButton = { x0 + 2 * u + (u - a) / 2, cy + (ch - a) / 2, a, a };
-        randomize = { bar.getRight() + 5 * u, cy, static_cast<int> (0.8 * ch), ch };
-
-        // The bar's compact layout: both arrows at its right end, the name before them.
-        const auto arrow = juce::roundToInt (0.7 * ch);
-        const auto nameWidth = bar.getWidth() - 2 * arrow - juce::roundToInt (0.1 * ch);
-        name = { bar.getX(), cy, nameWidth, ch };
-        menuItemHeight = juce::roundToInt (0.7 * ch);
-    }
-
-    juce::Rectangle<int> menu, bar, undo, aButton, bButton, randomize, name;
-    int menuItemHeight = 0;
-};
+using zv::test::writeEditorPicture;
 
 /** Where the overwrite question puts its "Save" and "Cancel" buttons. */
 std::pair<juce::Rectangle<int>, juce::Rectangle<int>> overlayButtons (int w, int h)
@@ -93,30 +34,11 @@ std::pair<juce::Rectangle<int>, juce::Rectangle<int>> overlayButtons (int w, int
     return { { x0, y0 + ch - rh, lw, rh }, { x0 + lw + gs, y0 + ch - rh, cw - lw - gs, rh } };
 }
 
-void writePicture (const juce::Image& image, const juce::String& name)
-{
-    picturesFolder.createDirectory();
-    const auto file = picturesFolder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << file.getFullPathName();
-}
-
-struct PresetsThroughTheEditor : public ::testing::Test
+struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
 {
     void SetUp() override
     {
-        ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
-        ASSERT_TRUE (zv::tools::isXDisplayAvailable()) << "needs an X display: run under tools/with-display.sh";
-
-        // Fresh preset folders, as the plug-in finds them through the same data root.
-        paths = zv::Grelm2::createPresetPaths();
-        for (const auto& folder : { paths.userPresetsFolder, paths.factoryPresetsFolder, paths.designerPresetsFolder })
-        {
-            folder.deleteRecursively();
-            folder.createDirectory();
-        }
+        clearPresetFolders();
 
         // Three user presets that differ in drive, written by the product's own code.
         zv::Grelm2::PluginAudioProcessor writer;
@@ -127,45 +49,8 @@ struct PresetsThroughTheEditor : public ::testing::Test
         }
         driveRange = writer.getParameterTree().getParameter ("drive")->getNormalisableRange();
 
-        juce::String error;
-        plugin = OfflineHost::load (bundle, 48000.0, 512, error);
-        ASSERT_NE (plugin, nullptr) << error;
-        window = EditorWindow::open (*plugin, error);
-        ASSERT_NE (window, nullptr) << error;
-        ASSERT_TRUE (window->waitUntilDrawn());
-
-        // JUCE closes a menu at once while its window is not the active one.
-        window->getWindow().toFront (true);
-        ASSERT_TRUE (waitUntil ([] { return juce::Process::isForegroundProcess(); }, 5000)) << "the host's window never became active";
-        EditorWindow::runFor (500);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        plugin.reset();
-    }
-
-    juce::Point<int> origin() const { return window->getEditor().getScreenPosition(); }
-    HeaderGeometry header() const { return HeaderGeometry (window->getEditor().getWidth(), window->getEditor().getHeight()); }
-
-    void click (juce::Point<int> inEditor, int waitMs = 300)
-    {
-        const auto at = origin() + inEditor;
-        ASSERT_TRUE (zv::test::clickOnScreen (at.x, at.y)) << "the X server has no test extension";
-        EditorWindow::runFor (waitMs);
-    }
-
-    /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
-    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 4000)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 50)
-        {
-            if (condition())
-                return true;
-            EditorWindow::runFor (50);
-        }
-        return condition();
+        ASSERT_NO_FATAL_FAILURE (loadPlugin());
+        ASSERT_NO_FATAL_FAILURE (openEditor());
     }
 
     /** Waits until a menu shows below `fromY` in column x (compared with the screen before); its top row. */
@@ -181,43 +66,6 @@ struct PresetsThroughTheEditor : public ::testing::Test
         EditorWindow::runFor (200); // the menu's first paint may still be on its way
         after = capture();
         return top;
-    }
-
-    juce::Image capture() const
-    {
-        juce::String error;
-        const auto image = window->capture (error);
-        EXPECT_TRUE (image.isValid()) << error;
-        return image;
-    }
-
-    juce::AudioProcessorParameter& parameter (const char* id) const
-    {
-        auto* p = OfflineHost::findParameter (*plugin, id);
-        EXPECT_NE (p, nullptr) << id;
-        return *p;
-    }
-
-    std::vector<float> allValues() const
-    {
-        std::vector<float> values;
-        for (auto* p : plugin->getParameters())
-            values.push_back (p->getValue());
-        return values;
-    }
-
-    /** The plug-in's current preset and its modified flag, from the host's state. */
-    std::pair<juce::String, bool> currentPreset() const
-    {
-        juce::MemoryBlock state;
-        plugin->getStateInformation (state);
-        zv::test::HostedState hosted (state);
-        if (hosted.ours == nullptr)
-            return {};
-        const auto* last = hosted.ours->getChildByName ("lastPreset");
-        if (last == nullptr)
-            return {};
-        return { last->getStringAttribute ("root") + ":" + last->getStringAttribute ("path"), last->getBoolAttribute ("dirty") };
     }
 
     float driveInFile (const juce::File& file) const
@@ -241,10 +89,7 @@ struct PresetsThroughTheEditor : public ::testing::Test
         return -1;
     }
 
-    zv::pluginCore::PresetPaths paths;
     juce::NormalisableRange<float> driveRange;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::unique_ptr<EditorWindow> window;
 };
 
 TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmation)
@@ -274,7 +119,7 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     juce::Image opened;
     const auto menuTop = waitForMenu (closed, column, geometry.name.getBottom() - 4, opened);
     ASSERT_GT (menuTop, 0) << "the presets menu did not open";
-    writePicture (opened, "hosted_presets_menu_open");
+    writeEditorPicture (opened, "hosted_presets_menu_open");
     int bandTop = -1, bandBottom = -1;
     for (int y = menuTop; y < opened.getHeight() - 1 && bandBottom < 0; ++y)
     {
@@ -307,7 +152,7 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     EXPECT_TRUE (waitUntil ([&] { return countChanged (allValues()) > 10; }));
     EditorWindow::runFor (300);
     EXPECT_TRUE (currentPreset().second);
-    writePicture (capture(), "hosted_randomised_modified");
+    writeEditorPicture (capture(), "hosted_randomised_modified");
 
     click (geometry.undo.getCentre());
     EXPECT_TRUE (waitUntil ([&] { return countChanged (allValues()) == 0; }));
@@ -349,7 +194,7 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     };
 
     chooseSave();
-    writePicture (capture(), "hosted_overwrite_question");
+    writeEditorPicture (capture(), "hosted_overwrite_question");
     click (cancelButton.getCentre());
     EXPECT_EQ (betaFile.loadFileAsString(), before);
     EXPECT_TRUE (currentPreset().second);
@@ -360,7 +205,7 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     EXPECT_NE (betaFile.loadFileAsString(), before);
     EXPECT_NEAR (driveInFile (betaFile), driveRange.convertFrom0to1 (0.8f), 1.0e-3f);
     EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Beta.zvpreset"), false));
-    writePicture (capture(), "hosted_after_save");
+    writeEditorPicture (capture(), "hosted_after_save");
 
     // The other presets are untouched, and no stray file was left in the folder.
     EXPECT_NEAR (driveInFile (paths.userPresetsFolder.getChildFile ("Alpha.zvpreset")), driveRange.convertFrom0to1 (0.1f), 1.0e-3f);

@@ -1,0 +1,86 @@
+// The header's A and B of the built VST3's editor, worked with the pointer in JUCE's VST3 host on a
+// virtual display: a preset loaded while B is active becomes B's sound, the header shows B selected,
+// and a click on the slot that looks selected keeps the loaded preset. What the header shows is read
+// from the screen's pixels; the sound from the host's parameters and state.
+
+#include "product/PluginAudioProcessor.h"
+
+#include "HostedEditorFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zv::tools::EditorWindow;
+
+struct ABThroughTheEditor : public zv::test::HostedEditorFixture
+{
+    /** How many of a button's pixels are drawn light: the selected slot's letter is drawn light, the
+        other in mid grey. */
+    static int lightPixels (const juce::Image& screen, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += screen.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+        return count;
+    }
+
+    /** 'A' or 'B' when exactly one looks selected, else '?'. */
+    char slotThatLooksSelected() const
+    {
+        const auto screen = capture();
+        const auto a = lightPixels (screen, header().aButton), b = lightPixels (screen, header().bButton);
+        return a > 10 && b == 0 ? 'A' : b > 10 && a == 0 ? 'B' : '?';
+    }
+
+    float drive() const { return parameter ("drive").getValue(); }
+};
+
+TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShowsB)
+{
+    // One user preset with drive at 60 %, written by the product's own code.
+    clearPresetFolders();
+    {
+        zv::Grelm2::PluginAudioProcessor writer;
+        writer.getParameterTree().getParameter ("drive")->setValueNotifyingHost (0.6f);
+        ASSERT_TRUE (writer.getPresetsManager().savePresetToFile (paths.userPresetsFolder.getChildFile ("Sixty.zvpreset"), false));
+    }
+    ASSERT_NO_FATAL_FAILURE (loadPlugin());
+    ASSERT_NO_FATAL_FAILURE (openEditor (1270, 500));
+    const auto geometry = header();
+    const auto driveIs = [this] (float expected) { return waitUntil ([&] { return std::abs (drive() - expected) < 1.0e-4f; }); };
+
+    // A holds drive 10 %; B starts as its copy, then gets 30 %.
+    setFromHost ("drive", "10");
+    ASSERT_TRUE (driveIs (0.1f));
+    click (geometry.copyAB.getCentre());
+    click (geometry.bButton.getCentre());
+    ASSERT_EQ (slotThatLooksSelected(), 'B');
+    setFromHost ("drive", "30");
+    ASSERT_TRUE (driveIs (0.3f));
+
+    // The preset loads into B: the header still shows B.
+    click (geometry.nextArrow.getCentre());
+    ASSERT_TRUE (driveIs (0.6f)) << "the preset did not load";
+    ASSERT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Sixty.zvpreset"), false));
+    EditorWindow::runFor (300);
+    zv::test::writeEditorPicture (capture(), "hosted_preset_loaded_in_b");
+    const auto shown = slotThatLooksSelected();
+    EXPECT_EQ (shown, 'B');
+
+    // A click on the slot that looks selected changes nothing.
+    ASSERT_NE (shown, '?');
+    click ((shown == 'A' ? geometry.aButton : geometry.bButton).getCentre(), 500);
+    EXPECT_NEAR (drive(), 0.6f, 1.0e-4f) << "the loaded preset was replaced";
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Sixty.zvpreset"), false));
+
+    // A brings back A's sound, and B the preset: nothing was lost.
+    click (geometry.aButton.getCentre());
+    EXPECT_TRUE (driveIs (0.1f)) << drive();
+    EXPECT_EQ (slotThatLooksSelected(), 'A');
+    click (geometry.bButton.getCentre());
+    EXPECT_TRUE (driveIs (0.6f)) << drive();
+    EXPECT_EQ (slotThatLooksSelected(), 'B');
+}
+} // namespace

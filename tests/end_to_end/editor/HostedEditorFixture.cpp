@@ -1,0 +1,196 @@
+#include "HostedEditorFixture.h"
+
+#include "host/ScreenCapture.h"
+#include "product/ProductPresetPaths.h"
+#include "support/HostedState.h"
+
+#include "PointerInput.h"
+
+namespace zv::test
+{
+namespace
+{
+    const juce::File bundle { GRELM2_TEST_VST3_PATH };
+    const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor");
+
+    class HostErrors : public ::testing::Environment
+    {
+    public:
+        void SetUp() override { tools::ignoreXErrors(); }
+    };
+
+    [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new HostErrors);
+} // namespace
+
+HeaderGeometry::HeaderGeometry (int w, int editorHeight)
+{
+    const auto h = static_cast<int> (0.15f * static_cast<float> (editorHeight));
+    const auto cx0 = static_cast<int> (0.2 * w);
+    const auto cw0 = std::max (w - 2 * cx0, 0);
+    const auto ix = static_cast<int> (0.18 * cw0);
+    const auto cx = cx0 + ix, cw = std::max (cw0 - 2 * ix, 0);
+    const auto cy0 = static_cast<int> (0.15 * h);
+    const auto ch0 = std::max (h - 2 * cy0, 0);
+    const auto iy = static_cast<int> (0.1 * ch0);
+    const auto cy = cy0 + iy, ch = std::max (ch0 - 2 * iy, 0);
+
+    const auto s = std::min (cw, ch);
+    menu = { cx + s / 6, cy + ch / 6, s - 2 * (s / 6), ch - 2 * (ch / 6) };
+    auto rest = cw - s;
+    rest -= std::min (rest, ch);
+    const auto gap = std::min (juce::roundToInt (0.2 * s), rest);
+    bar = { cx + s + gap, cy, rest - gap, ch };
+
+    const auto u = juce::roundToInt (0.65 * ch);
+    undo = { bar.getX() - 5 * u, cy, u, ch };
+    const auto x0 = bar.getRight() + u;
+    const auto a = juce::roundToInt (0.7 * u);
+    const auto c = juce::roundToInt (0.85 * u);
+    aButton = { x0 + (u - a) / 2, cy + (ch - a) / 2, a, a };
+    copyAB = { x0 + u + (u - c) / 2, cy + (ch - c) / 2, c, c };
+    bButton = { x0 + 2 * u + (u - a) / 2, cy + (ch - a) / 2, a, a };
+    randomize = { bar.getRight() + 5 * u, cy, static_cast<int> (0.8 * ch), ch };
+
+    // The bar's compact layout: both arrows at its right end, the name before them.
+    const auto arrow = juce::roundToInt (0.7 * ch);
+    const auto arrowTop = cy + ch / 6, arrowHeight = ch - 2 * (ch / 6);
+    nextArrow = { bar.getRight() - arrow, arrowTop, arrow, arrowHeight };
+    previousArrow = { bar.getRight() - 2 * arrow, arrowTop, arrow, arrowHeight };
+    const auto nameWidth = bar.getWidth() - 2 * arrow - juce::roundToInt (0.1 * ch);
+    name = { bar.getX(), cy, nameWidth, ch };
+    menuItemHeight = juce::roundToInt (0.7 * ch);
+}
+
+void writeEditorPicture (const juce::Image& image, const juce::String& name)
+{
+    picturesFolder.createDirectory();
+    const auto file = picturesFolder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << file.getFullPathName();
+}
+
+//==============================================================================
+void HostedEditorFixture::TearDown()
+{
+    window.reset();
+    plugin.reset();
+}
+
+void HostedEditorFixture::clearPresetFolders()
+{
+    paths = Grelm2::createPresetPaths();
+    for (const auto& folder : { paths.userPresetsFolder, paths.factoryPresetsFolder, paths.designerPresetsFolder })
+    {
+        folder.deleteRecursively();
+        folder.createDirectory();
+    }
+}
+
+void HostedEditorFixture::loadPlugin()
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    ASSERT_TRUE (tools::isXDisplayAvailable()) << "needs an X display: run under tools/with-display.sh";
+
+    juce::String error;
+    plugin = tools::OfflineHost::load (bundle, 48000.0, 512, error);
+    ASSERT_NE (plugin, nullptr) << error;
+}
+
+void HostedEditorFixture::openEditor (int width, int height)
+{
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    window = tools::EditorWindow::open (*plugin, error);
+    ASSERT_NE (window, nullptr) << error;
+    if (width > 0 && height > 0)
+    {
+        ASSERT_EQ (window->resize (width, height), juce::Rectangle<int> (width, height));
+    }
+    ASSERT_TRUE (window->waitUntilDrawn());
+
+    window->getWindow().toFront (true);
+    ASSERT_TRUE (waitUntil ([] { return juce::Process::isForegroundProcess(); }, 5000)) << "the host's window never became active";
+    tools::EditorWindow::runFor (500);
+}
+
+void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs)
+{
+    const auto at = origin() + inEditor;
+    ASSERT_TRUE (clickOnScreen (at.x, at.y)) << "the X server has no test extension";
+    tools::EditorWindow::runFor (waitMs);
+}
+
+bool HostedEditorFixture::waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        if (condition())
+            return true;
+        tools::EditorWindow::runFor (50);
+    }
+    return condition();
+}
+
+juce::Image HostedEditorFixture::capture() const
+{
+    juce::String error;
+    const auto image = window->capture (error);
+    EXPECT_TRUE (image.isValid()) << error;
+    return image;
+}
+
+juce::AudioProcessorParameter& HostedEditorFixture::parameter (const char* id) const
+{
+    auto* p = tools::OfflineHost::findParameter (*plugin, id);
+    EXPECT_NE (p, nullptr) << id;
+    return *p;
+}
+
+void HostedEditorFixture::setFromHost (const char* id, const juce::String& text) const
+{
+    EXPECT_TRUE (tools::OfflineHost::setParameterFromText (*plugin, id, text)) << id << " = " << text;
+}
+
+std::vector<float> HostedEditorFixture::allValues() const
+{
+    std::vector<float> values;
+    for (auto* p : plugin->getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+std::unique_ptr<juce::XmlElement> HostedEditorFixture::savedState() const
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return std::move (HostedState (state).ours);
+}
+
+void HostedEditorFixture::restoreState (const juce::XmlElement& ours) const
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto edited = HostedState (state).rewrap (ours);
+    plugin->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
+}
+
+float HostedEditorFixture::valueInSavedState (const juce::String& id) const
+{
+    const auto state = savedState();
+    const auto* params = state != nullptr ? state->getChildByName ("PARAMS") : nullptr;
+    const auto* param = params != nullptr ? params->getChildByAttribute ("id", id) : nullptr;
+    EXPECT_NE (param, nullptr) << "no " << id << " in the host's state";
+    return param != nullptr ? static_cast<float> (param->getDoubleAttribute ("value")) : std::numeric_limits<float>::quiet_NaN();
+}
+
+std::pair<juce::String, bool> HostedEditorFixture::currentPreset() const
+{
+    const auto state = savedState();
+    const auto* last = state != nullptr ? state->getChildByName ("lastPreset") : nullptr;
+    if (last == nullptr)
+        return {};
+    return { last->getStringAttribute ("root") + ":" + last->getStringAttribute ("path"), last->getBoolAttribute ("dirty") };
+}
+} // namespace zv::test

@@ -1,0 +1,76 @@
+#pragma once
+
+// What the tests that work the built VST3's editor with the pointer share: the plug-in in JUCE's VST3
+// host with its editor in a window on the virtual display, where the product puts its header's
+// controls, and the host's view of the plug-in (its parameters and its saved state).
+
+#include "host/EditorWindow.h"
+#include "host/OfflineHost.h"
+#include "presets/PresetPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace zv::test
+{
+/** Where the product lays out its header for an editor of this size (integer pixels, as it does). */
+struct HeaderGeometry
+{
+    HeaderGeometry (int editorWidth, int editorHeight);
+
+    juce::Rectangle<int> menu, bar, undo, aButton, copyAB, bButton, randomize, name, previousArrow, nextArrow;
+    int menuItemHeight = 0;
+};
+
+/** Writes a picture for a person into build/pictures/editor. */
+void writeEditorPicture (const juce::Image& image, const juce::String& name);
+
+struct HostedEditorFixture : public ::testing::Test
+{
+    void TearDown() override;
+
+    /** Empties the preset folders the plug-in reads (it finds them through the same data root). */
+    void clearPresetFolders();
+
+    /** Loads the built bundle. Fails the test when it cannot. */
+    void loadPlugin();
+
+    /** Shows the editor in a host window, at a size when one is given, and makes it the active window
+        (JUCE closes a menu at once while its window is not the active one). */
+    void openEditor (int width = -1, int height = -1);
+
+    juce::Point<int> origin() const { return window->getEditor().getScreenPosition(); }
+    HeaderGeometry header() const { return { window->getEditor().getWidth(), window->getEditor().getHeight() }; }
+
+    /** A left click at a point of the editor, then the host's message loop runs for a while. */
+    void click (juce::Point<int> inEditor, int waitMs = 300);
+
+    /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
+    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 4000);
+
+    juce::Image capture() const;
+
+    juce::AudioProcessorParameter& parameter (const char* id) const;
+    /** Sets a parameter from the host's side, as its automation or a generic editor does. */
+    void setFromHost (const char* id, const juce::String& text) const;
+    std::vector<float> allValues() const;
+
+    /** The plug-in's own state inside the host's saved state (null when it cannot be read). */
+    std::unique_ptr<juce::XmlElement> savedState() const;
+    /** Restores the host's state with the plug-in's own state replaced by this one. */
+    void restoreState (const juce::XmlElement& ours) const;
+    /** A parameter's value as the host's saved state holds it (in the parameter's own unit). */
+    float valueInSavedState (const juce::String& id) const;
+
+    /** The plug-in's current preset and its modified flag, from the host's state. */
+    std::pair<juce::String, bool> currentPreset() const;
+
+    pluginCore::PresetPaths paths;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<tools::EditorWindow> window;
+};
+} // namespace zv::test
