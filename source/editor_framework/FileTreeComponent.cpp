@@ -1,6 +1,7 @@
 #include "editor_framework/FileTreeComponent.h"
 
 #include "presets/FolderScan.h"
+#include "utilities/FolderListing.h"
 
 #include <set>
 
@@ -15,6 +16,10 @@ namespace zv::pluginCore
 namespace
 {
     juce::String pathOf (const juce::File& file) { return file.getFullPathName(); }
+
+    /** JUCE's contents list cannot skip a name that is not UTF-8 (it would write past a string): a
+        folder holding one is shown empty. */
+    juce::File listable (const juce::File& folder) { return juceCanListFolder (folder) ? folder : juce::File(); }
 
     /** Every item below `item` (not the item itself), depth first. */
     template <typename Function>
@@ -72,7 +77,7 @@ void DirectoryScanner::open (const juce::File& folder)
         list->addChangeListener (this);
     }
 
-    list->setDirectory (folder, root.isFindingDirectories(), root.isFindingFiles());
+    list->setDirectory (listable (folder), root.isFindingDirectories(), root.isFindingFiles());
     list->refresh();
 }
 
@@ -121,7 +126,10 @@ void DirectoryScanner::changeListenerCallback (juce::ChangeBroadcaster* source)
         else
         {
             for (auto& [path, list] : lists)
+            {
+                list->setDirectory (listable (juce::File (path)), root.isFindingDirectories(), root.isFindingFiles());
                 list->refresh();
+            }
         }
     }
 

@@ -1,11 +1,13 @@
 #include "editor_framework/FolderTreeComponent.h"
 
+#include "utilities/FolderListing.h"
+
 namespace zv::pluginCore
 {
 FolderTreeComponent::FolderTreeComponent (juce::TimeSliceThread& scanningThread, const juce::File& rootFolder)
     : contents (&filter, scanningThread), tree (contents)
 {
-    contents.setDirectory (rootFolder, true, false);
+    setRootFolder (rootFolder);
     tree.addListener (this);
     addAndMakeVisible (tree);
 }
@@ -17,7 +19,9 @@ FolderTreeComponent::~FolderTreeComponent()
 
 void FolderTreeComponent::setRootFolder (const juce::File& rootFolder)
 {
-    contents.setDirectory (rootFolder, true, false);
+    // JUCE's contents list cannot skip a name that is not UTF-8 (it would write past a string): such
+    // a folder is shown empty.
+    contents.setDirectory (juceCanListFolder (rootFolder) ? rootFolder : juce::File(), true, false);
 }
 
 void FolderTreeComponent::resized()

@@ -166,6 +166,11 @@ FolderListing listFolder (const juce::File& folder, int maxEntries)
     return listing;
 }
 
+bool juceCanListFolder (const juce::File& folder)
+{
+    return listFolder (folder).invalidNames == 0;
+}
+
 int compareNamesNaturally (const juce::String& a, const juce::String& b)
 {
     return compareKeys (sortKey (a), sortKey (b));

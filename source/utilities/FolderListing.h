@@ -48,6 +48,10 @@ struct FolderListing
     what they lead to; nothing is resolved to a canonical path. */
 FolderListing listFolder (const juce::File& folder, int maxEntries = std::numeric_limits<int>::max());
 
+/** True when JUCE's own directory classes (juce::DirectoryContentsList, which list through juce::String
+    with no way to skip an entry) may be handed the folder: every name in it is valid UTF-8. */
+bool juceCanListFolder (const juce::File& folder);
+
 /** Natural order of two names in one folder, as compareNatural orders their full paths: ignoring case,
     digit runs by value; names that differ only in case still get a fixed order. */
 int compareNamesNaturally (const juce::String& a, const juce::String& b);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace zv::pluginCore
 {
 namespace
@@ -176,6 +178,37 @@ TEST_F (Browser, TheTreeFollowsTheDiskAndANewRoot)
     folders.setRootFolder (fixture.root.getChildFile ("Bass"));
     ASSERT_TRUE (scanned (folders.getContents(), [&] { return childNames (*tree.getRootItem()) == juce::StringArray { "Sub Bass" }; }));
     EXPECT_EQ (tree.findItem (fixture.root.getChildFile ("Arps")), nullptr);
+}
+
+// JUCE's contents list makes a juce::String of every name it meets and cannot skip one that is not
+// UTF-8 (it would write past the string): a folder holding such a name is shown empty.
+TEST_F (Browser, AFolderHoldingANameThatIsNotUtf8IsShownEmpty)
+{
+    const auto makeBadFile = [] (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName().toStdString() + "/aaaaaaaaaaaaaa\xf0.zvpreset";
+        std::FILE* f = std::fopen (path.c_str(), "w");
+        ASSERT_NE (f, nullptr);
+        std::fclose (f);
+    };
+
+    makeBadFile (fixture.root.getChildFile ("Bass"));
+
+    FolderTreeComponent folders (thread, fixture.root);
+    auto& tree = folders.getTree();
+    ASSERT_TRUE (scanned (folders.getContents(), [&] { return tree.getRootItem()->getNumSubItems() == 5; }));
+
+    auto* bass = tree.findItem (fixture.root.getChildFile ("Bass"));
+    ASSERT_NE (bass, nullptr);
+    bass->setOpen (true);
+    test::runMessageLoop (300);
+    EXPECT_EQ (bass->getNumSubItems(), 0);
+
+    makeBadFile (fixture.root);
+    folders.setRootFolder (fixture.root.getChildFile ("drums"));
+    folders.setRootFolder (fixture.root);
+    test::runMessageLoop (300);
+    EXPECT_EQ (tree.getRootItem() != nullptr ? tree.getRootItem()->getNumSubItems() : 0, 0);
 }
 
 //==============================================================================
