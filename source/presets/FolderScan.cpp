@@ -23,6 +23,7 @@ namespace
         if (! recursive)
             limits.maxDepth = 0;
 
+        limits.sorted = false; // any match will do
         return limits;
     }
 

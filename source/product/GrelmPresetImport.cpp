@@ -3,6 +3,7 @@
 #include "framework/PluginProcessor.h"
 #include "platform/DataFolders.h"
 #include "presets/FolderScan.h"
+#include "utilities/FileSystem.h"
 #include "utilities/FolderListing.h"
 #include "utilities/NewFileWriter.h"
 #include "utilities/NumberParsing.h"
@@ -222,17 +223,28 @@ juce::File getImportTargetFile (const ImportFolders& folders, const juce::File& 
 
 juce::Array<juce::File> findPresetsToImport (const ImportFolders& folders)
 {
-    auto oldFiles = listOldPresets (folders);
+    const auto oldFiles = listOldPresets (folders);
 
-    if (pluginCore::containsMatchingFiles (folders.userPresetsFolder, juce::File::findFiles, true, "*"))
+    if (! pluginCore::containsMatchingFiles (folders.userPresetsFolder, juce::File::findFiles, true, "*"))
+        return oldFiles;
+
+    // The listing gives paths below the old folder as they were reached, so the part after it is the
+    // relative path (JUCE's getRelativePathFrom is far slower, and thousands of presets call it).
+    const auto oldRoot = folders.oldPresetsFolder.getFullPathName() + juce::File::getSeparatorString();
+    const auto userRoot = folders.userPresetsFolder.getFullPathName() + juce::File::getSeparatorString();
+
+    juce::Array<juce::File> withoutCounterpart;
+
+    for (const auto& file : oldFiles)
     {
-        oldFiles.removeIf ([&folders] (const juce::File& f) {
-            const auto counterpart = folders.userPresetsFolder.getChildFile (f.getRelativePathFrom (folders.oldPresetsFolder));
-            return counterpart.existsAsFile();
-        });
+        const auto& path = file.getFullPathName();
+        const auto relative = path.startsWith (oldRoot) ? path.substring (oldRoot.length()) : file.getRelativePathFrom (folders.oldPresetsFolder);
+
+        if (! pluginCore::FileSystem::isRegularFile (juce::File (userRoot + relative)))
+            withoutCounterpart.add (file);
     }
 
-    return oldFiles;
+    return withoutCounterpart;
 }
 
 ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& target, const ImportTarget& stamp)

@@ -240,7 +240,9 @@ FolderTree walkFolderTree (const juce::File& root, const FolderWalkLimits& limit
             ++tree.foldersWalked;
             tree.invalidNames += listing.invalidNames;
             tree.truncated = tree.truncated || listing.truncated;
-            sortByName (listing.entries);
+
+            if (limits.sorted)
+                sortByName (listing.entries);
 
             auto& entries = pending.node->entries;
             entries.reserve (listing.entries.size());

@@ -63,6 +63,8 @@ struct FolderWalkLimits
     int maxDepth = 32;        ///< levels below the root that are entered
     int maxEntries = 20000;   ///< entries listed in the whole walk
     bool followLinks = true;  ///< links to folders are entered (each real folder still only once)
+    bool sorted = true;       ///< each folder's entries in natural order of their names; a walk that only
+                              ///< looks for one match may leave them in the disk's order
 };
 
 /** A folder tree as one walk found it. Each entry of a folder that was walked knows its own contents
@@ -85,7 +87,7 @@ struct FolderTree
 
     struct Node
     {
-        std::vector<Entry> entries; ///< in natural order of their names
+        std::vector<Entry> entries; ///< in natural order of their names (unless the walk was not sorted)
     };
 
     juce::File root;
