@@ -1,6 +1,7 @@
 #include "editor/Grelm2LookAndFeel.h"
 
 #include "editor/DesignLayout.h"
+#include "editor/GrelmPresetConverterComponent.h"
 #include "editor/MissingGlyphs.h"
 #include "editor_framework/ColourIds.h"
 #include "editor_framework/ComponentMouseAnimator.h"
@@ -42,6 +43,12 @@ namespace
         if (! button.isEnabled())
             brightness *= 0.5f;
         return brightness;
+    }
+
+    // The import prompt draws its toggle flat, as a ring with a dot.
+    bool isInImportPrompt (const juce::Component& component)
+    {
+        return component.findParentComponentOfClass<GrelmPresetConverterComponent>() != nullptr;
     }
 
     juce::DropShadow shadowFor (const juce::Component& component, float alpha, int radius)
@@ -276,9 +283,12 @@ void Grelm2LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     const auto h = static_cast<float> (button.getHeight());
     const auto w = static_cast<float> (button.getWidth());
 
-    juce::Path ball;
-    ball.addEllipse (0.125f * h, 0.125f * h, 0.75f * h, 0.75f * h);
-    shadowFor (button, buttonBrightness (button, highlighted) * 0.6f, 2).drawForPath (g, ball);
+    if (! isInImportPrompt (button))
+    {
+        juce::Path ball;
+        ball.addEllipse (0.125f * h, 0.125f * h, 0.75f * h, 0.75f * h);
+        shadowFor (button, buttonBrightness (button, highlighted) * 0.6f, 2).drawForPath (g, ball);
+    }
 
     drawTickBox (g, button, 0.0f, 0.0f, h, h, button.getToggleState(), button.isEnabled(), highlighted, down);
 
@@ -303,13 +313,31 @@ void Grelm2LookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compone
     const bool enabled = component.isEnabled();
     const auto alpha = enabled ? 1.0f : 0.4f;
 
+    const auto thumbColour = [&]
+    {
+        auto thumb = component.findColour (juce::Slider::thumbColourId, true);
+        return highlighted && enabled ? thumb.brighter (0.4f) : thumb;
+    };
+
+    if (isInImportPrompt (component))
+    {
+        auto ring = component.findColour (juce::Slider::trackColourId, true);
+        if (highlighted)
+            ring = ring.darker (0.1f);
+        g.setColour (ring.withAlpha (alpha));
+        g.fillEllipse (x + 2.0f * t, y + 2.0f * t, w - 4.0f * t, h - 4.0f * t);
+
+        if (ticked)
+        {
+            g.setColour (thumbColour().withAlpha (alpha));
+            g.fillEllipse (x + 3.0f * t, y + 3.0f * t, w - 6.0f * t, h - 6.0f * t);
+        }
+        return;
+    }
+
     juce::Colour colour;
     if (ticked)
-    {
-        colour = component.findColour (juce::Slider::thumbColourId, true);
-        if (highlighted && enabled)
-            colour = colour.brighter (0.4f);
-    }
+        colour = thumbColour();
     else
     {
         colour = highlighted ? component.findColour (pluginCore::FilledPathButton::pathOverColourId).darker (0.4f)

@@ -80,6 +80,12 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
             if (safeThis != nullptr)
                 safeThis->overwriteOverlay.show (presetName, std::move (confirm));
         });
+    processor.getPresetsManager().setSaveFailureCallback (
+        [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName)
+        {
+            if (safeThis != nullptr)
+                safeThis->overwriteOverlay.showSaveFailure (presetName);
+        });
 
     aboutComponent.setAlwaysOnTop (true);
     addChildComponent (aboutComponent);
@@ -107,6 +113,7 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
 
     // Nothing may ask a dead overlay.
     processor.getPresetsManager().setOverwriteConfirmationCallback ({});
+    processor.getPresetsManager().setSaveFailureCallback ({});
 
     // A theme previewed from the menu and never chosen does not outlive the editor.
     themeMenuController.revertPreview();

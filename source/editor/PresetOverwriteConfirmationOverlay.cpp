@@ -2,6 +2,22 @@
 
 namespace zv::Grelm2
 {
+namespace
+{
+    constexpr float messageFontScale = 1.1f;
+
+    // The height the label's text takes when laid out in its width, line breaks included.
+    float textHeight (juce::Label& label)
+    {
+        auto& lookAndFeel = label.getLookAndFeel();
+        const auto area = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        juce::GlyphArrangement glyphs;
+        glyphs.addJustifiedText (lookAndFeel.getLabelFont (label), label.getText(), 0.0f, 0.0f,
+                                 static_cast<float> (area.getWidth()), label.getJustificationType());
+        return glyphs.getBoundingBox (0, -1, false).getHeight();
+    }
+} // namespace
+
 PresetOverwriteConfirmationOverlay::PresetOverwriteConfirmationOverlay()
 {
     titleLabel.setText (TRANS ("Overwrite preset?"), juce::dontSendNotification);
@@ -10,7 +26,7 @@ PresetOverwriteConfirmationOverlay::PresetOverwriteConfirmationOverlay()
     titleLabel.setInterceptsMouseClicks (false, false);
 
     messageLabel.setJustificationType (juce::Justification::centred);
-    messageLabel.getProperties().set ("fontScale", static_cast<double> (1.1f));
+    messageLabel.getProperties().set ("fontScale", static_cast<double> (messageFontScale));
     messageLabel.setInterceptsMouseClicks (false, false);
 
     cancelButton.setButtonText (TRANS ("Cancel"));
@@ -33,6 +49,15 @@ void PresetOverwriteConfirmationOverlay::show (const juce::String& name, SaveAct
     onConfirm = std::move (action);
     presetName = name;
     showQuestion();
+    setVisible (true);
+    toFront (false);
+}
+
+void PresetOverwriteConfirmationOverlay::showSaveFailure (const juce::String& name)
+{
+    onConfirm = nullptr;
+    presetName = name;
+    showFailure();
     setVisible (true);
     toFront (false);
 }
@@ -113,6 +138,25 @@ void PresetOverwriteConfirmationOverlay::resized()
         cancelButton.setBounds (x0 + (cw - lw) / 2, rowY, lw, rh); // alone, in the middle
     else
         cancelButton.setBounds (x0 + lw + gs, rowY, cw - lw - gs, rh);
+
+    fitMessage();
+}
+
+void PresetOverwriteConfirmationOverlay::fitMessage()
+{
+    // A long translation in a small editor would run over the title and the buttons: the message
+    // gets smaller until all of it fits.
+    auto scale = messageFontScale;
+    messageLabel.getProperties().set ("fontScale", static_cast<double> (scale));
+    if (messageLabel.getWidth() <= 0 || messageLabel.getHeight() <= 0)
+        return;
+
+    for (int step = 0; step < 10 && textHeight (messageLabel) > static_cast<float> (messageLabel.getHeight()); ++step)
+    {
+        scale *= 0.9f;
+        messageLabel.getProperties().set ("fontScale", static_cast<double> (scale));
+    }
+    messageLabel.repaint();
 }
 
 void PresetOverwriteConfirmationOverlay::paint (juce::Graphics& g)

@@ -9,7 +9,8 @@ namespace zv::Grelm2
 /** The question before "Save" writes over the current preset: a dimmed layer over the whole editor
     with a box naming the preset, "Save" on the left and "Cancel" on the right. It does not block; the
     save runs when the user presses "Save". The save reports whether the file was written: when it was
-    not, the box stays up and says so, and nothing claims success. Message thread only. */
+    not, the box stays up and says so, and nothing claims success. A failed "Save as..." is shown in
+    the same box. Message thread only. */
 class PresetOverwriteConfirmationOverlay : public juce::Component
 {
 public:
@@ -20,6 +21,10 @@ public:
 
     /** Asks about the preset; ignored while a question is already showing. */
     void show (const juce::String& presetName, SaveAction onConfirm);
+
+    /** Tells that a preset could not be written ("Save as..." to a file that cannot be written), as
+        a failed overwrite does: only a button to close it. Replaces a question still showing. */
+    void showSaveFailure (const juce::String& presetName);
 
     /** Answers the question: with true, runs the kept action. A failed write keeps the overlay up with
         the failure shown and only a button to close it. */
@@ -42,6 +47,7 @@ public:
 private:
     void showQuestion();
     void showFailure();
+    void fitMessage();
 
     juce::Label titleLabel;
     juce::Label messageLabel;

@@ -87,6 +87,10 @@ countries: [en]
 "no" = "no"
 "yes" = "yes"
 "Importing your %plugin% Presets..." = "Importing your %plugin% Presets..."
+"Preset not saved" = "Preset not saved"
+"The preset \"%preset%\" could not be written." = "The preset \"%preset%\" could not be written."
+"The folder may be read-only or the disk full." = "The folder may be read-only or the disk full."
+"Close" = "Close"
 )zvtr";
 
 const char* const translations_fr_txt = R"zvtr(language: [french]
@@ -170,6 +174,10 @@ countries: [fr]
 "no" = "non"
 "yes" = "oui"
 "Importing your %plugin% Presets..." = "Import de vos presets %plugin%..."
+"Preset not saved" = "Preset non enregistré"
+"The preset \"%preset%\" could not be written." = "Le preset \"%preset%\" n'a pas pu être écrit."
+"The folder may be read-only or the disk full." = "Le dossier est peut-être en lecture seule, ou le disque plein."
+"Close" = "Fermer"
 )zvtr";
 
 const char* const translations_es_txt = R"zvtr(language: [spanish]
@@ -253,6 +261,10 @@ countries: [es]
 "no" = "no"
 "yes" = "sí"
 "Importing your %plugin% Presets..." = "Importando tus presets de %plugin%..."
+"Preset not saved" = "Preset no guardado"
+"The preset \"%preset%\" could not be written." = "No se pudo escribir el preset \"%preset%\"."
+"The folder may be read-only or the disk full." = "Puede que la carpeta sea de solo lectura o que el disco esté lleno."
+"Close" = "Cerrar"
 )zvtr";
 
 const char* const translations_it_txt = R"zvtr(language: [italian]
@@ -336,6 +348,10 @@ countries: [it]
 "no" = "no"
 "yes" = "sì"
 "Importing your %plugin% Presets..." = "Importazione dei preset di %plugin%..."
+"Preset not saved" = "Preset non salvato"
+"The preset \"%preset%\" could not be written." = "Non è stato possibile scrivere il preset \"%preset%\"."
+"The folder may be read-only or the disk full." = "La cartella potrebbe essere di sola lettura o il disco pieno."
+"Close" = "Chiudi"
 )zvtr";
 
 const char* const translations_pt_txt = R"zvtr(language: [portuguese (br)]
@@ -419,5 +435,9 @@ countries: [pt]
 "no" = "não"
 "yes" = "sim"
 "Importing your %plugin% Presets..." = "Importando seus presets do %plugin%..."
+"Preset not saved" = "Preset não salvo"
+"The preset \"%preset%\" could not be written." = "Não foi possível gravar o preset \"%preset%\"."
+"The folder may be read-only or the disk full." = "A pasta pode ser somente leitura ou o disco pode estar cheio."
+"Close" = "Fechar"
 )zvtr";
 } // namespace zv::pluginCore::EmbeddedTranslations

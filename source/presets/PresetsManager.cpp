@@ -175,19 +175,29 @@ void PresetsManager::savePresetAs()
     else if (isCurrentPresetAUserPreset())
         start = currentPresetFile.getParentDirectory();
 
+    if (saveDialog)
+    {
+        saveDialog (start, pattern, [this] (const juce::File& file) { saveChosenFile (file); });
+        return;
+    }
+
     fileChooser = std::make_unique<juce::FileChooser> ("save...", start, pattern, true);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this] (const juce::FileChooser& chooser) {
-                                  const auto file = chooser.getResult();
-                                  if (file.getFullPathName().isEmpty())
-                                      return;
+                              [this] (const juce::FileChooser& chooser) { saveChosenFile (chooser.getResult()); });
+}
 
-                                  if (isInside (file, paths.userPresetsFolder))
-                                      lastSaveFolder = file.getParentDirectory();
+void PresetsManager::saveChosenFile (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return;
 
-                                  savePresetToFile (file, true);
-                              });
+    if (isInside (file, paths.userPresetsFolder))
+        lastSaveFolder = file.getParentDirectory();
+
+    // The user believes the preset saved unless told otherwise.
+    if (! savePresetToFile (file, true) && saveFailureCallback)
+        saveFailureCallback (file.getFileNameWithoutExtension());
 }
 
 void PresetsManager::resaveCurrentPreset()

@@ -28,6 +28,14 @@ public:
         file was written. */
     using OverwriteConfirmation = std::function<void (const juce::String& presetName, std::function<bool()> confirm)>;
 
+    /** Told when "Save as..." could not write the file the user chose, with the preset's name. */
+    using SaveFailureNotice = std::function<void (const juce::String& presetName)>;
+
+    /** Asks the user for the file "Save as..." writes: from the start folder, files matching the
+        pattern; answers through `chosen` (an empty path when cancelled). */
+    using SaveDialog = std::function<void (const juce::File& start, const juce::String& pattern,
+                                           std::function<void (const juce::File& chosen)> chosen)>;
+
     PresetsManager (PresetHost& owner, PresetPaths presetPaths);
     ~PresetsManager() override;
 
@@ -53,6 +61,10 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
     void setOverwriteConfirmationCallback (OverwriteConfirmation callback) { overwriteConfirmationCallback = std::move (callback); }
+    void setSaveFailureCallback (SaveFailureNotice callback) { saveFailureCallback = std::move (callback); }
+
+    /** Replaces the operating system's save dialog (an empty function brings it back). */
+    void setSaveDialog (SaveDialog dialog) { saveDialog = std::move (dialog); }
 
     //==============================================================================
     /** Applies a preset file; one undo step when an undo manager is given. */
@@ -61,6 +73,9 @@ public:
 
     /** Writes the current state to the file. Returns false, and changes nothing, when it cannot be written. */
     bool savePresetToFile (const juce::File& file, bool loadAfterSaving);
+
+    /** "Save as...": the save dialog, then the chosen file is written and loaded with undo. A file
+        that cannot be written changes nothing and is reported through the save-failure callback. */
     void savePresetAs();
     void resaveCurrentPreset();
 
@@ -76,6 +91,7 @@ private:
     friend class LoadPresetFileAction;
 
     void loadWithoutUndo (const juce::File& file);
+    void saveChosenFile (const juce::File& file);
     void timerCallback() override;
     void deliverPendingNotice();
     bool isInside (const juce::File& file, const juce::File& folder) const;
@@ -90,6 +106,8 @@ private:
     juce::File lastSaveFolder;
     std::atomic<bool> loadingPreset { false };
     OverwriteConfirmation overwriteConfirmationCallback;
+    SaveFailureNotice saveFailureCallback;
+    SaveDialog saveDialog;
 
     JUCE_DECLARE_NON_COPYABLE (PresetsManager)
 };

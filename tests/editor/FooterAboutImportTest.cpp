@@ -177,6 +177,53 @@ TEST_F (ImportPrompt, EarlierPresetsWithoutCounterpartShowThePromptInTheMiddleOf
     EXPECT_EQ (prompt.getDontAskAgainToggle().getBounds(), juce::Rectangle<int> (5, 408, 774, 77));
 }
 
+// The prompt's toggle is flat: a ring in the toggle's track colour, with a dot in its thumb colour when
+// ticked, and nothing else in its square: no shadow, no disc reaching further out.
+TEST_F (ImportPrompt, TheToggleIsARingWithADotAndNoShadow)
+{
+    oldPreset ("Lead.zvpreset");
+    auto editor = openEditor (3114, 1226);
+    auto& prompt = editor->getImportPrompt();
+    ASSERT_TRUE (prompt.isVisible());
+    auto& toggle = prompt.getDontAskAgainToggle();
+    const auto h = toggle.getHeight();
+    ASSERT_GE (h, 40);
+
+    const auto ring = toggle.findColour (juce::Slider::trackColourId);
+    const auto dot = toggle.findColour (juce::Slider::thumbColourId);
+    const auto centre = juce::Point<float> (0.5f, 0.5f) * static_cast<float> (h);
+    const auto ringRadius = 0.25f * static_cast<float> (h);  // inset by two eighths
+    const auto dotRadius = 0.125f * static_cast<float> (h);  // inset by three eighths
+
+    // What lies under the toggle's square when it is not there.
+    const auto square = toggle.getBounds().withWidth (h);
+    toggle.setVisible (false);
+    const auto without = test::snapshot (prompt).getClippedImage (square);
+    toggle.setVisible (true);
+
+    for (const bool ticked : { false, true })
+    {
+        SCOPED_TRACE (ticked ? "ticked" : "not ticked");
+        toggle.setToggleState (ticked, juce::dontSendNotification);
+        const auto image = test::snapshot (prompt).getClippedImage (square);
+        const auto at = [&] (float radius) { return image.getPixelAt (juce::roundToInt (centre.x), juce::roundToInt (centre.y + radius)); };
+
+        EXPECT_EQ (at (0.5f * (dotRadius + ringRadius)), ring);
+        EXPECT_EQ (at (0.0f), ticked ? dot : ring);
+
+        int outside = 0, unlike = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < h; ++x)
+                if (juce::Point<float> (static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f).getDistanceFrom (centre) > ringRadius + 1.5f)
+                {
+                    ++outside;
+                    unlike += test::countPixelsUnlike (image, without.getPixelAt (x, y), 2, { x, y, 1, 1 });
+                }
+        EXPECT_GT (outside, h * h / 2);
+        EXPECT_EQ (unlike, 0) << "drawn outside the ring";
+    }
+}
+
 struct AnswerCase
 {
     std::string name;

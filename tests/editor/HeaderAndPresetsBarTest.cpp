@@ -2,6 +2,7 @@
 // overwritten: what each control does to the processor, its presets and its undo history. Headless.
 
 #include "EditorFixture.h"
+#include "framework/LocalisedStringsManager.h"
 #include "support/MenuText.h"
 #include "support/RecordingLauncher.h"
 
@@ -449,6 +450,114 @@ TEST_F (HeaderAndPresets, AFailedOverwriteShowsTheFailureAndKeepsTheModifiedMark
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_TRUE (presets().isDirty());
 }
+
+// "Save as..." from the header's menu to a file that cannot be written (its folder is a file, which
+// stops root too): the editor says so as a failed overwrite does, and nothing claims success.
+TEST_F (HeaderAndPresets, AFailedSaveAsShowsTheFailureAndKeepsThePresetAndItsMark)
+{
+    const auto file = makePreset ("Steady", 20.0f);
+    presets().loadPresetFile (file, nullptr);
+    setDrive (70.0f);
+    test::runMessageLoop (30);
+    const auto notAFolder = userFolder().getChildFile ("Notes.txt");
+    ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
+
+    juce::File chosen = notAFolder.getChildFile ("Brand New.zvpreset");
+    presets().setSaveDialog ([&chosen] (const juce::File&, const juce::String&, std::function<void (const juce::File&)> answer) {
+        answer (chosen);
+    });
+
+    auto& overlay = editor->getOverwriteOverlay();
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
+    test::runMessageLoop (30);
+
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.isShowingFailure());
+    EXPECT_EQ (overlay.getTitleLabel().getText(), "Preset not saved");
+    EXPECT_EQ (overlay.getMessageLabel().getText(),
+               "The preset \"Brand New\" could not be written.\n\nThe folder may be read-only or the disk full.");
+    EXPECT_FALSE (overlay.getSaveButton().isVisible());
+    EXPECT_TRUE (overlay.getCancelButton().isVisible());
+    EXPECT_EQ (overlay.getCancelButton().getButtonText(), "Close");
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_EQ (presets().getCurrentPresetFile(), file);
+    EXPECT_TRUE (presets().isDirty());
+    EXPECT_EQ (shownName(), "Steady*");
+
+    overlay.getCancelButton().triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (overlay.isVisible());
+
+    // A file that can be written afterwards saves as before, with no failure shown.
+    chosen = userFolder().getChildFile ("Brand New.zvpreset");
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
+    test::runMessageLoop (30);
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (chosen.existsAsFile());
+    EXPECT_FALSE (presets().isDirty());
+    EXPECT_EQ (shownName(), "Brand New");
+}
+
+// The overlay's message, in every language, asking or telling of a failure, fits between the title and
+// the buttons even in the smallest editor: drawn into a picture three times the label's height, with
+// the label in the middle third, nothing of it reaches the other two.
+struct MessageFitCase
+{
+    const char* language;
+    bool failure;
+
+    friend void PrintTo (const MessageFitCase& c, std::ostream* os) { *os << c.language << (c.failure ? " failure" : " question"); }
+};
+
+class OverlayMessageFits : public test::ProductEditorFixture, public ::testing::WithParamInterface<MessageFitCase>
+{
+protected:
+    void TearDown() override
+    {
+        pluginCore::LocalisedStringsManager english;
+        english.loadLanguage ("en");
+    }
+};
+
+TEST_P (OverlayMessageFits, InTheSmallestEditor)
+{
+    pluginCore::LocalisedStringsManager language;
+    ASSERT_TRUE (language.loadLanguage (GetParam().language));
+
+    auto editor = openEditor (508, 200);
+    ASSERT_NE (editor, nullptr);
+    auto& overlay = editor->getOverwriteOverlay();
+    if (GetParam().failure)
+        overlay.showSaveFailure ("Overdriven Tape Machine");
+    else
+        overlay.show ("Overdriven Tape Machine", [] { return true; });
+    ASSERT_TRUE (overlay.isVisible());
+
+    auto& label = const_cast<juce::Label&> (overlay.getMessageLabel());
+    const auto w = label.getWidth(), h = label.getHeight();
+    ASSERT_GT (w, 0);
+    ASSERT_GT (h, 0);
+    juce::Image image (juce::Image::RGB, w, 3 * h, true);
+    {
+        juce::Graphics g (image);
+        g.setOrigin ({ 0, h });
+        label.getLookAndFeel().drawLabel (g, label);
+    }
+
+    const auto drawn = [&] (int top, int bottom) { return test::countPixelsUnlike (image, juce::Colours::black, 24, { 0, top, w, bottom - top }); };
+    EXPECT_GT (drawn (h, 2 * h), 100) << "the message shows";
+    EXPECT_EQ (drawn (0, h), 0) << "above the label: " << label.getText();
+    EXPECT_EQ (drawn (2 * h, 3 * h), 0) << "below the label: " << label.getText();
+}
+
+INSTANTIATE_TEST_SUITE_P (Languages, OverlayMessageFits,
+                          ::testing::Values (MessageFitCase { "en", false }, MessageFitCase { "en", true }, MessageFitCase { "fr", false },
+                                             MessageFitCase { "fr", true }, MessageFitCase { "es", false }, MessageFitCase { "es", true },
+                                             MessageFitCase { "it", false }, MessageFitCase { "it", true }, MessageFitCase { "pt", false },
+                                             MessageFitCase { "pt", true }),
+                          [] (const ::testing::TestParamInfo<MessageFitCase>& c) {
+                              return std::string (c.param.language) + (c.param.failure ? "Failure" : "Question");
+                          });
 
 struct NameCase
 {

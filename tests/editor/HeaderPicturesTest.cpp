@@ -2,6 +2,7 @@
 // build/pictures/editor/header_*.png. Each test also checks that its picture shows something.
 
 #include "EditorFixture.h"
+#include "framework/LocalisedStringsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,40 @@ TEST_F (HeaderPictures, TheOverwriteQuestionAndTheFailureOverTheEditor)
 
     const auto box = overlay.getBox();
     EXPECT_GT (test::countPixelsUnlike (question.getClippedImage (box), juce::Colour (0xfc161515)), box.getWidth() * box.getHeight() / 40);
+}
+
+// A "Save as..." that could not write, in English at the default size and in the longest translation
+// at the smallest size: the texts fit in the box.
+TEST_F (HeaderPictures, AFailedSaveAsOverTheEditor)
+{
+    struct Case
+    {
+        const char* language;
+        juce::Point<int> size;
+        const char* picture;
+    };
+
+    for (const auto& c : { Case { "en", { 1050, 413 }, "save_as_failed" }, Case { "es", { 508, 200 }, "save_as_failed_es_508x200" } })
+    {
+        pluginCore::LocalisedStringsManager language;
+        language.loadLanguage (c.language);
+
+        auto editor = openEditor (c.size.x, c.size.y);
+        test::runMessageLoop (60);
+        auto& overlay = editor->getOverwriteOverlay();
+        overlay.showSaveFailure ("Overdriven Tape Machine");
+        ASSERT_TRUE (overlay.isVisible());
+        const auto image = test::snapshot (*editor);
+        test::writePicture (image, picturesFolder, c.picture);
+
+        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
+                   20)
+            << c.picture;
+        overlay.close (false);
+    }
+
+    pluginCore::LocalisedStringsManager english;
+    english.loadLanguage ("en");
 }
 } // namespace
 } // namespace zv::Grelm2

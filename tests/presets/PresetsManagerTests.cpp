@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 using zv::pluginCore::PresetsManager;
 using zv::test::listEverything;
 using zv::test::RecordingPresetListener;
@@ -205,6 +207,124 @@ TEST_F (PresetsManagerTest, FailedSaveKeepsTheFileTheMarkAndReportsFailure)
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_EQ (listEverything (userFolder()).joinIntoString (","), "Blocked.zvpreset,Good.zvpreset");
 }
+
+/** "Save as..." with the save dialog answering with a given file, and what the manager reports. */
+class SaveAsTest : public PresetsManagerTest
+{
+protected:
+    SaveAsTest()
+    {
+        presets.setSaveDialog ([this] (const juce::File& start, const juce::String& pattern,
+                                       std::function<void (const juce::File&)> chosen) {
+            starts.add (start);
+            EXPECT_EQ (pattern, "*.zvpreset");
+            chosen (answer);
+        });
+        presets.setSaveFailureCallback ([this] (const juce::String& name) { failures.add (name); });
+    }
+
+    ~SaveAsTest() override
+    {
+        // A folder made read-only must be writable again for the temporary folder to go.
+        for (const auto& folder : lockedFolders)
+            folder.setReadOnly (false, true);
+    }
+
+    juce::File answer;
+    juce::Array<juce::File> starts;
+    juce::StringArray failures;
+    juce::Array<juce::File> lockedFolders;
+};
+
+TEST_F (SaveAsTest, TheChosenFileIsWrittenLoadedWithUndoAndItsSubFolderStartsTheNextDialog)
+{
+    const auto bass = userFolder().getChildFile ("Bass");
+    ASSERT_TRUE (bass.createDirectory());
+    change (12);
+
+    answer = bass.getChildFile ("Deep.zvpreset");
+    presets.savePresetAs();
+    EXPECT_TRUE (answer.existsAsFile());
+    EXPECT_EQ (presets.getCurrentPresetFile(), answer);
+    EXPECT_FALSE (presets.isDirty());
+    EXPECT_EQ (host.loads.size(), 1u);
+    EXPECT_TRUE (host.undoManager.canUndo());
+    EXPECT_TRUE (failures.isEmpty());
+
+    answer = juce::File(); // cancelled
+    presets.savePresetAs();
+    EXPECT_EQ (starts, (juce::Array<juce::File> { userFolder(), bass }));
+    EXPECT_EQ (host.loads.size(), 1u);
+    EXPECT_TRUE (failures.isEmpty());
+}
+
+struct UnwritableCase
+{
+    const char* name;
+    bool needsPermissions; // root writes where permissions say no
+    // Makes the target inside the user folder; what stands in its way is left in place.
+    std::function<juce::File (const juce::File& userFolder, juce::Array<juce::File>& locked)> target;
+
+    friend void PrintTo (const UnwritableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaveAsUnwritable : public SaveAsTest, public ::testing::WithParamInterface<UnwritableCase>
+{
+};
+
+// Nothing claims success: the file, the current preset, the modified mark and the undo history stay as
+// they were, no listener hears of a load, and the failure is reported once with the preset's name.
+TEST_P (SaveAsUnwritable, ChangesNothingAndIsReported)
+{
+    if (GetParam().needsPermissions && ::geteuid() == 0)
+        GTEST_SKIP() << "root may write to read-only folders";
+
+    const auto good = userFolder().getChildFile ("Good.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (good, false));
+    change (77);
+    RecordingPresetListener listener;
+    presets.addListener (&listener);
+
+    answer = GetParam().target (userFolder(), lockedFolders);
+    const auto before = listEverything (userFolder());
+    presets.savePresetAs();
+
+    EXPECT_EQ (failures, juce::StringArray ("Lead"));
+    EXPECT_FALSE (answer.existsAsFile());
+    EXPECT_EQ (listEverything (userFolder()), before);
+    EXPECT_EQ (presets.getCurrentPresetFile(), good);
+    EXPECT_TRUE (presets.isDirty());
+    EXPECT_TRUE (host.loads.empty());
+    EXPECT_FALSE (host.undoManager.canUndo());
+    EXPECT_TRUE (listener.loaded.isEmpty());
+    EXPECT_TRUE (listener.dirtyNotices.empty());
+    presets.removeListener (&listener);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Targets, SaveAsUnwritable,
+    ::testing::Values (
+        UnwritableCase { "ParentIsAFile", false,
+                         [] (const juce::File& user, juce::Array<juce::File>&) {
+                             const auto notAFolder = user.getChildFile ("Notes.txt");
+                             notAFolder.replaceWithText ("not a folder");
+                             return notAFolder.getChildFile ("Lead.zvpreset");
+                         } },
+        UnwritableCase { "FolderInTheWay", false,
+                         [] (const juce::File& user, juce::Array<juce::File>&) {
+                             const auto folder = user.getChildFile ("Lead.zvpreset");
+                             folder.createDirectory();
+                             return folder;
+                         } },
+        UnwritableCase { "ReadOnlyFolder", true,
+                         [] (const juce::File& user, juce::Array<juce::File>& locked) {
+                             const auto folder = user.getChildFile ("Locked");
+                             folder.createDirectory();
+                             folder.setReadOnly (true);
+                             locked.add (folder);
+                             return folder.getChildFile ("Lead.zvpreset");
+                         } }),
+    [] (const ::testing::TestParamInfo<UnwritableCase>& c) { return std::string (c.param.name); });
 
 TEST_F (PresetsManagerTest, ResaveOnlyWhenModifiedAndAfterConfirmation)
 {

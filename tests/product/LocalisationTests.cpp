@@ -42,6 +42,9 @@ const juce::StringArray& keysAskedFor()
         "Init", "Manual", "User Presets", "Zelvar Presets", "Designer Presets", "Default",
         "Adjust the LFO speed (drag the knob, or click to open a menu)", "LFO A Global Depth", "LFO B Global Depth",
         "no", "yes", "Importing your %plugin% Presets...",
+        // A preset that could not be written.
+        "Preset not saved", "The preset \"%preset%\" could not be written.",
+        "The folder may be read-only or the disk full.", "Close",
     };
     return keys;
 }
@@ -169,6 +172,11 @@ TEST_F (LocalisationTest, TellingValuesInAllFiveLanguages)
         { "Overwrite preset?",
           { "Overwrite preset?", "\xc3\x89" "craser le preset ?", "\xc2\xbf" "Sobrescribir el preset?",
             "Sovrascrivere il preset?", "Sobrescrever preset?" } },
+        // Its own key, not the fallback to the lower-case "close".
+        { "Close", { "Close", "Fermer", "Cerrar", "Chiudi", "Fechar" } },
+        { "Preset not saved",
+          { "Preset not saved", "Preset non enregistr\xc3\xa9", "Preset no guardado", "Preset non salvato",
+            "Preset n\xc3\xa3o salvo" } },
         { "Adjust the modulation depth of the crush control",
           { "Adjust the modulation depth of the crush", nullptr, nullptr, nullptr, nullptr } },
         { "Adjust the modulation depth of the downsample control",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Grelm2LookAndFeel.h"
 #include "editor/MainComponent.h"
 #include "editor/ModulatedKnobControl.h"
 #include "editor_framework/LookAndFeel.h"
@@ -8,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace zv::test
@@ -153,15 +155,35 @@ struct AreaPaintCounter : public juce::Component
 };
 
 /** A bare processor editor holding the main panel where the product editor puts it: between a header
-    of 15 % and a footer of 8 % of the height. It draws with the ring-knob look-and-feel. */
+    of 15 % and a footer of 8 % of the height. It draws with the ring-knob look-and-feel, or with the
+    product's in the processor's theme colours, as the product editor draws the panel. */
 class SectionsTestEditor : public juce::AudioProcessorEditor
 {
 public:
-    SectionsTestEditor (Grelm2::PluginAudioProcessor& p, int width, int height)
+    enum class Look
+    {
+        ringKnobs,
+        product
+    };
+
+    SectionsTestEditor (Grelm2::PluginAudioProcessor& p, int width, int height, Look look = Look::ringKnobs)
         : juce::AudioProcessorEditor (p), main (p)
     {
         setOpaque (true);
-        setLookAndFeel (&lookAndFeel);
+        if (look == Look::product)
+        {
+            productLookAndFeel = std::make_unique<Grelm2::Grelm2LookAndFeel>();
+            const auto& colours = p.getThemesManager().getCurrentColours();
+            productLookAndFeel->mainColour = colours.mainColour;
+            productLookAndFeel->lfoAColour = colours.lfoAColour;
+            productLookAndFeel->lfoBColour = colours.lfoBColour;
+            productLookAndFeel->applyColours();
+            setLookAndFeel (productLookAndFeel.get());
+        }
+        else
+        {
+            setLookAndFeel (&lookAndFeel);
+        }
         addAndMakeVisible (main);
         addChildComponent (paintCounter);
         setSize (width, height);
@@ -183,6 +205,7 @@ public:
     }
 
     RingKnobLookAndFeel lookAndFeel;
+    std::unique_ptr<Grelm2::Grelm2LookAndFeel> productLookAndFeel;
     Grelm2::MainComponent main;
     AreaPaintCounter paintCounter;
 };

@@ -196,7 +196,9 @@ const CommandCase commandCases[] = {
     { "RenderDemo", { "--plugin", "{bundle}", "--demo", "1", "--output", "{dir}/out.wav" }, 0, { "rendered 48000 samples" }, nullptr, "out.wav" },
     { "RenderInputAtRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
       { "note: the input is at 48000 Hz, rendering at 44100 Hz", "rendered 24000 samples" }, nullptr, "out.wav" },
-    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav" }, nullptr, "grelm2-output.wav" },
+    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV)" }, nullptr, "grelm2-output.wav" },
+    { "RenderAs24BitIntegers", { "--plugin", "{bundle}", "--demo", "0.5", "--output", "o.wav", "--output-24bit" }, 0,
+      { "o.wav (24-bit integer WAV)" }, nullptr, "o.wav" },
     { "SaveState", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.bin" }, 0, { "saved the state" }, nullptr, "s.bin" },
     { "LoadStateBeforeList", { "--plugin", "{bundle}", "--load-state", "{files}/s.bin", "--list" }, 0, { " 37 % " } },
     { "EditorPicture", { "--plugin", "{bundle}", "--editor-picture", "{dir}/editor.png" }, 0, { "wrote the editor (" }, nullptr, "editor.png" },
@@ -220,6 +222,7 @@ const CommandCase commandCases[] = {
     { "DemoTooLong", { "--plugin", "{bundle}", "--demo", "601" }, 2, { "--demo takes a length in seconds" } },
     { "InputAndDemoTogether", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--demo", "1" }, 2, { "exclude each other" } },
     { "OutputWithoutARender", { "--plugin", "{bundle}", "--output", "out.wav" }, 2, { "--output needs something to render" } },
+    { "Output24BitWithoutARender", { "--plugin", "{bundle}", "--output-24bit", "--list" }, 2, { "--output-24bit needs something to render" } },
     { "NothingToDo", { "--plugin", "{bundle}" }, 2, { "nothing to do" } },
     { "SetWithoutAValue", { "--plugin", "{bundle}", "--set", "drive", "--list" }, 2, { "--set takes ID=VALUE, not \"drive\"" } },
     { "SetUnknownIdentifier", { "--plugin", "{bundle}", "--set", "driev=50", "--list" }, 2, { "no parameter \"driev\"", "closest: drive," } },
@@ -326,6 +329,156 @@ TEST_P (HostCommandLine, ExitCodeMessageAndFiles)
 
 INSTANTIATE_TEST_SUITE_P (Cases, HostCommandLine, ::testing::ValuesIn (commandCases),
                           [] (const ::testing::TestParamInfo<CommandCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+/** A WAV file read back as it is stored: its sample format and its samples. */
+struct WavFile
+{
+    explicit WavFile (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return;
+        bits = static_cast<int> (reader->bitsPerSample);
+        floatingPoint = reader->usesFloatingPointData;
+        audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+
+    int bits = 0;
+    bool floatingPoint = false;
+    juce::AudioBuffer<float> audio;
+};
+
+/** The lines of a run's stdout. */
+juce::StringArray linesOf (const Run& run) { return juce::StringArray::fromLines (juce::String (run.out)); }
+
+/** The number of samples in "latency N samples ..." on a line, or -1. */
+int latencyOn (const juce::String& line)
+{
+    if (! line.startsWith ("latency ") && ! line.contains ("loaded, latency "))
+        return -1;
+    return line.fromFirstOccurrenceOf ("latency ", false, false).getIntValue();
+}
+
+// Only the dry signal, raised by 12 dB: once the level ramps of the new settings are done, the output
+// is the input delayed by the latency, 3.98 times as loud, so a sine of 0.5 peaks near +6 dBFS. The
+// default file keeps every sample as rendered; the 24-bit file clips them, and says so.
+TEST (HostOutput, LevelsAbove0dBFSReadBackExactlyFromTheDefaultFileAndThe24BitFileWarns)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto input = zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 24000);
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "in.wav", input, 48000.0));
+
+    const std::vector<std::string> hot { "--plugin", bundle.getFullPathName().toStdString(), "--input", "in.wav",
+                                         "--set", "wetEnabled=0", "--set", "dry=12" };
+
+    auto args = hot;
+    args.insert (args.end(), { "--output", "float.wav" });
+    const auto floatRun = runTool (args, dir.get());
+    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.out << floatRun.err;
+    EXPECT_EQ (floatRun.err.find ("warning"), std::string::npos) << floatRun.err;
+
+    int latency = -1;
+    for (const auto& line : linesOf (floatRun))
+        if (line.endsWith ("with these settings"))
+            latency = latencyOn (line);
+    ASSERT_GE (latency, 0) << floatRun.out;
+
+    const WavFile floats (dir / "float.wav");
+    EXPECT_EQ (floats.bits, 32);
+    EXPECT_TRUE (floats.floatingPoint);
+    ASSERT_EQ (floats.audio.getNumSamples(), input.getNumSamples());
+    const auto gain = juce::Decibels::decibelsToGain (12.0f);
+    constexpr int settled = 4800; // 0.1 s, well after the ramps
+    int above = 0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = settled; i < input.getNumSamples(); ++i)
+        {
+            const auto expected = gain * input.getSample (ch, i - latency);
+            ASSERT_NEAR (floats.audio.getSample (ch, i), expected, 1.0e-5f) << "channel " << ch << ", sample " << i;
+            above += std::abs (floats.audio.getSample (ch, i)) > 1.0f ? 1 : 0;
+        }
+    }
+    EXPECT_GT (above, input.getNumSamples() / 2);
+    EXPECT_NEAR (floats.audio.getMagnitude (settled, floats.audio.getNumSamples() - settled), 0.5f * gain, 1.0e-3f);
+    int clipped = 0; // what 24 bits cannot hold, in the whole render
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < floats.audio.getNumSamples(); ++i)
+            clipped += std::abs (floats.audio.getSample (ch, i)) > 1.0f ? 1 : 0;
+
+    args = hot;
+    args.insert (args.end(), { "--output", "int.wav", "--output-24bit" });
+    const auto intRun = runTool (args, dir.get());
+    ASSERT_EQ (intRun.exitCode, 0) << intRun.out << intRun.err;
+    const auto warning = "grelm2_host: warning: " + std::to_string (clipped)
+                       + " samples above 0 dBFS clipped in the 24-bit output (peak +6.0 dBFS)";
+    EXPECT_NE (intRun.err.find (warning), std::string::npos) << warning << "\n" << intRun.err;
+
+    const WavFile ints (dir / "int.wav");
+    EXPECT_EQ (ints.bits, 24);
+    EXPECT_FALSE (ints.floatingPoint);
+    EXPECT_LE (ints.audio.getMagnitude (0, ints.audio.getNumSamples()), 1.0f);
+    EXPECT_GE (ints.audio.getMagnitude (0, ints.audio.getNumSamples()), 0.9999f);
+
+    // Within 0 dBFS, the 24-bit file is written without a word.
+    const auto quiet = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", "in.wav", "--output", "q.wav",
+                                  "--output-24bit" },
+                                dir.get());
+    EXPECT_EQ (quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ (quiet.err.find ("warning"), std::string::npos) << quiet.err;
+}
+
+// The latency is told again once the settings are in, and it is the delay the render then has: an
+// impulse through the dry path alone comes out that many samples later.
+TEST (HostOutput, TheLatencyAfterTheSettingsIsTheRendersDelay)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    juce::AudioBuffer<float> impulse (2, 6000);
+    impulse.clear();
+    constexpr int at = 3000; // after the level ramps of the new settings
+    impulse.setSample (0, at, 0.5f);
+    impulse.setSample (1, at, 0.5f);
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "impulse.wav", impulse, 48000.0));
+
+    int previous = -1;
+    for (const auto* choice : { "off", "x2", "x4", "x8" })
+    {
+        SCOPED_TRACE (choice);
+        const auto run = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", "impulse.wav",
+                                    "--set", "wetEnabled=0", "--set", "dry=0", "--set", std::string ("oversampling=") + choice,
+                                    "--output", "out.wav" },
+                                  dir.get());
+        ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+
+        // The load-time line stays; the line after the last setting tells the latency they bring.
+        const auto lines = linesOf (run);
+        const auto setLine = lines.indexOf ("set oversampling to " + juce::String (choice));
+        ASSERT_GE (setLine, 0) << run.out;
+        ASSERT_LT (setLine + 1, lines.size()) << run.out;
+        const auto latency = latencyOn (lines[setLine + 1]);
+        ASSERT_GE (latency, 0) << lines[setLine + 1];
+        EXPECT_TRUE (lines[setLine + 1].endsWith ("samples with these settings")) << lines[setLine + 1];
+        EXPECT_EQ (latencyOn (lines[0]), 2) << lines[0];
+        EXPECT_GE (latency, previous);
+        if (juce::String (choice) == "x2")
+        {
+            EXPECT_GT (latency, previous);
+        }
+        previous = latency;
+
+        const WavFile out (dir / "out.wav");
+        int peak = 0;
+        for (int i = 0; i < out.audio.getNumSamples(); ++i)
+            if (std::abs (out.audio.getSample (0, i)) > std::abs (out.audio.getSample (0, peak)))
+                peak = i;
+        EXPECT_NEAR (out.audio.getSample (0, peak), 0.5f, 1.0e-4f);
+        EXPECT_EQ (peak - at, latency);
+    }
+}
 
 // Splits a --list row into its columns (they are separated by two or more spaces).
 std::vector<std::string> columnsOf (const std::string& row)
@@ -509,7 +662,7 @@ TEST (HostHelp, EveryOptionHasOneExampleThatWorks)
     }
 
     EXPECT_EQ (options.joinIntoString (" "),
-               "--plugin --list --demo --input --output --rate --block --set --save-state --load-state --editor-picture "
+               "--plugin --list --demo --input --output --output-24bit --rate --block --set --save-state --load-state --editor-picture "
                "--editor-size --editor-wait --help");
     ASSERT_EQ (examples.size(), options.size());
     for (int i = 0; i < options.size(); ++i)

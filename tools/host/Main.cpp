@@ -25,7 +25,7 @@ struct Options
     juce::StringArray settings;
     double rate = 48000.0, demoSeconds = 0.0, editorWaitSeconds = 0.5;
     int block = 512, editorWidth = 0, editorHeight = 0;
-    bool list = false, help = false, editorSizeGiven = false, editorWaitGiven = false;
+    bool list = false, help = false, editorSizeGiven = false, editorWaitGiven = false, output24Bit = false;
 };
 
 bool readNumber (const juce::String& text, double& number)
@@ -77,9 +77,15 @@ const Option optionTable[] = {
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --output out.wav",
       [] (Options& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
 
-    { "--output", "FILE", "where the rendered audio goes, as a 24-bit WAV (default grelm2-output.wav)",
+    { "--output", "FILE", "where the rendered audio goes, as a 32-bit float WAV, which keeps levels above\n"
+                          "0 dBFS (default grelm2-output.wav)",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo.wav",
       [] (Options& o, const juce::String& v) -> juce::String { o.output = v; return {}; } },
+
+    { "--output-24bit", nullptr, "write the rendered audio as a 24-bit integer WAV instead, which clips everything\n"
+                                 "above 0 dBFS (a warning tells how much)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo24.wav --output-24bit",
+      [] (Options& o, const juce::String&) -> juce::String { o.output24Bit = true; return {}; } },
 
     { "--rate", "HZ", "the sample rate to render at, 8000 to 768000 (default 48000)",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --rate 96000 --output demo96k.wav",
@@ -404,8 +410,9 @@ int main (int argc, char* argv[])
         return fail (exitUsage, "--input and --demo exclude each other: render one or the other");
 
     const bool render = options.input.isNotEmpty() || options.demoSeconds > 0.0;
-    if (options.output.isNotEmpty() && ! render)
-        return fail (exitUsage, "--output needs something to render: add --input FILE or --demo SECONDS");
+    if ((options.output.isNotEmpty() || options.output24Bit) && ! render)
+        return fail (exitUsage, juce::String (options.output.isNotEmpty() ? "--output" : "--output-24bit")
+                                    + " needs something to render: add --input FILE or --demo SECONDS");
     if ((options.editorSizeGiven || options.editorWaitGiven) && options.editorPicture.isEmpty())
         return fail (exitUsage, juce::String (options.editorSizeGiven ? "--editor-size" : "--editor-wait")
                                     + " needs --editor-picture FILE: the picture it is for");
@@ -483,6 +490,14 @@ int main (int argc, char* argv[])
                   << zv::tools::HostedParameters::valueText (*setting.entry, parameter.getValue()) << std::endl;
     }
 
+    // A new setting may change the latency (oversampling does); the plug-in works it out when it
+    // next processes, so it is given the settings first.
+    if (! settings.empty() || stateToLoad.getSize() > 0)
+    {
+        zv::tools::OfflineHost::applyParameterChanges (*plugin);
+        std::cout << "latency " << plugin->getLatencySamples() << " samples with these settings" << std::endl;
+    }
+
     if (options.list)
         std::cout << parameters.describe();
 
@@ -496,10 +511,17 @@ int main (int argc, char* argv[])
                                                             [&progress] (int start, int) { progress.update (start); });
         progress.finish();
 
-        if (! zv::tools::OfflineHost::writeWav (outputFile, output, options.rate))
+        const int bits = options.output24Bit ? 24 : 32;
+        if (! zv::tools::OfflineHost::writeWav (outputFile, output, options.rate, bits))
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName());
 
-        std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName() << std::endl;
+        std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
+                  << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
+
+        if (const auto overs = zv::tools::OfflineHost::findOvers (output); bits == 24 && overs.count > 0)
+            std::cerr << "grelm2_host: warning: " << overs.count << (overs.count == 1 ? " sample" : " samples")
+                      << " above 0 dBFS clipped in the 24-bit output (peak +" << juce::String (juce::Decibels::gainToDecibels (overs.peak), 1) << " dBFS); "
+                      << "leave out --output-24bit for a 32-bit float file that keeps them" << std::endl;
     }
 
     if (options.editorPicture.isNotEmpty())

@@ -61,6 +61,17 @@ bool OfflineHost::setParameterFromText (juce::AudioPluginInstance& plugin, const
     return true;
 }
 
+void OfflineHost::applyParameterChanges (juce::AudioPluginInstance& plugin)
+{
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> empty (channels, 0);
+    juce::MidiBuffer midi;
+    plugin.processBlock (empty, midi);
+
+    // The plug-in reports a new latency through the message thread, which is this one.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
 juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                               int blockSize, const BlockCallback& beforeBlock)
 {
@@ -88,8 +99,11 @@ juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin,
     return output;
 }
 
-bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                            int bitsPerSample)
 {
+    jassert (bitsPerSample == 32 || bitsPerSample == 24);
+
     file.deleteFile();
     std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
     if (stream == nullptr)
@@ -97,12 +111,29 @@ bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<floa
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), 24, {}, 0));
+        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bitsPerSample, {}, 0));
     if (writer == nullptr)
         return false;
 
     stream.release(); // the writer owns it now
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+OfflineHost::Overs OfflineHost::findOvers (const juce::AudioBuffer<float>& buffer)
+{
+    Overs overs;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto magnitude = std::abs (samples[i]);
+            if (magnitude > 1.0f)
+                ++overs.count;
+            overs.peak = juce::jmax (overs.peak, magnitude);
+        }
+    }
+    return overs;
 }
 
 bool OfflineHost::readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)

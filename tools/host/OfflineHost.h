@@ -25,6 +25,10 @@ public:
     /** Sets a parameter from its value text as the plug-in reads typed text ("50", "x4", "1.5k"). */
     static bool setParameterFromText (juce::AudioPluginInstance& plugin, const juce::String& identifier, const juce::String& text);
 
+    /** Hands the parameter changes made since the last block to the plug-in in an empty block, as a
+        host does before it plays, so that what the plug-in works out from them (its latency) is current. */
+    static void applyParameterChanges (juce::AudioPluginInstance& plugin);
+
     /** Called before each block with the block's first sample index, e.g. to automate parameters. */
     using BlockCallback = std::function<void (int startSample, int numSamples)>;
 
@@ -32,7 +36,19 @@ public:
     static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                             int blockSize, const BlockCallback& beforeBlock = {});
 
-    static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+    /** Writes a WAV file: 32-bit float, which keeps every value (above 0 dBFS too), or 24-bit integer,
+        which clips everything beyond -1 .. 1. */
+    static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                          int bitsPerSample = 32);
+
+    /** What a 24-bit integer file clips of the buffer: the samples beyond -1 .. 1 and the largest magnitude. */
+    struct Overs
+    {
+        juce::int64 count = 0;
+        float peak = 0.0f;
+    };
+    static Overs findOvers (const juce::AudioBuffer<float>& buffer);
+
     static bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
 };
 } // namespace zv::tools

@@ -1,8 +1,9 @@
 // Pictures of the main panel for a person to look at, in build/pictures/editor_sections: at three
 // sizes, with each LFO tab, the compressor on and off, each filter type, and both LFOs modulating.
-// Drawn with the framework's look-and-feel and the ring knobs of the tests' own look-and-feel.
+// Drawn with the product's look-and-feel, as the product editor draws the panel.
 
 #include "SectionsFixture.h"
+#include "editor/PluginAudioProcessorEditor.h"
 
 namespace zv::test
 {
@@ -48,12 +49,46 @@ struct Pictures : public SectionsFixture
         editor.main.getLfoControlsComponent().getTab (1).updateLed (processor.getLfoB());
     }
 
+    std::unique_ptr<SectionsTestEditor> openEditor (int width, int height)
+    {
+        return SectionsFixture::openEditor (width, height, SectionsTestEditor::Look::product);
+    }
+
     void write (SectionsTestEditor& editor, const juce::String& name)
     {
         runMessageLoop (20);
         writePicture (snapshot (editor), picturesFolder, name);
     }
 };
+
+// The pictures show the panel as the product editor draws it, pixel for pixel.
+TEST_F (Pictures, ShowTheMainPanelAsTheProductEditorDrawsIt)
+{
+    processor.setEditorFactory ([] (Grelm2::PluginAudioProcessor& p) -> juce::AudioProcessorEditor*
+                                { return new Grelm2::PluginAudioProcessorEditor (p); });
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (size.name().toStdString());
+        processor.setEditorSize (size.width, size.height);
+        std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+        auto* product = dynamic_cast<Grelm2::PluginAudioProcessorEditor*> (created.get());
+        ASSERT_NE (product, nullptr);
+        ASSERT_EQ (product->getLocalBounds(), juce::Rectangle<int> (size.width, size.height));
+
+        auto editor = openEditor (size.width, size.height);
+        runMessageLoop (20);
+        ASSERT_EQ (editor->main.getBounds(), product->getMainComponent().getBounds());
+
+        const auto ours = snapshot (editor->main);
+        const auto theirs = snapshot (product->getMainComponent());
+        int different = 0;
+        for (int y = 0; y < ours.getHeight(); ++y)
+            for (int x = 0; x < ours.getWidth(); ++x)
+                different += countPixelsUnlike (ours, theirs.getPixelAt (x, y), 2, { x, y, 1, 1 });
+        EXPECT_EQ (different, 0);
+    }
+}
 
 TEST_F (Pictures, AtEachSizeWithEachLfoTabAndTheCompressorOnAndOff)
 {

@@ -15,9 +15,10 @@ struct SectionsFixture : public ::testing::Test
 {
     SectionsFixture() { processor.initialise(); }
 
-    std::unique_ptr<SectionsTestEditor> openEditor (int width = 1270, int height = 500)
+    std::unique_ptr<SectionsTestEditor> openEditor (int width = 1270, int height = 500,
+                                                    SectionsTestEditor::Look look = SectionsTestEditor::Look::ringKnobs)
     {
-        return std::make_unique<SectionsTestEditor> (processor, width, height);
+        return std::make_unique<SectionsTestEditor> (processor, width, height, look);
     }
 
     juce::RangedAudioParameter& parameter (const juce::String& id)

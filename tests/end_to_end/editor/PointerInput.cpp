@@ -2,11 +2,14 @@
 #include "PointerInput.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace zv::test
 {
@@ -36,6 +39,49 @@ namespace
     {
         XTestFakeMotionEvent (display, -1, x, y, delayMs);
         XSync (display, False);
+    }
+
+    void pressAndRelease (Display* display, KeySym symbol)
+    {
+        const auto code = XKeysymToKeycode (display, symbol);
+        XTestFakeKeyEvent (display, code, True, 0);
+        XSync (display, False);
+        XTestFakeKeyEvent (display, code, False, 0);
+        XSync (display, False);
+    }
+
+    // JUCE names its windows in UTF-8, which XFetchName does not read.
+    bool isTitled (Display* display, Window window, const std::string& title)
+    {
+        XTextProperty name {};
+        if (XGetWMName (display, window, &name) == 0 || name.value == nullptr)
+            return false;
+        const bool same = name.format == 8 && title == std::string (reinterpret_cast<const char*> (name.value), name.nitems);
+        XFree (name.value);
+        return same;
+    }
+
+    Window findTitled (Display* display, Window parent, const std::string& title)
+    {
+        Window root = 0, parentOfParent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, parent, &root, &parentOfParent, &children, &count) == 0)
+            return 0;
+
+        Window found = 0;
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
+                && isTitled (display, children[i], title))
+                found = children[i];
+            else
+                found = findTitled (display, children[i], title);
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
     }
 } // namespace
 
@@ -75,5 +121,40 @@ bool turnWheelOnScreen (int x, int y, int notches)
             button (display, wheelButton, false, 0);
         }
     });
+}
+
+bool typeLineOnKeyboard (const std::string& text)
+{
+    return withTestExtension ([&text] (Display* display)
+    {
+        // Letters and digits have key symbols equal to their ASCII codes.
+        for (const char c : text)
+            pressAndRelease (display, static_cast<KeySym> (static_cast<unsigned char> (c)));
+        pressAndRelease (display, XK_Return);
+    });
+}
+
+ScreenWindow findWindowTitled (const std::string& title)
+{
+    ScreenWindow result;
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return result;
+
+    const auto root = DefaultRootWindow (display);
+    if (const auto window = findTitled (display, root, title); window != 0)
+    {
+        XWindowAttributes attributes {};
+        Window child = 0;
+        if (XGetWindowAttributes (display, window, &attributes) != 0
+            && XTranslateCoordinates (display, window, root, 0, 0, &result.x, &result.y, &child) != 0)
+        {
+            result.found = true;
+            result.width = attributes.width;
+            result.height = attributes.height;
+        }
+    }
+    XCloseDisplay (display);
+    return result;
 }
 } // namespace zv::test

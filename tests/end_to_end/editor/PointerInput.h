@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace zv::test
 {
 // The pointer as a user moves it, through the X server's test extension: the events travel into
@@ -16,4 +18,17 @@ bool dragOnScreen (int fromX, int fromY, int toX, int toY);
 
 /** Wheel notches at a screen position: positive turns the wheel up (away from the user), negative down. */
 bool turnWheelOnScreen (int x, int y, int notches);
+
+/** Types lower-case letters and digits, then presses Return, into the window that has the keyboard
+    focus. */
+bool typeLineOnKeyboard (const std::string& text);
+
+/** Where a window of the given title shows on the screen (its client area, without the window
+    manager's frame). */
+struct ScreenWindow
+{
+    bool found = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+ScreenWindow findWindowTitled (const std::string& title);
 } // namespace zv::test

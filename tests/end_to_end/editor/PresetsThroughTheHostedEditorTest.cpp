@@ -2,12 +2,17 @@
 // display with a window manager (tools/with-display.sh): the pointer is moved and pressed through the
 // X server's test extension, so every click travels the way a user's does, into the plug-in's own
 // window. A preset is chosen from the presets menu, modified, the change undone, A and B compared, and
-// the preset saved over after the question; the files on disk and the host's state are read back.
+// the preset saved over after the question; the files on disk and the host's state are read back. A
+// "Save as..." that cannot write is answered in the save dialog with the keyboard, and the editor shows
+// the failure.
 
 #include "presets/PresetMenus.h"
 #include "product/PluginAudioProcessor.h"
 
+#include "host/ScreenCapture.h"
+
 #include "HostedEditorFixture.h"
+#include "PointerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,49 @@ std::pair<juce::Rectangle<int>, juce::Rectangle<int>> overlayButtons (int w, int
     const auto lw = std::min (cw, (cw - s) / 2);
     const auto gs = std::min (cw - lw, s);
     return { { x0, y0 + ch - rh, lw, rh }, { x0 + lw + gs, y0 + ch - rh, cw - lw - gs, rh } };
+}
+
+/** Where the box that tells of a failed write puts its title and its one button, "Close". */
+std::pair<juce::Rectangle<int>, juce::Rectangle<int>> failureBox (int w, int h)
+{
+    const auto mx = juce::roundToInt (0.08 * w), my = juce::roundToInt (0.08 * h);
+    const auto iw = w - 2 * mx, ih = h - 2 * my;
+    const auto bw = juce::roundToInt (0.45 * iw), bh = juce::roundToInt (0.5 * ih);
+    const juce::Rectangle<int> box (mx + iw / 2 - bw / 2, my + ih / 2 - bh / 2, bw, bh);
+    const auto px = juce::roundToInt (0.07 * bw), py = juce::roundToInt (0.08 * bh);
+    const auto x0 = box.getX() + px, y0 = box.getY() + py;
+    const auto cw = bw - 2 * px, ch = bh - 2 * py;
+    const auto th = std::min (ch, juce::roundToInt (0.24 * ch));
+    const auto rh = std::min (ch - th, juce::roundToInt (0.22 * ch));
+    const auto s = juce::roundToInt (0.025 * bw);
+    const auto lw = std::min (cw, (cw - s) / 2);
+    return { { x0, y0, cw, th }, { x0 + (cw - lw) / 2, y0 + ch - rh, lw, rh } };
+}
+
+/** Pixels of the area near the product's default main colour (the failure's title is drawn in it). */
+int countMainColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    const juce::Colour main (0xffb91b18);
+    int count = 0;
+    for (int y = area.getY(); y < std::min (area.getBottom(), image.getHeight()); ++y)
+        for (int x = area.getX(); x < std::min (area.getRight(), image.getWidth()); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            count += std::abs (c.getRed() - main.getRed()) + std::abs (c.getGreen() - main.getGreen())
+                             + std::abs (c.getBlue() - main.getBlue()) < 60 ? 1 : 0;
+        }
+    return count;
+}
+
+/** The mean brightness (0 to 1) of an area. */
+float meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int y = area.getY(); y < std::min (area.getBottom(), image.getHeight()); ++y)
+        for (int x = area.getX(); x < std::min (area.getRight(), image.getWidth()); ++x, ++count)
+            sum += image.getPixelAt (x, y).getBrightness();
+    return count > 0 ? static_cast<float> (sum / count) : 0.0f;
 }
 
 struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
@@ -212,5 +260,58 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     EXPECT_NEAR (driveInFile (paths.userPresetsFolder.getChildFile ("Gamma.zvpreset")), driveRange.convertFrom0to1 (0.6f), 1.0e-3f);
     EXPECT_EQ (paths.userPresetsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 3);
     EXPECT_EQ (paths.userPresetsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+}
+// "Save as..." from the header's menu, a name typed into the save dialog that no folder can hold (too
+// long for the file system, which stops root too): the editor shows that the preset was not saved, and
+// nothing claims it was.
+TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor)
+{
+    const auto geometry = header();
+    const auto presetBefore = currentPreset();
+    const auto filesBefore = paths.userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
+                                                                     juce::File::FollowSymlinks::no).size();
+    const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+    // The dimmed layer shows beside the box too: in the strip left of it, the header's logo included.
+    const juce::Rectangle<int> beside (0, 0, title.getX() / 2, window->getEditor().getHeight());
+    const auto undimmed = meanBrightness (capture(), beside);
+    ASSERT_GT (undimmed, 0.05f);
+
+    // The header's menu; "Save as..." is its second item.
+    const auto beforeMenu = capture();
+    click (geometry.menu.getCentre());
+    const auto x = geometry.menu.getX() + 3 * geometry.menu.getHeight();
+    juce::Image withMenu;
+    const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
+    ASSERT_GT (top, 0) << "the header menu did not open";
+    click ({ x, top + 3 + geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
+
+    zv::test::ScreenWindow dialog;
+    ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; }, 5000))
+        << "no save dialog";
+    EditorWindow::runFor (500);
+    {
+        juce::String error;
+        writeEditorPicture (zv::tools::captureScreenArea ({ dialog.x, dialog.y, dialog.width, dialog.height }, error),
+                            "hosted_save_as_dialog");
+    }
+
+    // The file name box lies along the dialog's bottom, above its buttons.
+    ASSERT_TRUE (zv::test::clickOnScreen (dialog.x + dialog.width / 2, dialog.y + dialog.height - 62));
+    EditorWindow::runFor (300);
+    ASSERT_TRUE (zv::test::typeLineOnKeyboard (std::string (300, 'n')));
+
+    EXPECT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; }, 5000)) << "the dialog stayed";
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; }, 5000)) << "nothing shown";
+    EditorWindow::runFor (300);
+    const auto shown = capture();
+    writeEditorPicture (shown, "hosted_save_as_failed");
+    EXPECT_GT (countMainColour (shown, title), 100) << "no title in the box";
+
+    EXPECT_EQ (currentPreset(), presetBefore);
+    EXPECT_EQ (paths.userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no).size(),
+               filesBefore);
+
+    click (closeButton.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }, 3000)) << "the failure did not close";
 }
 } // namespace
