@@ -363,5 +363,64 @@ TEST_F (ImportWindow, ClosingTheEditorDuringTheImportStopsItBetweenTwoFilesAtOnc
     auto next = openEditor();
     EXPECT_TRUE (next->getImportPrompt().isVisible());
 }
+// A web of links below the earlier product's folder (each folder linking twice to the next: thousands
+// of ways to one preset) made the worker's listing run for seconds, deaf to the stop request, and the
+// editor waited for it without limit. Closing now returns within a second.
+TEST_F (ImportWindow, ClosingTheEditorWhileTheWorkerListsALinkedTreeReturnsWithinASecond)
+{
+    writeOldPresets (6);
+    const auto web = getGrelmPresetsFolder().getSiblingFile ("web");
+    constexpr int levels = 14;
+    for (int i = 0; i <= levels; ++i)
+        web.getChildFile ("L" + juce::String (i)).createDirectory();
+    for (int i = 0; i < levels; ++i)
+        for (const auto* link : { "a", "b" })
+            ASSERT_TRUE (web.getChildFile ("L" + juce::String (i + 1)).createSymbolicLink (web.getChildFile ("L" + juce::String (i)).getChildFile (link), true));
+    web.getChildFile ("L" + juce::String (levels)).getChildFile ("Deep.zvpreset").replaceWithText ("<Grelm version=\"1.0\"><PARAMS/></Grelm>");
+    ASSERT_TRUE (web.getChildFile ("L0").createSymbolicLink (getGrelmPresetsFolder().getChildFile ("web"), true));
+
+    auto editor = openEditor();
+    auto& prompt = editor->getImportPrompt();
+    ASSERT_TRUE (prompt.isVisible());
+    showOnScreen (*editor);
+
+    prompt.getDialog().getButton2().triggerClick();
+    test::runMessageLoop (200);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    test::runMessageLoop (200);
+    EXPECT_EQ (openModals(), 0);
+
+    // The one preset below the web is offered once, not once for each way to it.
+    const ImportFolders folders { getGrelmPresetsFolder(), userPresets(), ".zvpreset" };
+    EXPECT_EQ (listOldPresets (folders).size(), 7);
+}
+
+// After "yes" the prompt never comes back, whatever became of single files: what could not be
+// converted counts as handled.
+TEST_F (ImportWindow, AfterYesThePromptNeverComesBackEvenForFilesThatCouldNotBeConverted)
+{
+    writeOldPresets (2);
+    const auto folder = getGrelmPresetsFolder();
+    folder.getChildFile ("Broken.zvpreset").replaceWithText ("<Grelm><PARAMS");
+    folder.getChildFile ("Foreign.zvpreset").replaceWithText ("<Other/>");
+    folder.getChildFile ("Empty.zvpreset").replaceWithText ({});
+
+    auto editor = openEditor();
+    auto& prompt = editor->getImportPrompt();
+    ASSERT_TRUE (prompt.isVisible());
+    showOnScreen (*editor);
+    prompt.getDialog().getButton2().triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+    EXPECT_EQ (prompt.getConverter()->getSummary().imported, 2);
+    EXPECT_EQ (prompt.getConverter()->getSummary().notPresets, 3);
+
+    editor.reset();
+    auto next = openEditor();
+    EXPECT_FALSE (next->getImportPrompt().isVisible());
+}
+
 } // namespace
 } // namespace zv::Grelm2
