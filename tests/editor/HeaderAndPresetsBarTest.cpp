@@ -132,6 +132,34 @@ TEST_F (HeaderAndPresets, PreviousAndNextWrapAndEachStepIsOneUndoStep)
     EXPECT_FLOAT_EQ (driveValue(), 10.0f);
 }
 
+// The folders are walked for the menu when it is needed: never just because an editor opened (they
+// were walked twice as every editor opened), and once for previous and next when the menu was not
+// opened before. (Each opening of the menu walks them once: the header menus' window test.)
+TEST_F (HeaderAndPresets, TheFoldersAreWalkedOnlyWhenTheMenuOrAnArrowNeedsThem)
+{
+    const auto a = makePreset ("A", 10.0f);
+    const auto b = makePreset ("B", 20.0f);
+    presets().setCurrentPresetFile ({});
+
+    auto fresh = openEditor (1270, 500);
+    auto& freshBar = fresh->getHeader().getPresetsBar();
+    test::runMessageLoop (50);
+    EXPECT_EQ (freshBar.getMenuBuildCount(), 0);
+    EXPECT_TRUE (freshBar.isCompactMenu());
+
+    freshBar.getNextButton().triggerClick();
+    freshBar.getNextButton().triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_EQ (presets().getCurrentPresetFile(), b);
+    EXPECT_EQ (freshBar.getMenuBuildCount(), 1);
+
+    freshBar.getNextButton().triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_EQ (presets().getCurrentPresetFile(), a);
+    EXPECT_EQ (freshBar.getMenuBuildCount(), 1);
+    EXPECT_EQ (freshBar.getPresetsMenu().presetFiles, juce::StringArray (a.getFullPathName(), b.getFullPathName()));
+}
+
 TEST_F (HeaderAndPresets, APresetChosenFromTheBarsMenuLoadsAsOneUndoStep)
 {
     const auto a = makePreset ("Alpha", 11.0f);

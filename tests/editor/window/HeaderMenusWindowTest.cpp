@@ -112,8 +112,10 @@ struct HeaderMenus : public ::testing::Test
 TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
 {
     auto& bar = editor->getHeader().getPresetsBar();
+    const auto buildsBefore = bar.getMenuBuildCount();
     auto* menu = openAndKeep ([&bar] { bar.showPresetsMenu(); });
     ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (bar.getMenuBuildCount(), buildsBefore + 1) << "each opening walks the folders once";
     EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
     const auto name = editor->getLocalArea (&bar, bar.getNameButton().getBounds());
     EXPECT_GE (menu->getY(), name.getBottom() - 1);
