@@ -222,7 +222,10 @@ void openingTheHeaderMenuWithTenThousandThemes (benchmark::State& state)
         int nextItemId = zv::pluginCore::PresetMenuIds::firstExtraItem;
         actions.addItemsTo (menu, nextItemId);
         benchmark::DoNotOptimize (menu.getNumItems());
+
+        state.PauseTiming(); // closing it re-applies the theme to the editor: not part of opening
         actions.menuFinished (0);
+        state.ResumeTiming();
     }
 }
 

@@ -324,9 +324,7 @@ pluginCore::MenuData::ComponentFactory ThemeMenuController::makeItemFactory (con
             itemName, itemColours, ticked, with ([] (ThemeMenuController& c) { c.keyboardNavigation = true; }),
             with ([] (ThemeMenuController& c) { c.keyboardNavigation = false; }), std::move (canPreview), with (preview));
 
-        auto& live = (*owner)->liveItems;
-        live.removeIf ([] (const auto& p) { return p == nullptr; });
-        live.add (component.get());
+        (*owner)->liveItems.add (component.get());
         return component;
     };
 }
@@ -364,6 +362,7 @@ void ThemeMenuController::rebuildThemesSubMenu (pluginCore::MenuData& parent, in
 {
     rememberCurrentTheme();
     items.clear();
+    liveItems.removeIf ([] (const auto& p) { return p == nullptr; }); // entries of menus that closed
 
     const auto current = themesManager.getCurrentTheme();
 
