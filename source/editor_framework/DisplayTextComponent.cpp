@@ -28,7 +28,7 @@ juce::String DisplayTextComponent::boundedForLayout (const juce::String& text)
     {
         if (length++ >= maxTextLength)
         {
-            shown += "\xe2\x80\xa6"; // an ellipsis: there was more
+            shown += " \xe2\x80\xa6"; // an ellipsis: there was more
             break;
         }
 

@@ -58,6 +58,41 @@ TEST_F (DisplayTextComponentTest, SetTextSendsNoChangeNotification)
     view.textEditor.removeListener (&counter);
 }
 
+// JUCE's text editor splits a word wider than its line afresh for every line (a change log of one
+// 64 KB word froze the editor for 11 s, 128 KB for 46 s): over-long words are broken, and the text is
+// capped, so any reply the update check accepts is laid out quickly.
+TEST_F (DisplayTextComponentTest, OverLongWordsAreBrokenAndTheTextIsCapped)
+{
+    const auto longestWord = [] (const juce::String& text)
+    {
+        int longest = 0, current = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            current = juce::CharacterFunctions::isWhitespace (*p) ? 0 : current + 1;
+            longest = juce::jmax (longest, current);
+        }
+        return longest;
+    };
+
+    const auto ordinary = juce::String::fromUTF8 ("Version 1.0.2\n- the drive w\xc3\xa4kes \xe2\x80\x94 quietly\n  https://zelvar.example/notes");
+    EXPECT_EQ (DisplayTextComponent::boundedForLayout (ordinary), ordinary) << "ordinary text is shown as it is";
+
+    const auto word = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), 1000);
+    const auto shown = DisplayTextComponent::boundedForLayout ("see " + word + " end");
+    EXPECT_LE (longestWord (shown), DisplayTextComponent::maxWordLength);
+    EXPECT_EQ (shown.removeCharacters (" "), ("see" + word + "end")) << "nothing is lost but the breaks";
+
+    const auto huge = DisplayTextComponent::boundedForLayout (juce::String::repeatedString ("x", 1024 * 1024));
+    EXPECT_LE (huge.length(), DisplayTextComponent::maxTextLength * 2);
+    EXPECT_TRUE (huge.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6")));
+    EXPECT_LE (longestWord (huge), DisplayTextComponent::maxWordLength);
+
+    DisplayTextComponent view;
+    view.setBounds (0, 0, 400, 200);
+    view.setText (juce::String::repeatedString ("y", 128 * 1024));
+    EXPECT_LE (longestWord (view.textEditor.getText()), DisplayTextComponent::maxWordLength);
+}
+
 TEST_F (DisplayTextComponentTest, TheEditorSitsInsideAOnePixelFrame)
 {
     DisplayTextComponent view;

@@ -7,10 +7,14 @@
 #include "support/PresetsHelpers.h"
 #include "support/ProcessorFixture.h"
 #include "support/TableRows.h"
+#include "support/TestPlatform.h"
+#include "utilities/NumberParsing.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -557,3 +561,68 @@ TEST (ImportIntoTheProcessor, AConvertedPresetLoadsWithTheMeaningItHadBefore)
     EXPECT_EQ (fixture.real ("oversampling"), 0.0f);
     EXPECT_NEAR (fixture.real ("lfo1Depth"), 100.0f, 1.0e-4f);
 }
+
+//==============================================================================
+// Numbers an earlier preset may hold that overflow the conversion (a huge wet level, a resonance that
+// divides by zero or by a negative) or integers at the end of int: the converter wrote the text "inf"
+// (or, through signed overflow, nonsense), which a load reads as 0. Every value it computes is now a
+// finite number inside its parameter's range, so the load lands at the end of the range meant.
+namespace
+{
+struct OverflowCase
+{
+    const char* name;
+    const char* params;
+    const char* id;
+    float loaded; ///< the value a load gives; infinity for the top of the parameter's range
+};
+
+const OverflowCase overflowCases[] = {
+    { "HugeWet", "bypassFilter=\"0\" wet=\"7000\"", "wet", 18.0f },
+    { "ResonanceAtTheDoubleLimit", "bypassFilter=\"0\" lowpassRes=\"1e307\" wet=\"0\"", "filterRes", 100.0f },
+    { "ResonanceAtTheDoubleLimitLowersTheWet", "bypassFilter=\"0\" lowpassRes=\"1e307\" wet=\"0\"", "wet", -48.0f },
+    { "ResonanceThatDividesByNearlyZero", "bypassFilter=\"0\" lowpassRes=\"-0.2500006258503369\" wet=\"0\"", "wet", 18.0f },
+    { "ResonanceThatDividesByANegative", "bypassFilter=\"0\" lowpassRes=\"-0.3\" wet=\"0\"", "wet", -48.0f },
+    { "NegativeResonance", "bypassFilter=\"0\" lowpassRes=\"-0.2500006258503369\"", "filterRes", 0.0f },
+    { "DryBypassAtIntMin", "bypassDrySignal=\"-2147483648\"", "dryEnabled", 1.0f },
+    { "WetBypassAtIntMin", "bypassWetSignal=\"-2147483648\"", "wetEnabled", 1.0f },
+    { "DryBypassAtIntMax", "bypassDrySignal=\"2147483647\"", "dryEnabled", 0.0f },
+    { "FilterTypeFarOut", "filterType=\"2147483647\"", "filterType", 15.0f },
+    { "LfoRateFarOut", "lfoFreeRate=\"1e300\"", "lfo0FreeRate", std::numeric_limits<float>::infinity() },
+};
+
+class OverflowingConversion : public ::testing::TestWithParam<OverflowCase>
+{
+protected:
+    zv::test::ScopedTestPlatform platform;
+};
+} // namespace
+
+TEST_P (OverflowingConversion, WritesAFiniteNumberAtTheEndOfTheRange)
+{
+    const auto& c = GetParam();
+    zv::test::ProcessorFixture fixture;
+    const auto target = ImportTarget::of (fixture.processor);
+
+    const auto converted = juce::parseXML (convertPresetText ("<Grelm><PARAMS " + juce::String (c.params) + "/></Grelm>", target));
+    ASSERT_NE (converted, nullptr);
+
+    for (auto* param : converted->getChildByName ("PARAMS")->getChildIterator())
+    {
+        const auto id = param->getStringAttribute ("id");
+        const auto reading = zv::pluginCore::readNumber (param->getStringAttribute ("value"));
+        ASSERT_EQ (reading.kind, zv::pluginCore::NumberReading::Kind::finite) << id << " = " << param->getStringAttribute ("value");
+        ASSERT_EQ (target.ranges.count (id), 1u) << id;
+        EXPECT_GE (reading.value, target.ranges.at (id).getStart()) << id;
+        EXPECT_LE (reading.value, target.ranges.at (id).getEnd()) << id;
+    }
+
+    const auto file = fixture.processor.getPresetsManager().getPaths().userPresetsFolder.getChildFile ("Converted.zvpreset");
+    ASSERT_TRUE (file.replaceWithText (converted->toString()));
+    fixture.processor.getPresetsManager().loadPresetFile (file, nullptr);
+
+    const auto expected = std::isinf (c.loaded) ? static_cast<float> (target.ranges.at (c.id).getEnd()) : c.loaded;
+    EXPECT_NEAR (fixture.real (c.id), expected, 1.0e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, OverflowingConversion, ::testing::ValuesIn (overflowCases), zv::test::rowName<OverflowCase>);
