@@ -207,10 +207,12 @@ int settingsFile (const std::uint8_t* data, std::size_t size)
     check (file.getParentDirectory().createDirectory().wasOk(), "the settings folder can be made");
     check (file.replaceWithData (data, size), "the settings file can be written");
 
-    // Every value as read: the keys of the file and the settings tree as XML text.
+    // Every value as read: the keys of the file and the settings tree as XML text (the key "settings"
+    // itself is written from the tree, which is compared instead: a broken one is rewritten empty).
     const auto valuesOf = [] (const PluginGlobalSettings& settings)
     {
         juce::StringPairArray values = settings->getAllProperties();
+        values.remove (juce::StringRef (pluginCore::SettingsKeys::settings.toString()));
         const auto tree = settings.getTree().createXml();
         values.set ("<settings tree>", tree != nullptr ? tree->toString() : juce::String());
         return values;
