@@ -246,9 +246,22 @@ void Grelm2LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     }
 }
 
+float Grelm2LookAndFeel::getTextHeightFitting (const juce::Component& component, float share) const
+{
+    // Outside any editor there is no size to scale from (the raw design height is 45 pixels): JUCE's
+    // own windows drawn with this look-and-feel, such as the file chooser where the system has none,
+    // get text that fits the component.
+    auto height = getFontScale (component);
+
+    if (findEditor (component) == nullptr)
+        height = juce::jmin (height, share * static_cast<float> (component.getHeight()));
+
+    return juce::jlimit (0.1f, 10000.0f, height);
+}
+
 juce::Font Grelm2LookAndFeel::getTextButtonFont (juce::TextButton& button, int)
 {
-    return regularFont.withHeight (juce::jlimit (0.1f, 10000.0f, getFontScale (button)));
+    return regularFont.withHeight (getTextHeightFitting (button, 0.6f));
 }
 
 void Grelm2LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
@@ -266,8 +279,14 @@ void Grelm2LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     if (text.isNotEmpty())
         text = text.substring (0, 1).toUpperCase() + text.substring (1);
 
-    const auto insetX = static_cast<int> (getDesignFontUnit (button) + 2.0f);
+    auto insetX = static_cast<int> (getDesignFontUnit (button) + 2.0f);
     const auto insetY = juce::jmin (juce::roundToInt (0.3f * static_cast<float> (button.getHeight())), 4);
+
+    // A short text in a narrow button (an LFO tab's letter at the smallest size) would otherwise lose
+    // its one letter to an ellipsis: it may use the margins.
+    if (font.getStringWidthFloat (text) > static_cast<float> (button.getWidth() - 2 * insetX))
+        insetX = 0;
+
     const auto area = button.getLocalBounds().reduced (insetX, insetY);
 
     g.setFont (font);
@@ -582,7 +601,7 @@ juce::Font Grelm2LookAndFeel::getLabelFont (juce::Label& label)
 {
     const bool showsValue = label.findParentComponentOfClass<juce::Slider>() != nullptr
                          || label.findParentComponentOfClass<juce::ComboBox>() != nullptr;
-    return (showsValue ? valueFont : regularFont).withHeight (juce::jlimit (0.1f, 10000.0f, getFontScale (label)));
+    return (showsValue ? valueFont : regularFont).withHeight (getTextHeightFitting (label, 0.75f));
 }
 
 //==============================================================================

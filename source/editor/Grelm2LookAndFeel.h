@@ -72,6 +72,10 @@ public:
         (when it has one) and by its "fontScale". */
     float getFontScale (const juce::Component& component) const;
 
+    /** The text height of a text button or label: getFontScale, and outside any editor no more than
+        this share of the component's own height. */
+    float getTextHeightFitting (const juce::Component& component, float share) const;
+
     /** The offset of a control's drop shadow: none while pressed or disabled, lifted under the mouse. */
     static juce::Point<int> getShadowOffset (const juce::Component& component);
 

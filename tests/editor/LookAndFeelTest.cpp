@@ -49,6 +49,7 @@ TEST_P (TextCategories, GiveTheHeightInTheEditorsPixels)
     BareEditor editor;
     editor.setSize (juce::roundToInt (c.editorHeight * 2.54), c.editorHeight);
     juce::Label label;
+    label.setSize (400, 200); // room for any of these heights
     if (c.editorHeight > 0)
         editor.addAndMakeVisible (label);
     if (! c.category.isVoid())
@@ -72,6 +73,28 @@ INSTANTIATE_TEST_SUITE_P (
                        FontCase { "negative", -1, {}, 1226, 36.0f },
                        FontCase { "outsideAnyEditorTheDesignHeight", {}, {}, 0, 45.0f }),
     test::CaseName());
+
+// JUCE's own windows drawn with this look-and-feel outside any editor (the file chooser, where the
+// system offers none) showed text at the raw design height of 45 pixels: "Cancel" and "Save" read
+// "C..." and "S...". There, text fits the component.
+TEST_F (ProductLook, TextOutsideAnyEditorFitsItsComponent)
+{
+    juce::TextButton cancel ("Cancel");
+    cancel.setSize (80, 28);
+    const auto buttonFont = lookAndFeel.getTextButtonFont (cancel, cancel.getHeight());
+    EXPECT_LE (buttonFont.getHeight(), 0.6f * 28.0f);
+    EXPECT_LE (buttonFont.getStringWidthFloat ("Cancel"), 80.0f);
+
+    juce::Label fileLabel ({}, "file:");
+    fileLabel.setSize (60, 24);
+    EXPECT_LE (lookAndFeel.getLabelFont (fileLabel).getHeight(), 0.75f * 24.0f);
+
+    // Inside an editor the categories hold as they are, whatever the component's own height.
+    BareEditor editor;
+    editor.setSize (1557, 613);
+    editor.addAndMakeVisible (cancel);
+    EXPECT_NEAR (lookAndFeel.getTextButtonFont (cancel, cancel.getHeight()).getHeight(), 22.5f, 1e-3f);
+}
 
 TEST_F (ProductLook, TheDesignUnitIsTenUnitsOfTheEditorsWidth)
 {
