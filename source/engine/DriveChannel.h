@@ -37,8 +37,8 @@ public:
     void processBlock (float* data, int numSamples) noexcept;
 
     /** Drive 0 with every gain and the character mix settled: the output is the input, exactly,
-        and processBlock costs nothing. The DC blocker then holds no state: on waking it starts
-        from 0, as after a reset, while the wet gain glides in from 0. */
+        and processBlock only moves the DC blocker through the wet signal (which the output no
+        longer holds), so that waking continues from where the blocker would be. */
     bool isAtRest() const noexcept;
 
     /** Modulated path, in place: drivePerHostSample[j] holds for the `factor` samples of host sample j.
@@ -58,6 +58,8 @@ private:
 
     float computeMix (float driveValue) const noexcept;
     void ensureCurve (float mix) noexcept;
+
+    void followAtRest (const float* data, int numSamples) noexcept;
 
     template <int factor>
     void runModulated (float* data, const float* drives, int numHostSamples) noexcept;
