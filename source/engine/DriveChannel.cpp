@@ -357,7 +357,7 @@ void DriveChannel::processModulated (float* data, const float* drivePerHostSampl
         case 2:  runModulated<2> (data, drivePerHostSample, numHostSamples); break;
         case 4:  runModulated<4> (data, drivePerHostSample, numHostSamples); break;
         case 8:  runModulated<8> (data, drivePerHostSample, numHostSamples); break;
-        default: runModulatedPlain (data, drivePerHostSample, numHostSamples, factor); break;
+        default: jassertfalse; return;   // not an oversampling factor
     }
 
     // Leave the scalar state as the last host sample left it.
@@ -554,45 +554,6 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
     dryGain.setCurrent (dry);
     characterPreGain.setCurrent (charPre);
     characterOutputScale.setCurrent (scale);
-
-    if (lastNonZeroMix >= 0.0f)
-        ensureCurve (lastNonZeroMix);
-}
-
-void DriveChannel::runModulatedPlain (float* data, const float* drives, int numHostSamples, int factor) noexcept
-{
-    // Other factors than 1, 2, 4 and 8 (the engine never uses them): the algorithm sample by sample.
-    float lastNonZeroMix = -1.0f;
-
-    for (int j = 0; j < numHostSamples; ++j)
-    {
-        const float e = drives[j];
-        const float preTarget = std::pow (16.0f, e);
-        const float mix = computeMix (e);
-        const bool active = ! approximatelyEqual (mix, 0.0f);
-
-        if (active)
-        {
-            ensureCurve (mix);
-            lastNonZeroMix = mix;
-        }
-
-        for (int f = 0; f < factor; ++f)
-        {
-            float& x = data[(size_t) j * (size_t) factor + (size_t) f];
-            float m = clipper.processSample (clipper.processSample (clipper.processSample (preGain.follow (preTarget) * x)));
-
-            if (active)
-            {
-                const float a = shapeCharacter (characterPreGain.follow (characterPreGainTarget) * m);
-                const float scale = characterOutputScale.follow (characterOutputScaleTarget);
-                m = m + (a * scale - m) * juce::jlimit (0.0f, 1.0f, mix / 0.1f);
-            }
-
-            const float v = m * postGain.follow (1.0f) * wetGain.follow (e);
-            x = dryGain.follow (1.0f - e) * x + dcBlocker.processSample (v);
-        }
-    }
 
     if (lastNonZeroMix >= 0.0f)
         ensureCurve (lastNonZeroMix);

@@ -43,8 +43,8 @@ public:
 
     /** Modulated path, in place: drivePerHostSample[j] holds for the `factor` samples of host sample j.
         The gains follow their targets sample by sample and the character mix follows without a ramp.
-        Factors 1, 2, 4 and 8 run vectorised (equal to the sample-by-sample algorithm up to float
-        rounding); any other factor runs sample by sample. */
+        factor is an oversampling factor, 1, 2, 4 or 8; the steps run vectorised, equal to the
+        sample-by-sample algorithm up to float rounding. */
     void processModulated (float* data, const float* drivePerHostSample, int numHostSamples, int factor) noexcept;
 
     float getDrive() const noexcept              { return drive; }
@@ -63,7 +63,6 @@ private:
 
     template <int factor>
     void runModulated (float* data, const float* drives, int numHostSamples) noexcept;
-    void runModulatedPlain (float* data, const float* drives, int numHostSamples, int factor) noexcept;
 
     DcBlocker dcBlocker;
     SoftClipper clipper;

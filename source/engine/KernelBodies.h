@@ -1,6 +1,6 @@
 // The kernels' code, included once by each kernel build inside an unnamed namespace of its own:
 // KernelsBaseline.cpp and KernelsV3.cpp. No #pragma once and no includes here: each build has
-// included Kernels.h, VectorMath.h and <cmath> first.
+// included Kernels.h, VectorMath.h, GainRamp.h (for its ramp length) and <cmath> first.
 //
 // Nothing here may lean on code outside these files that the compiler could emit out of line
 // (std algorithms, JUCE, engine classes): built for AVX2, such a copy could be the one the linker
@@ -427,13 +427,13 @@ void oversampleDown (OversamplerState& st, float* upLeft, float* upRight, float*
 
 //==============================================================================
 // The drive's modulated path, per oversampled sample (DriveChannel.cpp computes the per-host-sample
-// values). Each gain follows c += (t - c) / 256 per sample, snapping within 1e-5, in closed form:
-// t + d r^k at the k-th sample of a host sample. Written over a vector type V: four lanes
-// in the baseline build, eight where it has AVX2.
+// values). Each gain follows c += (t - c) / L per sample (L the gain ramp's length, 256), snapping
+// within 1e-5, in closed form: t + d r^k at the k-th sample of a host sample. Written over a
+// vector type V: four lanes in the baseline build, eight where it has AVX2.
 
 namespace drive
 {
-constexpr float followRatio = 1.0f - 1.0f / 256.0f;   // exact
+constexpr float followRatio = 1.0f - 1.0f / static_cast<float> (GainRamp::rampLength);   // exact
 // A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
 constexpr float snapAfterStep = 1.0e-5f * followRatio;
 constexpr float settledOutputScale = DriveHostArrays::settledOutputScale;
