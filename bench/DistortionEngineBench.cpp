@@ -69,6 +69,46 @@ void runEngine (benchmark::State& state, bool modulateEverything)
                                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Every amount 0, settled: the drive rests (its output is its input; only its DC blocker follows
+// the wet signal), the crusher and the downsampler rest. Argument: oversampling choice; the
+// oversampler runs whenever one is chosen. Counter: ns per sample per channel.
+void DistortionEngineAtRest (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    DistortionEngine engine;
+    engine.prepare (48000.0, blockSize);
+    engine.setOversamplingChoice ((int) state.range (0));
+    engine.setCharacter (0.0f);
+
+    juce::AudioBuffer<float> lfo (2, blockSize), buffer (2, blockSize);
+    lfo.clear();
+
+    const auto fill = [&] (int block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.0577f * (float) (block * blockSize + i) + (float) ch));
+    };
+
+    // Past the drive's fade after construction.
+    for (int b = 0; b < 4; ++b)
+    {
+        fill (b);
+        engine.process (buffer, lfo, lfo, lfo);
+    }
+
+    fill (0);
+
+    for (auto _ : state)
+    {
+        engine.process (buffer, lfo, lfo, lfo);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.counters["ns_per_sample_per_channel"] = benchmark::Counter ((double) state.iterations() * blockSize * 2,
+                                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void DistortionEngineProcess (benchmark::State& state)               { runEngine (state, false); }
 void DistortionEngineProcessAllModulated (benchmark::State& state)   { runEngine (state, true); }
 
@@ -76,3 +116,4 @@ void DistortionEngineProcessAllModulated (benchmark::State& state)   { runEngine
 
 BENCHMARK (DistortionEngineProcess)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (DistortionEngineProcessAllModulated)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (DistortionEngineAtRest)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);

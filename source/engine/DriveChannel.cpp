@@ -10,6 +10,7 @@ using pluginCore::approximatelyEqual;
 namespace
 {
     constexpr float log2Of10 = 3.32192809488736f;
+    constexpr float log2OfE = 1.44269504088896f;
     constexpr float smallestNormal = 1.17549435e-38f;
 }
 
@@ -193,10 +194,12 @@ bool DriveChannel::isAtRest() const noexcept
     if (drive != 0.0f || characterMix.isSmoothing())
         return false;
 
-    // With a mix of 0 the character curve is bypassed and its gains stand still; otherwise they
-    // must have reached their targets, or the block would move them.
-    const bool characterSettled = approximatelyEqual (characterMix.getTargetValue(), 0.0f)
-                                  || (characterPreGain.getCurrent() == characterPreGainTarget
+    // With a mix of 0 the character curve is bypassed and its gains stand still; otherwise the
+    // curve must be the mix's and its gains at their targets, or the block would move them.
+    const float mix = characterMix.getTargetValue();
+    const bool characterSettled = approximatelyEqual (mix, 0.0f)
+                                  || (curveMix == mix
+                                      && characterPreGain.getCurrent() == characterPreGainTarget
                                       && characterOutputScale.getCurrent() == characterOutputScaleTarget);
 
     return characterSettled
@@ -204,15 +207,39 @@ bool DriveChannel::isAtRest() const noexcept
         && preGain.getCurrent() == preGainTarget && postGain.getCurrent() == postGainTarget;
 }
 
+void DriveChannel::followAtRest (const float* data, int numSamples) noexcept
+{
+    kernels::DriveRestCurve curve {};
+    const float mix = characterMix.getTargetValue();
+    curve.active = ! approximatelyEqual (mix, 0.0f);
+
+    if (curve.active)
+    {
+        // Settled (isAtRest): the curve is the mix's and its gains are at their targets.
+        curve.preGain = characterPreGainTarget;
+        curve.outputScale = characterOutputScaleTarget;
+        curve.blend = juce::jlimit (0.0f, 1.0f, mix / 0.1f);
+        curve.kPositive = -kPositive * log2OfE;
+        curve.kNegative = -kNegative * log2OfE;
+        curve.normaliserPositive = normaliserPositive;
+        curve.normaliserNegative = normaliserNegative;
+    }
+
+    kernels::DriveDcState dc { dcBlocker.getCoefficient(), dcBlocker.getLastInput(), dcBlocker.getLastOutput() };
+    kernelTable->driveRest (data, numSamples, curve, dc, clipper.getPositiveGain(), -clipper.getNegativeGain());
+    dcBlocker.setState (dc.lastInput, dc.lastOutput);
+}
+
 void DriveChannel::processBlock (float* data, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
 
-    // Settled at drive 0 the mix is 1 x dry + 0 x wet: the samples as they came.
+    // Settled at drive 0 the mix is 1 x dry + 0 x wet: the samples as they came. The DC blocker
+    // still follows the wet signal, so that waking finds it where it would be.
     if (isAtRest())
     {
-        dcBlocker.reset();
+        followAtRest (data, numSamples);
         return;
     }
 
@@ -259,7 +286,6 @@ namespace
     constexpr float snapDistance = 1.0e-5f;
     // A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
     constexpr float snapAfterStep = snapDistance * followRatio;
-    constexpr float log2OfE = 1.44269504088896f;
 
     struct FollowPowers
     {
@@ -331,7 +357,7 @@ void DriveChannel::processModulated (float* data, const float* drivePerHostSampl
         case 2:  runModulated<2> (data, drivePerHostSample, numHostSamples); break;
         case 4:  runModulated<4> (data, drivePerHostSample, numHostSamples); break;
         case 8:  runModulated<8> (data, drivePerHostSample, numHostSamples); break;
-        default: runModulatedPlain (data, drivePerHostSample, numHostSamples, factor); break;
+        default: jassertfalse; return;   // not an oversampling factor
     }
 
     // Leave the scalar state as the last host sample left it.
@@ -528,45 +554,6 @@ void DriveChannel::runModulated (float* data, const float* drives, int numHostSa
     dryGain.setCurrent (dry);
     characterPreGain.setCurrent (charPre);
     characterOutputScale.setCurrent (scale);
-
-    if (lastNonZeroMix >= 0.0f)
-        ensureCurve (lastNonZeroMix);
-}
-
-void DriveChannel::runModulatedPlain (float* data, const float* drives, int numHostSamples, int factor) noexcept
-{
-    // Other factors than 1, 2, 4 and 8 (the engine never uses them): the algorithm sample by sample.
-    float lastNonZeroMix = -1.0f;
-
-    for (int j = 0; j < numHostSamples; ++j)
-    {
-        const float e = drives[j];
-        const float preTarget = std::pow (16.0f, e);
-        const float mix = computeMix (e);
-        const bool active = ! approximatelyEqual (mix, 0.0f);
-
-        if (active)
-        {
-            ensureCurve (mix);
-            lastNonZeroMix = mix;
-        }
-
-        for (int f = 0; f < factor; ++f)
-        {
-            float& x = data[(size_t) j * (size_t) factor + (size_t) f];
-            float m = clipper.processSample (clipper.processSample (clipper.processSample (preGain.follow (preTarget) * x)));
-
-            if (active)
-            {
-                const float a = shapeCharacter (characterPreGain.follow (characterPreGainTarget) * m);
-                const float scale = characterOutputScale.follow (characterOutputScaleTarget);
-                m = m + (a * scale - m) * juce::jlimit (0.0f, 1.0f, mix / 0.1f);
-            }
-
-            const float v = m * postGain.follow (1.0f) * wetGain.follow (e);
-            x = dryGain.follow (1.0f - e) * x + dcBlocker.processSample (v);
-        }
-    }
 
     if (lastNonZeroMix >= 0.0f)
         ensureCurve (lastNonZeroMix);

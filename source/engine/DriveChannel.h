@@ -37,14 +37,14 @@ public:
     void processBlock (float* data, int numSamples) noexcept;
 
     /** Drive 0 with every gain and the character mix settled: the output is the input, exactly,
-        and processBlock costs nothing. The DC blocker then holds no state: on waking it starts
-        from 0, as after a reset, while the wet gain glides in from 0. */
+        and processBlock only moves the DC blocker through the wet signal (which the output no
+        longer holds), so that waking continues from where the blocker would be. */
     bool isAtRest() const noexcept;
 
     /** Modulated path, in place: drivePerHostSample[j] holds for the `factor` samples of host sample j.
         The gains follow their targets sample by sample and the character mix follows without a ramp.
-        Factors 1, 2, 4 and 8 run vectorised (equal to the sample-by-sample algorithm up to float
-        rounding); any other factor runs sample by sample. */
+        factor is an oversampling factor, 1, 2, 4 or 8; the steps run vectorised, equal to the
+        sample-by-sample algorithm up to float rounding. */
     void processModulated (float* data, const float* drivePerHostSample, int numHostSamples, int factor) noexcept;
 
     float getDrive() const noexcept              { return drive; }
@@ -59,9 +59,10 @@ private:
     float computeMix (float driveValue) const noexcept;
     void ensureCurve (float mix) noexcept;
 
+    void followAtRest (const float* data, int numSamples) noexcept;
+
     template <int factor>
     void runModulated (float* data, const float* drives, int numHostSamples) noexcept;
-    void runModulatedPlain (float* data, const float* drives, int numHostSamples, int factor) noexcept;
 
     DcBlocker dcBlocker;
     SoftClipper clipper;

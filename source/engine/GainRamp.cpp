@@ -1,5 +1,7 @@
 #include "engine/GainRamp.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace zv::Grelm2
 {
 GainRamp::Plan GainRamp::makePlan (int numSamples, float target) const noexcept

@@ -1,6 +1,13 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+// No JUCE here: the kernels (KernelBodies.h) take the ramp length from this class.
+#include <cmath>
+
+namespace juce
+{
+template <typename Type>
+class AudioBuffer;
+}
 
 namespace zv::Grelm2
 {

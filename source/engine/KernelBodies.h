@@ -1,6 +1,6 @@
 // The kernels' code, included once by each kernel build inside an unnamed namespace of its own:
 // KernelsBaseline.cpp and KernelsV3.cpp. No #pragma once and no includes here: each build has
-// included Kernels.h, VectorMath.h and <cmath> first.
+// included Kernels.h, VectorMath.h, GainRamp.h (for its ramp length) and <cmath> first.
 //
 // Nothing here may lean on code outside these files that the compiler could emit out of line
 // (std algorithms, JUCE, engine classes): built for AVX2, such a copy could be the one the linker
@@ -427,13 +427,13 @@ void oversampleDown (OversamplerState& st, float* upLeft, float* upRight, float*
 
 //==============================================================================
 // The drive's modulated path, per oversampled sample (DriveChannel.cpp computes the per-host-sample
-// values). Each gain follows c += (t - c) / 256 per sample, snapping within 1e-5, in closed form:
-// t + d r^k at the k-th sample of a host sample. Written over a vector type V: four lanes
-// in the baseline build, eight where it has AVX2.
+// values). Each gain follows c += (t - c) / L per sample (L the gain ramp's length, 256), snapping
+// within 1e-5, in closed form: t + d r^k at the k-th sample of a host sample. Written over a
+// vector type V: four lanes in the baseline build, eight where it has AVX2.
 
 namespace drive
 {
-constexpr float followRatio = 1.0f - 1.0f / 256.0f;   // exact
+constexpr float followRatio = 1.0f - 1.0f / static_cast<float> (GainRamp::rampLength);   // exact
 // A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
 constexpr float snapAfterStep = 1.0e-5f * followRatio;
 constexpr float settledOutputScale = DriveHostArrays::settledOutputScale;
@@ -689,6 +689,141 @@ void chunk (float* block, int numHost, const DriveHostArrays& h, DriveDcState& d
     dc.store (dcState);
 }
 
+//==============================================================================
+// The drive at rest (drive 0, every gain settled): its output is its input, and only its DC
+// blocker moves, through the wet signal w that the block path would make (pre and post gains 1).
+// The blocker y = w - x1 + R y1 is w less a low-pass of the inputs before it: y[n] = w[n] - l[n]
+// with l[n] = R l[n-1] + (1 - R) w[n-1]. After the n samples w[1..n] of a block (w[0] being the
+// last input before it), l[n] = R^n l[0] + (1 - R) S, S the sum of R^(n-k) w[k-1] for k = 1..n.
+// S runs a vector at a time, scaled by R^lanes per vector and its lanes weighted by
+// R^(lanes-1-lane) at the end; two sums take every other vector, so neither waits on itself.
+// (Summed as differences w[k] - w[k-1] instead, the lanes would not cancel until the end, and
+// their large sums would lose the small result.)
+
+/** The wet signal at rest, on the same side as the input: the two clips, then the curve. */
+template <typename V>
+struct RestWet
+{
+    V positiveGain, negativeGain, preGain, scale, blend, kPositive, kNegative, nPositive, nNegative;
+
+    RestWet (const DriveRestCurve& c, float positive, float negative) noexcept
+        : positiveGain (V::broadcast (positive)), negativeGain (V::broadcast (negative)),
+          preGain (V::broadcast (c.preGain)), scale (V::broadcast (c.outputScale)), blend (V::broadcast (c.blend)),
+          kPositive (V::broadcast (c.kPositive)), kNegative (V::broadcast (c.kNegative)),
+          nPositive (V::broadcast (c.normaliserPositive)), nNegative (V::broadcast (c.normaliserNegative))
+    {
+    }
+
+    template <bool curve>
+    V of (V x) const noexcept
+    {
+        const auto negative = vmath::signMask (x);
+        const auto gain = vmath::select (negative, negativeGain, positiveGain);
+        auto m = rationalClip (rationalClip (vmath::vmin (vmath::absolute (x) * gain, V::broadcast (1.0e6f))) * gain);
+
+        if constexpr (curve)
+        {
+            const auto k = vmath::select (negative, kNegative, kPositive);
+            const auto normaliser = vmath::select (negative, nNegative, nPositive);
+            const auto shaped = (V::broadcast (1.0f) - vmath::exp2NonPositive (k * (preGain * m))) * normaliser;
+            m = m + (shaped * scale - m) * blend;
+        }
+
+        return vmath::orBits (m, vmath::signBits (x));
+    }
+};
+
+template <bool curve, typename V>
+void restFollow (const float* block, int numSamples, const RestWet<V>& wet, DriveDcState& dcState) noexcept
+{
+    constexpr int lanes = V::lanes;
+    const float r = dcState.coefficient;
+
+    // The powers of R in double, each rounded once.
+    alignas (32) float laneWeights[lanes];
+    double perVector = 1.0;
+
+    for (int k = lanes - 1; k >= 0; --k)
+    {
+        laneWeights[k] = static_cast<float> (perVector);
+        perVector *= r;
+    }
+
+    const double perPair = perVector * perVector;
+    const auto scalePerVector = V::broadcast (static_cast<float> (perVector));
+    const auto scalePerPair = V::broadcast (static_cast<float> (perPair));
+
+    double decay = 1.0;   // R^(samples summed)
+    auto first = V::broadcast (0.0f), second = V::broadcast (0.0f);
+    auto previous = V::broadcast (dcState.lastInput);
+    int i = 0;
+
+    for (; i + 2 * lanes <= numSamples; i += 2 * lanes)
+    {
+        const auto w0 = wet.template of<curve> (V::load (block + i));
+        const auto w1 = wet.template of<curve> (V::load (block + i + lanes));
+        first = vmath::mulAdd (first, scalePerPair, vmath::delayedByOne (w0, previous));
+        second = vmath::mulAdd (second, scalePerPair, vmath::delayedByOne (w1, w0));
+        previous = w1;
+        decay *= perPair;
+    }
+
+    auto sum = vmath::mulAdd (first, scalePerVector, second);
+
+    if (i + lanes <= numSamples)
+    {
+        const auto w = wet.template of<curve> (V::load (block + i));
+        sum = vmath::mulAdd (sum, scalePerVector, vmath::delayedByOne (w, previous));
+        previous = w;
+        decay *= perVector;
+        i += lanes;
+    }
+
+    alignas (32) float lanesOfSum[lanes], lanesOfInput[lanes];
+    sum.store (lanesOfSum);
+    previous.store (lanesOfInput);
+
+    double s = 0.0;
+
+    for (int k = 0; k < lanes; ++k)
+        s += static_cast<double> (lanesOfSum[k]) * laneWeights[k];
+
+    const double lowPass = decay * (static_cast<double> (dcState.lastInput) - dcState.lastOutput) + (1.0 - r) * s;
+    float x1 = lanesOfInput[lanes - 1];
+    float y = static_cast<float> (x1 - lowPass);
+
+    // The last samples, fewer than a vector, one by one.
+    if (i < numSamples)
+    {
+        alignas (32) float tail[lanes] {};
+
+        for (int k = i; k < numSamples; ++k)
+            tail[k - i] = block[k];
+
+        wet.template of<curve> (V::load (tail)).store (tail);
+
+        for (int k = 0; k < numSamples - i; ++k)
+        {
+            y = tail[k] - x1 + r * y;
+            x1 = tail[k];
+        }
+    }
+
+    dcState.lastInput = x1;
+    dcState.lastOutput = y;
+}
+
+template <typename V>
+void rest (const float* block, int numSamples, const DriveRestCurve& curve, DriveDcState& dcState, float positiveGain, float negativeGain) noexcept
+{
+    const RestWet<V> wet (curve, positiveGain, negativeGain);
+
+    if (curve.active)
+        restFollow<true> (block, numSamples, wet, dcState);
+    else
+        restFollow<false> (block, numSamples, wet, dcState);
+}
+
 // Eight lanes where the build has them.
 #if ZV_GRELM2_HAS_SSE2 && ZV_GRELM2_HAS_FMA
 using Wide = vmath::Vec8;
@@ -729,5 +864,6 @@ const Table table {
       { drive::chunk<2, false, drive::Wide>, drive::chunk<2, true, drive::Wide> },
       { drive::chunk<4, false, drive::Wide>, drive::chunk<4, true, drive::Wide> },
       { drive::chunk<8, false, drive::Wide>, drive::chunk<8, true, drive::Wide> } },
+    drive::rest<drive::Wide>,
     quotients,
 };

@@ -62,6 +62,16 @@ struct DriveDcState
     float coefficient, lastInput, lastOutput;
 };
 
+/** The drive's character curve at rest (drive 0, every gain settled), as its block path applies it:
+    pre-gain, output scale, blend and the two sides' exponents (-k log2 e) and normalisers. Off
+    when the mix is 0, which bypasses the curve. */
+struct DriveRestCurve
+{
+    bool active;
+    float preGain, outputScale, blend;
+    float kPositive, kNegative, normaliserPositive, normaliserNegative;
+};
+
 /** The oversampling factors the drive's kernel is built for, as indices: 1, 2, 4 and 8. */
 constexpr int driveFactorIndex (int factor) noexcept
 {
@@ -88,6 +98,12 @@ struct Table
         negated. */
     void (*driveChunk[4][2]) (float* block, int numHost, const DriveHostArrays&, DriveDcState&,
                               float positiveGain, float negativeGain) noexcept;
+
+    /** The drive at rest, whose output is its input: moves its DC blocker through the wet signal
+        that numSamples samples of block make (the two clips, then the curve), without writing
+        anything. negativeGain as for driveChunk. */
+    void (*driveRest) (const float* block, int numSamples, const DriveRestCurve&, DriveDcState&,
+                       float positiveGain, float negativeGain) noexcept;
 
     /** out[i] = a[i] / b[i] through the build's vmath::quotient, as the kernels divide (its
         accuracy test runs each build). */

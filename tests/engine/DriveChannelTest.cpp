@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace zv::Grelm2
 {
 namespace
@@ -180,6 +182,119 @@ TEST (DriveChannel, ModulatedDriveOfZeroGlidesToTheDrySignal)
     for (size_t i = output.size() - 1000; i < output.size(); ++i)
         ASSERT_NEAR (output[i], input[i], 1.0e-5f) << i;
 }
+
+//==============================================================================
+// At rest (drive 0, gains settled) a channel passes its input through untouched, but its DC blocker
+// keeps following the wet signal: woken, it sounds like a twin that never rested. The twin runs
+// at a drive of 1e-30, which changes no sample but keeps it from resting. The input holds an
+// offset and low content, which a blocker restarted from anywhere else takes long to settle.
+// Character 0: with the curve on, the drive at 0 seldom rests (the curve's pre-gain stops within
+// rounding short of its target); the rest kernel's own test covers the curve.
+struct WakeCase
+{
+    int blockSize;
+    bool wakeModulated;
+};
+
+class DriveWake : public ::testing::TestWithParam<WakeCase>
+{
+};
+
+TEST_P (DriveWake, SoundsLikeATwinThatNeverRested)
+{
+    const auto& c = GetParam();
+    constexpr float twinDrive = 1.0e-30f;
+    constexpr int length = 24000;
+    DriveChannel rested (1.0e-5f), twin (1.0e-5f);
+
+    auto signal = [] (int start)
+    {
+        std::vector<float> x ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const double w = juce::MathConstants<double>::twoPi * (start + i) / fs;
+            x[(size_t) i] = (float) (0.1 + 0.3 * std::sin (110.0 * w) + 0.15 * std::sin (997.0 * w));
+        }
+
+        return x;
+    };
+
+    const auto run = [] (DriveChannel& channel, std::vector<float>& data, float drive, int blockSize, bool modulated)
+    {
+        for (int start = 0; start < (int) data.size(); start += blockSize)
+        {
+            const int n = std::min (blockSize, (int) data.size() - start);
+
+            if (modulated)
+            {
+                // A drive that moves every sample, lowered by up to half.
+                std::vector<float> drives ((size_t) n);
+
+                for (int j = 0; j < n; ++j)
+                    drives[(size_t) j] = drive * (1.0f - 0.25f * (1.0f + std::sin (0.001f * (float) (start + j))));
+
+                channel.processModulated (data.data() + start, drives.data(), n, 1);
+            }
+            else
+            {
+                channel.setDrive (drive, false);
+                channel.processBlock (data.data() + start, n);
+            }
+        }
+    };
+
+    // Driven, then down to drive 0 (the twin to 1e-30) until the gains have settled.
+    for (auto* channel : { &rested, &twin })
+    {
+        channel->prepare (fs, 512);
+        channel->setCharacter (0.0f);
+        auto driven = signal (0);
+        run (*channel, driven, 0.5f, 512, false);
+        auto settling = signal (length);
+        run (*channel, settling, channel == &rested ? 0.0f : twinDrive, 512, false);
+    }
+
+    ASSERT_TRUE (rested.isAtRest());
+    ASSERT_FALSE (twin.isAtRest());
+
+    const auto restIn = signal (2 * length);
+    auto restOut = restIn, twinRestOut = restIn;
+    run (rested, restOut, 0.0f, c.blockSize, false);
+    run (twin, twinRestOut, twinDrive, c.blockSize, false);
+    ASSERT_TRUE (rested.isAtRest());
+    EXPECT_EQ (restOut, restIn);
+
+    auto woken = signal (3 * length);
+    auto twinWoken = woken;
+    run (rested, woken, 0.3f, c.blockSize, c.wakeModulated);
+    run (twin, twinWoken, 0.3f, c.blockSize, c.wakeModulated);
+
+    float worst = 0.0f;
+    size_t worstIndex = 0;
+
+    for (size_t i = 0; i < woken.size(); ++i)
+    {
+        if (std::abs (woken[i] - twinWoken[i]) > worst)
+        {
+            worst = std::abs (woken[i] - twinWoken[i]);
+            worstIndex = i;
+        }
+    }
+
+    std::cout << "largest difference woken " << worst << " at " << worstIndex << std::endl;
+    // Float rounding only (-120 dB); the signal's RMS is about 0.25.
+    EXPECT_LT (worst, 1.0e-6f) << "at " << worstIndex;
+}
+
+INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveWake,
+                          ::testing::Values (WakeCase { 512, false }, WakeCase { 77, false }, WakeCase { 1, false },
+                                             WakeCase { 300, true }, WakeCase { 33, true }),
+                          [] (const ::testing::TestParamInfo<WakeCase>& param)
+                          {
+                              return "blocks" + std::to_string (param.param.blockSize)
+                                     + (param.param.wakeModulated ? "_wakeModulated" : "_wakeConstant");
+                          });
 
 //==============================================================================
 TEST (GainRamp, ShortBlockMovesPartOfTheWay)

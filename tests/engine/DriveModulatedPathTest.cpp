@@ -199,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P (DriveChannel, DriveModulatedPath,
                                              PathCase { 1, 0.3f, 1.0f, 0.05f, Lfo::steps, 37 },
                                              PathCase { 2, 1.0f, 1.0f, 0.7f, Lfo::atOne, 512 },
                                              PathCase { 1, 0.6f, 0.2f, 0.02f, Lfo::sine, 1 },
-                                             PathCase { 8, 0.9f, 0.5f, 0.9f, Lfo::sine, 3 },
-                                             PathCase { 3, 0.8f, 0.6f, 0.5f, Lfo::sine, 200 }),
+                                             PathCase { 8, 0.9f, 0.5f, 0.9f, Lfo::sine, 3 }),
                           pathCaseName);
 
 } // namespace zv::Grelm2

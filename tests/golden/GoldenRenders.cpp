@@ -75,16 +75,19 @@ const std::vector<Case> table {
         { 1.2, "compPhat", 0 }, { 1.3, "downsamp", 40 }, { 1.4, "lfo0FreeRate", 0 }, { 1.5, "drive", 20 },
         { 1.6, "downsamp", 0 }, { 1.7, "compEnabled", 0 }, { 1.8, "filterEnabled", 0 } } },
 
-    // The drive wakes from rest and goes back to it. At rest its DC blocker keeps no state, so on
-    // waking it starts from 0 instead of from what the wet signal it no longer computes would have
-    // left: the difference is that blocker's slow settling (a 3 Hz corner) of the wet signal's
-    // low-frequency content, under the wet gain that glides in from 0 over 256 samples. No step, no
-    // click (see the chain's wake-up tests); a fading sub-audio offset far below the signal.
+    // The drive wakes from rest at 1x, 4x and 8x, in its block path and in its modulated one, and
+    // the oversampling changes while it rests. At rest its output is its input, but its DC blocker
+    // (a 3 Hz corner) keeps following the wet signal: on an input with an offset and low content, a
+    // blocker that woke from anywhere else would settle audibly for a few hundred ms under the wet
+    // gain's glide-in. The character curve is on only in between (with it on, the drive at 0
+    // seldom rests: the curve's pre-gain stops within float rounding short of its target).
     { "drive_wakes_from_rest",
-      { { "lfo0FreeRate", 2 }, { "filterFreq", 5000 } },
-      { { 0.2, "drive", 60 }, { 0.7, "drive", 0 }, { 0.9, "driveCharacter", 80 }, { 1.1, "drive", 35 },
-        { 1.2, "oversampling", 3 }, { 1.5, "drive", 0 }, { 1.8, "drive", 70 } },
-      -50.0f },
+      { { "filterEnabled", 0 }, { "lfo0FreeRate", 3 } },
+      { { 0.25, "drive", 30 }, { 0.4, "drive", 0 }, { 0.5, "driveCharacter", 80 }, { 0.6, "drive", 30 },
+        { 0.7, "drive", 0 }, { 0.7, "driveCharacter", 0 }, { 0.8, "oversampling", 2 }, { 1.0, "drive", 30 },
+        { 1.1, "drive", 0 }, { 1.1, "driveModDepth", 40 }, { 1.25, "oversampling", 3 }, { 1.45, "drive", 50 },
+        { 1.6, "drive", 0 }, { 1.8, "driveModDepth", 0 }, { 1.8, "drive", 30 } },
+      Input::sinesOnAnOffset },
 };
 
 void set (Grelm2::PluginAudioProcessor& processor, const char* id, float value)
@@ -134,9 +137,27 @@ juce::int64 unzigzag (juce::uint32 u) { return (juce::int64) (u >> 1) ^ -(juce::
 
 const std::vector<Case>& cases() { return table; }
 
-juce::AudioBuffer<float> makeInput()
+juce::AudioBuffer<float> makeInput (Input kind)
 {
     juce::AudioBuffer<float> input (2, numSamples);
+
+    if (kind == Input::sinesOnAnOffset)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto* x = input.getWritePointer (ch);
+            const double turn = ch == 0 ? 0.0 : juce::MathConstants<double>::halfPi;
+
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double w = juce::MathConstants<double>::twoPi * i / sampleRate;
+                x[i] = (float) ((ch == 0 ? 0.1 : -0.1) + 0.3 * std::sin (110.0 * w + turn) + 0.15 * std::sin (997.0 * w + turn));
+            }
+        }
+
+        return input;
+    }
+
     const int noiseEnd = numSamples / 4;             // 0.5 s
     const int sinesEnd = numSamples * 5 / 8;         // 1.25 s
 
@@ -208,7 +229,7 @@ juce::AudioBuffer<float> render (const Case& c, bool inputTo24Bits)
         host.position += preparedBlockSize;
     }
 
-    auto out = makeInput();
+    auto out = makeInput (c.input);
 
     if (inputTo24Bits)
         for (int ch = 0; ch < out.getNumChannels(); ++ch)

@@ -23,19 +23,29 @@ struct Change
     float value;
 };
 
+/** The signal a case renders. */
+enum class Input
+{
+    mixed,             // white noise, two sines, then a sweep (see makeInput)
+    sinesOnAnOffset    // two sines on a DC offset, throughout (see makeInput)
+};
+
 struct Case
 {
     const char* name;
     std::vector<std::pair<const char*, float>> settings;   // before preparing
     std::vector<Change> changes;                           // while rendering
+    Input input = Input::mixed;
     float limitDb = -100.0f;                               // the largest peak difference accepted
 };
 
 const std::vector<Case>& cases();
 
-/** Stereo, 2 s: white noise for 0.5 s, two sines for 0.75 s, then an exponential sweep from 20 Hz
-    to 20 kHz; the channels differ. */
-juce::AudioBuffer<float> makeInput();
+/** Stereo, 2 s; the channels differ.
+    mixed: white noise for 0.5 s, two sines for 0.75 s, then an exponential sweep from 20 Hz to 20 kHz.
+    sinesOnAnOffset: 110 Hz and 997 Hz on an offset of 0.1 (the right channel -0.1, the sines a
+    quarter turn on): low content and DC, which the drive's DC blocker holds for a long time. */
+juce::AudioBuffer<float> makeInput (Input kind = Input::mixed);
 
 /** The processor at 48 kHz in blocks of varying length (prepared for 512), with a host that plays
     at 120 bpm in 4/4 from the start, every random generator seeded, after 8192 samples of silence.
