@@ -83,6 +83,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices upda
                                                             : std::make_unique<UpdateChecker> (pluginProcessor);
     updateChecker->addListener (this);
 
+    // The day's check is spent only when its request starts: an editor a host makes and drops at once
+    // (JUCE's VST3 hosting does, to ask whether there is one) leaves it to the next.
+    updateChecker->setBeforeVersionRequest ([this] { return updateTicket.has_value() && updateTicket->claimDay(); });
+
     updateNotice.onClose = [this] { showUpdateNotice (false); };
     updateNotice.onDownload = [this] { showUpdateNotice (false); };
     addChildComponent (updateNotice);
