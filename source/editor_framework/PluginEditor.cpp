@@ -42,6 +42,26 @@ void PluginEditor::PluginEditorListener::componentMovedOrResized (juce::Componen
         editor.editorBoundsChanged();
 }
 
+/** The editor's own corner: a size dragged with it is the user's. */
+struct PluginEditor::ResizerCorner : public juce::ResizableCornerComponent
+{
+    ResizerCorner (PluginEditor& e, juce::ComponentBoundsConstrainer* c) : juce::ResizableCornerComponent (&e, c), editor (e) {}
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        editor.cornerHeld = true;
+        juce::ResizableCornerComponent::mouseDown (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseUp (e);
+        editor.cornerHeld = false;
+    }
+
+    PluginEditor& editor;
+};
+
 //==============================================================================
 juce::int64 PluginEditor::readSettingNumber (const juce::var& value, juce::int64 fallback)
 {
@@ -72,7 +92,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices upda
     setConstrainer (&constrainer);
     setResizable (true, false);
 
-    resizerCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    resizerCorner = std::make_unique<ResizerCorner> (*this, &constrainer);
     addAndMakeVisible (*resizerCorner);
     resizerCorner->setAlwaysOnTop (true);
 
@@ -90,10 +110,14 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices upda
     updateNotice.onClose = [this] { showUpdateNotice (false); };
     updateNotice.onDownload = [this] { showUpdateNotice (false); };
     addChildComponent (updateNotice);
+
+    screenObserver = std::make_unique<GuiUtils::ComponentVisibilityObserver> (*this);
+    screenObserver->callback = [this] (bool visible) { onScreenChanged (visible); };
 }
 
 PluginEditor::~PluginEditor()
 {
+    screenObserver.reset();
     removeComponentListener (editorListener.get());
     updateChecker->removeListener (this);
     moveDetector->removeListener (this);
@@ -142,15 +166,18 @@ void PluginEditor::finishCreation()
         return (fromSettings >= 1 && fromSettings <= std::numeric_limits<int>::max()) ? static_cast<int> (fromSettings) : fallback;
     };
 
-    setSize (chooseSide (pluginProcessor.getEditorWidth(), SettingsKeys::defaultWidth, defaultWidth),
-             chooseSide (pluginProcessor.getEditorHeight(), defaultHeightKey, defaultHeight));
-
+    // Into the limits before anything is laid out: the children's layouts are made for sizes within
+    // them (a stored 2147483647 would overflow their arithmetic). The aspect ratio follows below.
     const auto limits = getSizeLimits();
     const auto minimumWidth = juce::jmax (0, limits.minimumWidth);
     const auto minimumHeight = juce::jmax (0, limits.minimumHeight);
-    constrainer.setSizeLimits (minimumWidth, minimumHeight,
-                               juce::jmax (minimumWidth, limits.maximumWidth),
-                               juce::jmax (minimumHeight, limits.maximumHeight));
+    const auto maximumWidth = juce::jmax (minimumWidth, limits.maximumWidth);
+    const auto maximumHeight = juce::jmax (minimumHeight, limits.maximumHeight);
+
+    setSize (juce::jlimit (minimumWidth, maximumWidth, chooseSide (pluginProcessor.getEditorWidth(), SettingsKeys::defaultWidth, defaultWidth)),
+             juce::jlimit (minimumHeight, maximumHeight, chooseSide (pluginProcessor.getEditorHeight(), defaultHeightKey, defaultHeight)));
+
+    constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
     constrainer.checkComponentBounds (this);
 
@@ -229,11 +256,78 @@ void PluginEditor::editorBoundsChanged()
     pluginProcessor.setEditorSize (width, height);
 
     if (creationFinished)
+        rememberIfChosen (width, height);
+}
+
+//==============================================================================
+void PluginEditor::rememberIfChosen (int width, int height)
+{
+    const juce::Point<int> size (width, height);
+
+    if (cornerHeld)
     {
-        auto& settings = globalSettings.getTree();
-        settings.setProperty (SettingsKeys::defaultWidth, juce::String (width), nullptr);
-        settings.setProperty (defaultHeightKey, juce::String (height), nullptr);
+        heldSize.reset();
+        holdTimer.stopTimer();
+        settledSize = size;
+        writeDefaultSize (size);
+        return;
     }
+
+    // Not yet settled on the screen: the window is still being shown (or not at all). Any resize
+    // starts the quiet time again.
+    if (! settledOnScreen)
+    {
+        if (onScreen)
+            settleTimer.startTimer (userSizeSettleMs);
+        return;
+    }
+
+    // The host's: remembered once it has stayed (a transient the host reverts never does).
+    heldSize = size;
+    holdTimer.startTimer (userSizeHoldMs);
+}
+
+void PluginEditor::onScreenChanged (bool nowOnScreen)
+{
+    if (nowOnScreen == onScreen)
+        return;
+
+    onScreen = nowOnScreen;
+    settledOnScreen = false;
+    heldSize.reset();
+    holdTimer.stopTimer();
+
+    if (onScreen)
+        settleTimer.startTimer (userSizeSettleMs);
+    else
+        settleTimer.stopTimer();
+}
+
+void PluginEditor::userSizeSettled()
+{
+    settleTimer.stopTimer();
+    settledOnScreen = onScreen;
+    settledSize = { getWidth(), getHeight() };
+}
+
+void PluginEditor::userSizeHeld()
+{
+    holdTimer.stopTimer();
+    const auto size = std::exchange (heldSize, std::nullopt);
+
+    // Only a size the editor still has, and one that differs from where it settled.
+    if (! size.has_value() || ! settledOnScreen || *size != juce::Point<int> (getWidth(), getHeight()) || *size == settledSize)
+        return;
+
+    settledSize = *size;
+    writeDefaultSize (*size);
+}
+
+void PluginEditor::writeDefaultSize (juce::Point<int> size)
+{
+    auto& settings = globalSettings.getTree();
+    settings.setProperty (SettingsKeys::defaultWidth, juce::String (size.x), nullptr);
+    settings.setProperty (defaultHeightKey, juce::String (size.y), nullptr);
 }
 
 void PluginEditor::showUpdateNotice (bool show)
