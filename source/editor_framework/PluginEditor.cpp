@@ -7,6 +7,7 @@
 #include "utilities/SharedInstance.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace zv::pluginCore
 {
@@ -17,6 +18,14 @@ namespace
     bool isSameDisplay (const juce::Displays::Display& a, const juce::Displays::Display& b)
     {
         return a.totalArea == b.totalArea && a.userArea == b.userArea && approximatelyEqual (a.scale, b.scale);
+    }
+
+    /** What is left of a wait begun at `since` (0 when it is over): JUCE's timer can call back early
+        when its thread was idle before. */
+    int stillToWait (double since, int waitMs)
+    {
+        const auto left = since + waitMs - juce::Time::getMillisecondCounterHiRes();
+        return left > 0.0 ? juce::jmax (1, static_cast<int> (std::ceil (left))) : 0;
     }
 } // namespace
 
@@ -278,12 +287,13 @@ void PluginEditor::rememberIfChosen (int width, int height)
     if (! settledOnScreen)
     {
         if (onScreen)
-            settleTimer.startTimer (userSizeSettleMs);
+            startSettling();
         return;
     }
 
     // The host's: remembered once it has stayed (a transient the host reverts never does).
     heldSize = size;
+    heldSince = juce::Time::getMillisecondCounterHiRes();
     holdTimer.startTimer (userSizeHoldMs);
 }
 
@@ -298,13 +308,22 @@ void PluginEditor::onScreenChanged (bool nowOnScreen)
     holdTimer.stopTimer();
 
     if (onScreen)
-        settleTimer.startTimer (userSizeSettleMs);
+        startSettling();
     else
         settleTimer.stopTimer();
 }
 
+void PluginEditor::startSettling()
+{
+    settlingSince = juce::Time::getMillisecondCounterHiRes();
+    settleTimer.startTimer (userSizeSettleMs);
+}
+
 void PluginEditor::userSizeSettled()
 {
+    if (const auto left = stillToWait (settlingSince, userSizeSettleMs); left > 0)
+        return settleTimer.startTimer (left);
+
     settleTimer.stopTimer();
     settledOnScreen = onScreen;
     settledSize = { getWidth(), getHeight() };
@@ -312,6 +331,9 @@ void PluginEditor::userSizeSettled()
 
 void PluginEditor::userSizeHeld()
 {
+    if (const auto left = stillToWait (heldSince, userSizeHoldMs); left > 0)
+        return holdTimer.startTimer (left);
+
     holdTimer.stopTimer();
     const auto size = std::exchange (heldSize, std::nullopt);
 

@@ -134,6 +134,7 @@ private:
 
     void rememberIfChosen (int width, int height);
     void onScreenChanged (bool nowOnScreen);
+    void startSettling();
     void userSizeSettled();
     void userSizeHeld();
     void writeDefaultSize (juce::Point<int> size);
@@ -164,6 +165,7 @@ private:
     bool settledOnScreen = false;
     juce::Point<int> settledSize;
     std::optional<juce::Point<int>> heldSize;
+    double settlingSince = 0.0, heldSince = 0.0; // milliseconds (JUCE's high-resolution counter)
     TimedCallback settleTimer { [this] { userSizeSettled(); } };
     TimedCallback holdTimer { [this] { userSizeHeld(); } };
     std::unique_ptr<GuiUtils::ComponentVisibilityObserver> screenObserver;
