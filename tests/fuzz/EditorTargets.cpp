@@ -55,6 +55,9 @@ namespace
 
 int editorSize (const std::uint8_t* data, std::size_t size)
 {
+    // Components belong to the message thread; the replay runs each input on a thread of its own.
+    const juce::MessageManagerLock messageManagerLock;
+
     // As the host's state of the instance whose editor opens.
     {
         auto processor = Grelm2::createPluginProcessor();
