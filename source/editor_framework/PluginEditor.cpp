@@ -7,6 +7,7 @@
 #include "utilities/SharedInstance.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace zv::pluginCore
 {
@@ -17,6 +18,14 @@ namespace
     bool isSameDisplay (const juce::Displays::Display& a, const juce::Displays::Display& b)
     {
         return a.totalArea == b.totalArea && a.userArea == b.userArea && approximatelyEqual (a.scale, b.scale);
+    }
+
+    /** What is left of a wait begun at `since` (0 when it is over): JUCE's timer can call back early
+        when its thread was idle before. */
+    int stillToWait (double since, int waitMs)
+    {
+        const auto left = since + waitMs - juce::Time::getMillisecondCounterHiRes();
+        return left > 0.0 ? juce::jmax (1, static_cast<int> (std::ceil (left))) : 0;
     }
 } // namespace
 
@@ -41,6 +50,26 @@ void PluginEditor::PluginEditorListener::componentMovedOrResized (juce::Componen
     if (wasResized)
         editor.editorBoundsChanged();
 }
+
+/** The editor's own corner: a size dragged with it is the user's. */
+struct PluginEditor::ResizerCorner : public juce::ResizableCornerComponent
+{
+    ResizerCorner (PluginEditor& e, juce::ComponentBoundsConstrainer* c) : juce::ResizableCornerComponent (&e, c), editor (e) {}
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        editor.cornerHeld = true;
+        juce::ResizableCornerComponent::mouseDown (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        juce::ResizableCornerComponent::mouseUp (e);
+        editor.cornerHeld = false;
+    }
+
+    PluginEditor& editor;
+};
 
 //==============================================================================
 juce::int64 PluginEditor::readSettingNumber (const juce::var& value, juce::int64 fallback)
@@ -72,7 +101,7 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices upda
     setConstrainer (&constrainer);
     setResizable (true, false);
 
-    resizerCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    resizerCorner = std::make_unique<ResizerCorner> (*this, &constrainer);
     addAndMakeVisible (*resizerCorner);
     resizerCorner->setAlwaysOnTop (true);
 
@@ -83,13 +112,21 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices upda
                                                             : std::make_unique<UpdateChecker> (pluginProcessor);
     updateChecker->addListener (this);
 
+    // The day's check is spent only when its request starts: an editor a host makes and drops at once
+    // (JUCE's VST3 hosting does, to ask whether there is one) leaves it to the next.
+    updateChecker->setBeforeVersionRequest ([this] { return updateTicket.has_value() && updateTicket->claimDay(); });
+
     updateNotice.onClose = [this] { showUpdateNotice (false); };
     updateNotice.onDownload = [this] { showUpdateNotice (false); };
     addChildComponent (updateNotice);
+
+    screenObserver = std::make_unique<GuiUtils::ComponentVisibilityObserver> (*this);
+    screenObserver->callback = [this] (bool visible) { onScreenChanged (visible); };
 }
 
 PluginEditor::~PluginEditor()
 {
+    screenObserver.reset();
     removeComponentListener (editorListener.get());
     updateChecker->removeListener (this);
     moveDetector->removeListener (this);
@@ -138,15 +175,18 @@ void PluginEditor::finishCreation()
         return (fromSettings >= 1 && fromSettings <= std::numeric_limits<int>::max()) ? static_cast<int> (fromSettings) : fallback;
     };
 
-    setSize (chooseSide (pluginProcessor.getEditorWidth(), SettingsKeys::defaultWidth, defaultWidth),
-             chooseSide (pluginProcessor.getEditorHeight(), defaultHeightKey, defaultHeight));
-
+    // Into the limits before anything is laid out: the children's layouts are made for sizes within
+    // them (a stored 2147483647 would overflow their arithmetic). The aspect ratio follows below.
     const auto limits = getSizeLimits();
     const auto minimumWidth = juce::jmax (0, limits.minimumWidth);
     const auto minimumHeight = juce::jmax (0, limits.minimumHeight);
-    constrainer.setSizeLimits (minimumWidth, minimumHeight,
-                               juce::jmax (minimumWidth, limits.maximumWidth),
-                               juce::jmax (minimumHeight, limits.maximumHeight));
+    const auto maximumWidth = juce::jmax (minimumWidth, limits.maximumWidth);
+    const auto maximumHeight = juce::jmax (minimumHeight, limits.maximumHeight);
+
+    setSize (juce::jlimit (minimumWidth, maximumWidth, chooseSide (pluginProcessor.getEditorWidth(), SettingsKeys::defaultWidth, defaultWidth)),
+             juce::jlimit (minimumHeight, maximumHeight, chooseSide (pluginProcessor.getEditorHeight(), defaultHeightKey, defaultHeight)));
+
+    constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
     constrainer.checkComponentBounds (this);
 
@@ -225,11 +265,91 @@ void PluginEditor::editorBoundsChanged()
     pluginProcessor.setEditorSize (width, height);
 
     if (creationFinished)
+        rememberIfChosen (width, height);
+}
+
+//==============================================================================
+void PluginEditor::rememberIfChosen (int width, int height)
+{
+    const juce::Point<int> size (width, height);
+
+    if (cornerHeld)
     {
-        auto& settings = globalSettings.getTree();
-        settings.setProperty (SettingsKeys::defaultWidth, juce::String (width), nullptr);
-        settings.setProperty (defaultHeightKey, juce::String (height), nullptr);
+        heldSize.reset();
+        holdTimer.stopTimer();
+        settledSize = size;
+        writeDefaultSize (size);
+        return;
     }
+
+    // Not yet settled on the screen: the window is still being shown (or not at all). Any resize
+    // starts the quiet time again.
+    if (! settledOnScreen)
+    {
+        if (onScreen)
+            startSettling();
+        return;
+    }
+
+    // The host's: remembered once it has stayed (a transient the host reverts never does).
+    heldSize = size;
+    heldSince = juce::Time::getMillisecondCounterHiRes();
+    holdTimer.startTimer (userSizeHoldMs);
+}
+
+void PluginEditor::onScreenChanged (bool nowOnScreen)
+{
+    if (nowOnScreen == onScreen)
+        return;
+
+    onScreen = nowOnScreen;
+    settledOnScreen = false;
+    heldSize.reset();
+    holdTimer.stopTimer();
+
+    if (onScreen)
+        startSettling();
+    else
+        settleTimer.stopTimer();
+}
+
+void PluginEditor::startSettling()
+{
+    settlingSince = juce::Time::getMillisecondCounterHiRes();
+    settleTimer.startTimer (userSizeSettleMs);
+}
+
+void PluginEditor::userSizeSettled()
+{
+    if (const auto left = stillToWait (settlingSince, userSizeSettleMs); left > 0)
+        return settleTimer.startTimer (left);
+
+    settleTimer.stopTimer();
+    settledOnScreen = onScreen;
+    settledSize = { getWidth(), getHeight() };
+}
+
+void PluginEditor::userSizeHeld()
+{
+    if (const auto left = stillToWait (heldSince, userSizeHoldMs); left > 0)
+        return holdTimer.startTimer (left);
+
+    holdTimer.stopTimer();
+    const auto size = std::exchange (heldSize, std::nullopt);
+
+    // Only a size the editor still has, and one that differs from where it settled.
+    if (! size.has_value() || ! settledOnScreen || *size != juce::Point<int> (getWidth(), getHeight()) || *size == settledSize)
+        return;
+
+    settledSize = *size;
+    writeDefaultSize (*size);
+}
+
+void PluginEditor::writeDefaultSize (juce::Point<int> size)
+{
+    auto& settings = globalSettings.getTree();
+    settings.setProperty (SettingsKeys::defaultWidth, juce::String (size.x), nullptr);
+    settings.setProperty (defaultHeightKey, juce::String (size.y), nullptr);
 }
 
 void PluginEditor::showUpdateNotice (bool show)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "editor_framework/ComponentVisibilityObserver.h"
 #include "editor_framework/LookAndFeel.h"
 #include "editor_framework/PluginMoveDetector.h"
+#include "editor_framework/TimedCallback.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
 #include "framework/FinishableEditor.h"
 #include "framework/PluginGlobalSettings.h"
@@ -21,6 +23,13 @@ namespace zv::pluginCore
     size (per instance in the processor, per user in the settings), keeps the window within the display
     that holds it, owns a resizer corner, tracks the host window, runs the daily update check and shows
     its notice, and holds shares of the default look-and-feel and of the settings.
+
+    The processor keeps whatever size the editor has. The per-user default keeps only a size the user
+    chose: a drag of the resizer corner, at once; or a resize by the host once the editor has been on
+    the screen, unresized, for userSizeSettleMs, when the size then stays for userSizeHoldMs. A host
+    window passes through sizes of its own while it is shown (a window manager's transient configure,
+    which JUCE's VST3 host hands on as a resize, and then adopts the limited size the editor answers
+    with), and may size the editor before it shows it; none of that is the user's.
 
     The processor's createEditor builds the product editor, then calls finishCreation.
     Everything here runs on the message thread. */
@@ -65,6 +74,11 @@ public:
 
     static constexpr int defaultWidth = 1050;
     static constexpr int defaultHeight = 900;
+
+    /** How long the editor must have been on the screen, without a resize, before the host's resizes
+        count as the user's; and how long such a size must stay before it is remembered. */
+    static constexpr int userSizeSettleMs = 1000;
+    static constexpr int userSizeHoldMs = 500;
 
     explicit PluginEditor (PluginProcessor& processor, UpdateServices updateServices = {});
     ~PluginEditor() override;
@@ -113,8 +127,17 @@ public:
     static juce::int64 readSettingNumber (const juce::var& value, juce::int64 fallback);
 
 private:
+    struct ResizerCorner;
+
     std::optional<juce::Displays::Display> findDisplayUnderCentre() const;
     void closePopupMenus();
+
+    void rememberIfChosen (int width, int height);
+    void onScreenChanged (bool nowOnScreen);
+    void startSettling();
+    void userSizeSettled();
+    void userSizeHeld();
+    void writeDefaultSize (juce::Point<int> size);
 
     std::shared_ptr<DefaultPluginLookAndFeel> defaultLookAndFeel;
     std::unique_ptr<juce::ResizableCornerComponent> resizerCorner;
@@ -135,6 +158,17 @@ private:
     // Children the notice disabled, to enable again when it goes (and only those).
     juce::Array<juce::Component::SafePointer<juce::Component>> disabledByNotice;
     bool noticeShowing = false;
+
+    // Which sizes are the user's (see the class comment).
+    bool cornerHeld = false;
+    bool onScreen = false;
+    bool settledOnScreen = false;
+    juce::Point<int> settledSize;
+    std::optional<juce::Point<int>> heldSize;
+    double settlingSince = 0.0, heldSince = 0.0; // milliseconds (JUCE's high-resolution counter)
+    TimedCallback settleTimer { [this] { userSizeSettled(); } };
+    TimedCallback holdTimer { [this] { userSizeHeld(); } };
+    std::unique_ptr<GuiUtils::ComponentVisibilityObserver> screenObserver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -20,6 +20,9 @@ namespace
     // How often the watchdog looks at the caller's flag: the bound on how late a cancel takes effect.
     constexpr auto cancelPollInterval = std::chrono::milliseconds (5);
 
+    // JUCE gives curl whole seconds: one second is the shortest and bounds every wait on the socket.
+    constexpr int maxConnectionTimeoutMs = 1000;
+
     enum class StopReason
     {
         none,
@@ -161,8 +164,9 @@ HttpGetReply httpGet (const HttpGetRequest& request, const std::atomic<bool>& ca
     const auto deadline = Clock::now() + std::chrono::milliseconds (deadlineMs);
 
     juce::WebInputStream stream (request.url, false);
+    // Longer, and a cancelled request could hang on in its connection phase for as long.
     stream.withExtraHeaders ("User-Agent: " + headerSafe (request.userAgent) + "\r\n")
-        .withConnectionTimeout (juce::jmax (1, request.connectionTimeoutMs))
+        .withConnectionTimeout (juce::jlimit (1, maxConnectionTimeoutMs, request.connectionTimeoutMs))
         .withNumRedirectsToFollow (juce::jmax (0, request.maxRedirects));
 
     // Without its watchdog a request could hang for as long as a server likes: none is made then.

@@ -51,7 +51,8 @@ namespace
     }
 } // namespace
 
-UpdateCheckGate::Ticket::Ticket (Ticket&& other) noexcept : gate (std::exchange (other.gate, nullptr))
+UpdateCheckGate::Ticket::Ticket (Ticket&& other) noexcept
+    : gate (std::exchange (other.gate, nullptr)), dayClaimed (std::exchange (other.dayClaimed, false))
 {
 }
 
@@ -61,6 +62,7 @@ UpdateCheckGate::Ticket& UpdateCheckGate::Ticket::operator= (Ticket&& other) noe
     {
         release();
         gate = std::exchange (other.gate, nullptr);
+        dayClaimed = std::exchange (other.dayClaimed, false);
     }
     return *this;
 }
@@ -72,8 +74,20 @@ UpdateCheckGate::Ticket::~Ticket()
 
 void UpdateCheckGate::Ticket::release() noexcept
 {
+    dayClaimed = false;
     if (auto* owner = std::exchange (gate, nullptr))
         owner->endCheck();
+}
+
+bool UpdateCheckGate::Ticket::claimDay()
+{
+    if (gate == nullptr)
+        return false;
+
+    if (! dayClaimed)
+        dayClaimed = gate->claimForRunningCheck();
+
+    return dayClaimed;
 }
 
 //==============================================================================
@@ -113,18 +127,25 @@ std::optional<UpdateCheckGate::Ticket> UpdateCheckGate::tryBeginCheck()
 
     const auto now = config.clock().toMilliseconds();
 
-    // The first look needs no lock between processes: the claim below reads the file again under it.
+    // The first look needs no lock between processes: the claim (Ticket::claimDay) reads the file again
+    // under it.
     if (! lastAttemptLoaded)
     {
         lastAttemptTime = readMarkerTime (getMarkerFile());
         lastAttemptLoaded = true;
     }
 
-    if (! isDue (now, lastAttemptTime) || ! claimInMarkerFile (now))
+    if (! isDue (now, lastAttemptTime))
         return std::nullopt;
 
     checkRunning = true;
     return Ticket (*this);
+}
+
+bool UpdateCheckGate::claimForRunningCheck()
+{
+    const juce::ScopedLock scope (lock);
+    return checkRunning && claimInMarkerFile (config.clock().toMilliseconds());
 }
 
 bool UpdateCheckGate::claimInMarkerFile (juce::int64 now)

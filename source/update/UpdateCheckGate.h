@@ -12,10 +12,12 @@ namespace zv::pluginCore
     in every process, and one at a time per process. One gate per process, shared by the open editors;
     an editor asks when it is created and holds the granted Ticket until its version check has reported.
 
-    The time of the last granted attempt is kept in a small marker file in the user's application data;
-    its read-check-write runs under a system-wide lock named after that file, so two processes opening
-    editors at the same moment cannot both spend the day. The day is spent when the check is granted,
-    before any request is made: a check that fails is not retried before the next day.
+    The time of the last attempt is kept in a small marker file in the user's application data; its
+    read-check-write runs under a system-wide lock named after that file, so two processes cannot both
+    spend the day. The day is spent when the request really starts (Ticket::claimDay), not when the
+    ticket is granted: a host may make an editor and drop it at once (JUCE's VST3 hosting asks whether
+    there is an editor that way), and such an editor, gone before its request, leaves the day to the
+    next one. A request that then fails is not retried before the next day.
 
     A marker time that cannot be read, or lies in the future (a clock that was wrong once, an edited
     file), counts as long ago: it must not block the check for ever. */
@@ -33,7 +35,8 @@ public:
     static constexpr juce::int64 checkIntervalMs = 86'400'000;
 
     /** Held while a check runs. Releasing it (or destroying it, or moving another ticket over it) lets the
-        next check through; the day stays spent. Move-only. A ticket must not outlive its gate. */
+        next check through; a day it claimed stays spent, one it did not stays free. Move-only. A ticket
+        must not outlive its gate. */
     class Ticket
     {
     public:
@@ -45,11 +48,18 @@ public:
         void release() noexcept;
         bool isHeld() const noexcept { return gate != nullptr; }
 
+        /** Spends the day for this check, right before its request starts: under the system-wide lock
+            the marker is read again and, while a check is still due, the time written into it. True
+            when the request may go (again true once claimed); false when the ticket is not held, the
+            day was taken meanwhile (another process) or the marker cannot be written. */
+        bool claimDay();
+
     private:
         friend class UpdateCheckGate;
         explicit Ticket (UpdateCheckGate& owner) noexcept : gate (&owner) {}
 
         UpdateCheckGate* gate = nullptr;
+        bool dayClaimed = false;
     };
 
     UpdateCheckGate();
@@ -62,7 +72,8 @@ public:
     /** The process's gate, created when no editor holds one. */
     static std::shared_ptr<UpdateCheckGate> getSharedInstance();
 
-    /** A ticket when a check may start now (the caller then owns the attempt), nothing otherwise. */
+    /** A ticket when a check is due and none runs in this process (the caller then owns the attempt),
+        nothing otherwise. The marker is not written yet: Ticket::claimDay does that. */
     virtual std::optional<Ticket> tryBeginCheck();
 
     bool isCheckRunning() const;
@@ -97,6 +108,7 @@ protected:
 
 private:
     void endCheck() noexcept;
+    bool claimForRunningCheck();
 
     Config config;
     juce::CriticalSection lock;

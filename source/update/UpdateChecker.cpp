@@ -4,52 +4,107 @@
 
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace zv::pluginCore
 {
 namespace
 {
-    // Background work still running. Editors never wait for it; only unloading the library does (its
-    // code must not vanish under a running thread), and only for a bounded time. Cancelled work ends
-    // within about a second at most, so in practice this waits for nothing.
-    class RunningWork
+    /** The threads of background work. Editors never wait for them; the last plug-in instance does:
+        JUCE's shutdown (when the library's last user goes) deletes this, which tells every job to stop
+        and joins its thread. A cancelled request gives up within about a second (see HttpGet), so no
+        thread, stream or other object of the work outlives the last instance, and nothing runs code
+        of a library that is about to go. */
+    class BackgroundWork : private juce::DeletedAtShutdown
     {
     public:
-        static RunningWork& get()
-        {
-            static RunningWork instance;
-            return instance;
-        }
-
-        ~RunningWork()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            finished.wait_for (lock, std::chrono::seconds (15), [this] { return count == 0; });
-        }
-
-        void started()
+        /** Starts `run` on a thread of its own; `stop` is the job's cancel flag. False when no thread
+            could be started. */
+        static bool launch (std::function<void()> run, std::shared_ptr<std::atomic<bool>> stop)
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
+
+            try
+            {
+                if (instance == nullptr)
+                    instance = new BackgroundWork();
+
+                return instance->start (std::move (run), std::move (stop));
+            }
+            catch (...)
+            {
+                return false; // no thread (or no memory): nothing runs
+            }
         }
 
-        void ended()
+        ~BackgroundWork() override
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            if (--count == 0)
-                finished.notify_all();
+
+            for (auto& job : jobs)
+                job.stop->store (true);
+
+            // Bounded, should a request ever ignore its cancel (a name lookup curl waits for): a thread
+            // still running then is left to end on its own.
+            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (15);
+            for (auto& job : jobs)
+            {
+                while (! job.finished->load() && std::chrono::steady_clock::now() < giveUpAt)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+                if (job.finished->load())
+                    job.thread.join();
+                else
+                    job.thread.detach();
+            }
+
+            instance = nullptr;
         }
 
     private:
-        RunningWork() = default;
+        BackgroundWork() = default;
 
-        std::mutex mutex;
-        std::condition_variable finished;
-        int count = 0;
+        bool start (std::function<void()> run, std::shared_ptr<std::atomic<bool>> stop)
+        {
+            // Threads whose work is done are joined here, so that they do not pile up.
+            for (auto it = jobs.begin(); it != jobs.end();)
+            {
+                if (! it->finished->load())
+                {
+                    ++it;
+                    continue;
+                }
+                it->thread.join();
+                it = jobs.erase (it);
+            }
+
+            jobs.reserve (jobs.size() + 1); // nothing may throw once the thread runs
+            auto finished = std::make_shared<std::atomic<bool>> (false);
+
+            std::thread thread ([run = std::move (run), finished]() mutable
+            {
+                run();
+                run = nullptr; // everything the work holds goes before the thread counts as finished
+                finished->store (true);
+            });
+
+            jobs.push_back ({ std::move (thread), std::move (stop), std::move (finished) });
+            return true;
+        }
+
+        struct Job
+        {
+            std::thread thread;
+            std::shared_ptr<std::atomic<bool>> stop, finished;
+        };
+
+        std::vector<Job> jobs;
+        static inline std::mutex mutex;
+        static inline BackgroundWork* instance = nullptr;
     };
 
     constexpr const char* versionPath = "lastVersion.php";
@@ -78,17 +133,6 @@ namespace
         const auto* end = utf8.data() + utf8.size();
         const auto [rest, error] = std::from_chars (utf8.data(), end, value);
         return (! utf8.empty() && error == std::errc() && rest == end) ? value : fallback;
-    }
-
-    bool sleepUnlessCancelled (int milliseconds, const std::atomic<bool>& cancelled)
-    {
-        for (int waited = 0; waited < milliseconds; waited += 5)
-        {
-            if (cancelled.load())
-                return false;
-            juce::Thread::sleep (juce::jmin (5, milliseconds - waited));
-        }
-        return ! cancelled.load();
     }
 } // namespace
 
@@ -160,11 +204,12 @@ UpdateChecker::UpdateChecker (PluginProcessor& processorToUse, Options optionsTo
       hostDescription (juce::PluginHostType().getHostDescription()),
       currentVersion (parseVersion (processorToUse.getVersionString (false)))
 {
-    RunningWork::get(); // built before any work starts, so it is destroyed after all of it
+    startDelay.elapsed = [this] { startVersionRequest(); };
 }
 
 UpdateChecker::~UpdateChecker()
 {
+    startDelay.stopTimer();
     cancelled->store (true);
     masterReference.clear();
 }
@@ -195,6 +240,27 @@ bool UpdateChecker::startThread()
     if (busy)
         return false;
 
+    busy = true;
+
+    if (options.startDelayMs > 0)
+        startDelay.start (options.startDelayMs);
+    else
+        startVersionRequest();
+
+    return true;
+}
+
+void UpdateChecker::startVersionRequest()
+{
+    const auto reportNoUpdate = [this]
+    {
+        busy = false;
+        sendUpdateCheckFinished (false, latestReleaseTime);
+    };
+
+    if (beforeVersionRequest != nullptr && ! beforeVersionRequest())
+        return reportNoUpdate();
+
     // Everything the work needs is copied here, on the message thread: the work may outlive this
     // checker, its editor and the processor.
     HttpGetRequest request;
@@ -205,12 +271,8 @@ bool UpdateChecker::startThread()
     request.deadlineMs = options.requestDeadlineMs;
     request.maxBodyBytes = options.maxVersionReplyBytes;
 
-    busy = launchInBackground ([request, delay = options.startDelayMs] (const std::atomic<bool>& stop) -> Delivery
+    const auto launched = launchInBackground ([request] (const std::atomic<bool>& stop) -> Delivery
     {
-        // Cancelled during the start delay: nothing is asked and nothing reported.
-        if (! sleepUnlessCancelled (delay, stop))
-            return nullptr;
-
         std::optional<VersionReply> parsed;
 
         try
@@ -241,7 +303,8 @@ bool UpdateChecker::startThread()
         };
     });
 
-    return busy;
+    if (! launched)
+        reportNoUpdate();
 }
 
 void UpdateChecker::startChangeLogDownload()
@@ -289,13 +352,7 @@ void UpdateChecker::startChangeLogDownload()
 
 bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomic<bool>&)> work)
 {
-    auto& running = RunningWork::get();
-    running.started();
-
-    const auto launched = juce::Thread::launch ([work = std::move (work),
-                                                 stop = cancelled,
-                                                 owner = juce::WeakReference<UpdateChecker> (this),
-                                                 &running]() mutable
+    auto run = [work = std::move (work), stop = cancelled, owner = juce::WeakReference<UpdateChecker> (this)]() mutable
     {
         juce::Thread::setCurrentThreadName ("Web Updater");
         Delivery delivery;
@@ -317,18 +374,9 @@ bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomi
                     delivery (*checker);
             });
         }
+    };
 
-        // Nothing of ours may run after the count drops: let go of every capture first.
-        work = nullptr;
-        stop.reset();
-        owner = nullptr;
-        running.ended();
-    });
-
-    if (! launched)
-        running.ended();
-
-    return launched;
+    return BackgroundWork::launch (std::move (run), cancelled);
 }
 
 void UpdateChecker::sendUpdateCheckFinished (bool updateAvailable, juce::int64 releaseTime)

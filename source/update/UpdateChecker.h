@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,9 +22,15 @@ namespace zv::pluginCore
     for the whole of it and a cap on the body it reads. A failed version request reports no update; a
     failed change-log request leaves the change log as it was.
 
+    The version check waits a moment first (the start delay, on the message thread), then asks whether it
+    may go (setBeforeVersionRequest: the editor spends the day's check there) and only then starts its
+    request. A checker destroyed during the delay has asked nothing and spent nothing.
+
     Closing an editor never waits for the network: the destructor only tells the background work to stop
     and returns at once; the work cancels its request (its connection goes within about a second at
-    most), and a result that is already on its way reaches nobody. */
+    most), and a result that is already on its way reaches nobody. The last plug-in instance to go waits
+    for that second at most (JUCE's shutdown), so no thread, stream or other object of the work outlives
+    it. */
 class UpdateChecker
 {
 public:
@@ -64,7 +71,7 @@ public:
         juce::URL serviceURL;
         int startDelayMs = 49 * 5;       ///< before the version request: editors opening together settle first
         int requestDeadlineMs = 10'000;  ///< for each whole request
-        int connectionTimeoutMs = 4'000;
+        int connectionTimeoutMs = 1'000; ///< curl's: see HttpGetRequest (at most a second)
         int maxRedirects = 5;
         std::size_t maxVersionReplyBytes = 64 * 1024;
         std::size_t maxChangeLogBytes = 1024 * 1024;
@@ -85,9 +92,14 @@ public:
     /** The address the requests go below: the options' service address when set, else the base address. */
     juce::URL getServiceURL() const;
 
-    /** Starts the version check in the background. False when nothing was started (one is already
-        running, or no thread could be made); then no result comes. */
+    /** Starts the version check: after the start delay, the request runs in the background. False when
+        nothing was started (one is already running); then no result comes. A request that cannot start
+        (refused by the function below, or no thread) reports no update. */
     virtual bool startThread();
+
+    /** Asked on the message thread when the start delay is over, right before the version request
+        starts; false: no request, and the check reports no update. */
+    void setBeforeVersionRequest (std::function<bool()> mayStart) { beforeVersionRequest = std::move (mayStart); }
 
     /** Fetches the change log in the background; the text reaches changeLogReceived. */
     virtual void startChangeLogDownload();
@@ -127,16 +139,46 @@ protected:
     /** What background work hands back: run on the message thread, only while the checker exists. */
     using Delivery = std::function<void (UpdateChecker&)>;
 
-    /** Runs `work` on a thread of its own that nobody joins. The flag it gets turns true once this checker
-        is gone; requests poll it to give up early. False when no thread could be started.
-        Unloading the library waits a bounded time for work still running, so no thread is left
-        executing code that is gone. */
+    /** Runs `work` on a thread of its own that the checker does not wait for. The flag it gets turns true
+        once this checker is gone (or JUCE shuts down); requests poll it to give up early. False when no
+        thread could be started. JUCE's shutdown (the last plug-in instance going) joins the threads
+        still running, so none is left executing code that is gone. */
     bool launchInBackground (std::function<Delivery (const std::atomic<bool>& cancelled)> work);
 
     void sendUpdateCheckFinished (bool updateAvailable, juce::int64 latestReleaseTime);
     void sendChangeLogReceived (const juce::String& changeLog);
 
 private:
+    void startVersionRequest();
+
+    /** Calls `elapsed` once, no sooner than the time given: JUCE's timer can fire early when its thread
+        was idle before. */
+    struct StartDelay : private juce::Timer
+    {
+        std::function<void()> elapsed;
+
+        void start (int milliseconds)
+        {
+            endsAt = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+            startTimer (milliseconds);
+        }
+
+        using juce::Timer::stopTimer;
+
+    private:
+        void timerCallback() override
+        {
+            const auto left = endsAt - juce::Time::getMillisecondCounterHiRes();
+            if (left > 0.0)
+                return startTimer (juce::jmax (1, juce::roundToInt (std::ceil (left))));
+
+            stopTimer();
+            elapsed();
+        }
+
+        double endsAt = 0.0;
+    };
+
     PluginProcessor& processor;
     const Options options;
     const juce::String hostDescription;
@@ -147,6 +189,8 @@ private:
     juce::int64 latestReleaseTime = 0;
     juce::String changeLog;
     bool busy = false;
+    std::function<bool()> beforeVersionRequest;
+    StartDelay startDelay;
     const std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)

@@ -70,6 +70,10 @@ int legacyPreset (const std::uint8_t* data, std::size_t size);
 /** The bytes as the update service's reply body: the version read from it is well formed. */
 int webReply (const std::uint8_t* data, std::size_t size);
 
+/** The bytes as a host state, and as the settings file, of an instance whose editor then opens (without
+    a display): the editor is laid out only at sizes within its limits, a stored size included. */
+int editorSize (const std::uint8_t* data, std::size_t size);
+
 struct NamedTarget
 {
     const char* name;
@@ -90,5 +94,6 @@ inline constexpr NamedTarget allTargets[] {
     { "legacy_preset", legacyPreset },
     { "folder_names", folderNames },
     { "web_reply", webReply },
+    { "editor_size", editorSize },
 };
 } // namespace zv::fuzz

@@ -130,7 +130,7 @@ TEST_F (HostedEditor, ItsSizeGoesThroughTheHostsStateAndComesBack)
     {
         auto window = open (plugin);
         ASSERT_NE (window, nullptr);
-        EXPECT_EQ (window->resize (width, height), juce::Rectangle<int> (width, height));
+        EXPECT_EQ (window->resizeAsUser (width, height), juce::Rectangle<int> (width, height));
     };
 
     juce::MemoryBlock saved;

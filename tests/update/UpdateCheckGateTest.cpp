@@ -35,7 +35,8 @@ juce::String markerText (const juce::String& value)
 }
 
 // A second process, started by the tests below: one attempt at the gate of the given folder, at the
-// given wall-clock time (0: at once). Exit code 10 with a ticket, 11 without.
+// given wall-clock time (0: at once): a ticket, and the day claimed for its request. Exit code 10 when
+// the request may go, 11 otherwise.
 const test::ChildMode gateChild ("gate", [] (const juce::StringArray& args) -> int
 {
     if (args.size() < 2)
@@ -48,8 +49,16 @@ const test::ChildMode gateChild ("gate", [] (const juce::StringArray& args) -> i
     UpdateCheckGate::Config config;
     config.folder = juce::File (args[0]);
     UpdateCheckGate gate (std::move (config));
-    return gate.tryBeginCheck().has_value() ? 10 : 11;
+    auto ticket = gate.tryBeginCheck();
+    return ticket.has_value() && ticket->claimDay() ? 10 : 11;
 });
+
+/** What an editor does: a ticket, then the day claimed when its request starts. */
+bool requestMayGo (UpdateCheckGate& gate)
+{
+    auto ticket = gate.tryBeginCheck();
+    return ticket.has_value() && ticket->claimDay();
+}
 
 constexpr int granted = 10;
 constexpr int refused = 11;
@@ -79,7 +88,7 @@ TEST (UpdateCheckGate, MarkerFileAndLockNameFollowTheFolder)
     EXPECT_EQ (options.folderName, "Zelvar" + juce::File::getSeparatorString() + "Grelm2");
 }
 
-TEST (UpdateCheckGate, TheFirstCheckWritesTheTimeAndCreatesTheFolder)
+TEST (UpdateCheckGate, TheFirstClaimWritesTheTimeAndCreatesTheFolder)
 {
     test::ScopedTempFolder folder;
     const auto markerFolder = folder / "not/there/yet";
@@ -88,6 +97,10 @@ TEST (UpdateCheckGate, TheFirstCheckWritesTheTimeAndCreatesTheFolder)
     auto ticket = gate.tryBeginCheck();
     ASSERT_TRUE (ticket.has_value());
     EXPECT_TRUE (gate.isCheckRunning());
+    EXPECT_FALSE (markerFolder.exists()); // a ticket alone writes nothing
+
+    EXPECT_TRUE (ticket->claimDay());
+    EXPECT_TRUE (ticket->claimDay()); // once claimed, it stays so
     EXPECT_EQ (UpdateCheckGate::readMarkerTime (gate.getMarkerFile()), now);
 
     // The file is what JUCE's properties format would write.
@@ -95,7 +108,7 @@ TEST (UpdateCheckGate, TheFirstCheckWritesTheTimeAndCreatesTheFolder)
     EXPECT_EQ (properties.getValue ("lastAttemptTime"), juce::String (now));
 }
 
-TEST (UpdateCheckGate, OneRunningCheckPerProcessAndTheDayIsSpentWhenGranted)
+TEST (UpdateCheckGate, OneRunningCheckPerProcessAndTheDayIsSpentWhenClaimed)
 {
     test::ScopedTempFolder folder;
     UpdateCheckGate gate (configAt (folder.get(), now));
@@ -103,6 +116,7 @@ TEST (UpdateCheckGate, OneRunningCheckPerProcessAndTheDayIsSpentWhenGranted)
     auto first = gate.tryBeginCheck();
     ASSERT_TRUE (first.has_value());
     EXPECT_FALSE (gate.tryBeginCheck().has_value()); // one at a time
+    ASSERT_TRUE (first->claimDay());
 
     first->release();
     EXPECT_FALSE (gate.isCheckRunning());
@@ -112,17 +126,46 @@ TEST (UpdateCheckGate, OneRunningCheckPerProcessAndTheDayIsSpentWhenGranted)
     UpdateCheckGate later (configAt (folder.get(), now + day - 1));
     EXPECT_FALSE (later.tryBeginCheck().has_value());
     UpdateCheckGate nextDay (configAt (folder.get(), now + day));
-    EXPECT_TRUE (nextDay.tryBeginCheck().has_value());
+    EXPECT_TRUE (requestMayGo (nextDay));
 }
 
-TEST (UpdateCheckGate, AFolderThatCannotBeWrittenGrantsNothing)
+// A host may make an editor and drop it at once: a ticket let go before its request started leaves the
+// day to the next, in this process and in others.
+TEST (UpdateCheckGate, ATicketReleasedBeforeItsClaimLeavesTheDay)
+{
+    test::ScopedTempFolder folder;
+    UpdateCheckGate gate (configAt (folder.get(), now));
+
+    for (int dropped = 0; dropped < 3; ++dropped)
+    {
+        auto ticket = gate.tryBeginCheck();
+        ASSERT_TRUE (ticket.has_value());
+        ticket->release();
+        EXPECT_FALSE (ticket->claimDay()); // too late: it went
+    }
+    EXPECT_FALSE (gate.getMarkerFile().exists());
+
+    UpdateCheckGate otherProcess (configAt (folder.get(), now));
+    EXPECT_TRUE (requestMayGo (otherProcess));
+    EXPECT_EQ (UpdateCheckGate::readMarkerTime (gate.getMarkerFile()), now);
+
+    // The first gate's ticket is still granted (it last saw no marker), but its claim reads the file
+    // again: the day went to the other.
+    auto late = gate.tryBeginCheck();
+    ASSERT_TRUE (late.has_value());
+    EXPECT_FALSE (late->claimDay());
+    late.reset();
+    EXPECT_FALSE (gate.tryBeginCheck().has_value()); // and it knows now
+}
+
+TEST (UpdateCheckGate, AFolderThatCannotBeWrittenLetsNoRequestGo)
 {
     test::ScopedTempFolder folder;
     const auto blocker = folder / "file";
     ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
 
     UpdateCheckGate gate (configAt (blocker, now));
-    EXPECT_FALSE (gate.tryBeginCheck().has_value());
+    EXPECT_FALSE (requestMayGo (gate));
     EXPECT_FALSE (gate.isCheckRunning());
 }
 
@@ -161,8 +204,7 @@ TEST_P (MarkerStates, DecideTheNextCheck)
         c.prepare (gate.getMarkerFile());
     const auto before = gate.getMarkerFile().loadFileAsString();
 
-    const auto ticket = gate.tryBeginCheck();
-    EXPECT_EQ (ticket.has_value(), c.grants);
+    EXPECT_EQ (requestMayGo (gate), c.grants);
 
     if (c.grants)
     {
@@ -240,7 +282,7 @@ TEST (UpdateCheckGate, TheSharedGateLivesAsLongAsItsHolders)
 
     // It works on the user's folder of the platform.
     auto ticket = gate->tryBeginCheck();
-    ASSERT_TRUE (ticket.has_value());
+    ASSERT_TRUE (ticket.has_value() && ticket->claimDay());
     EXPECT_TRUE (gate->getMarkerFile().existsAsFile());
     EXPECT_TRUE (gate->getMarkerFile().isAChildOf (platform.userData()));
     ticket.reset();
@@ -269,7 +311,16 @@ TEST (UpdateCheckGate, EveryWayOfLettingATicketGoReleasesIt)
     config.folder = folder.get();
     config.clock = [&time] { return juce::Time (time); };
     UpdateCheckGate gate (std::move (config));
-    const auto nextDay = [&] { time += day; return gate.tryBeginCheck(); };
+    const auto nextDay = [&]
+    {
+        time += day;
+        auto ticket = gate.tryBeginCheck();
+        if (ticket.has_value())
+        {
+            EXPECT_TRUE (ticket->claimDay());
+        }
+        return ticket;
+    };
 
     auto first = nextDay();
     ASSERT_TRUE (first.has_value());
@@ -301,7 +352,7 @@ TEST (UpdateCheckGateProcesses, ADaySpentInOneProcessIsSpentInTheOther)
     UpdateCheckGate::Config config;
     config.folder = folder.get();
     UpdateCheckGate gate (std::move (config));
-    ASSERT_TRUE (gate.tryBeginCheck().has_value());
+    ASSERT_TRUE (requestMayGo (gate));
 
     auto child = test::startChild ("gate", { folder.get().getFullPathName(), "0" });
     EXPECT_EQ (test::waitForChild (child.get()), refused);
@@ -314,7 +365,7 @@ TEST (UpdateCheckGateProcesses, ADaySpentInOneProcessIsSpentInTheOther)
     UpdateCheckGate::Config config2;
     config2.folder = other.get();
     UpdateCheckGate second (std::move (config2));
-    EXPECT_FALSE (second.tryBeginCheck().has_value());
+    EXPECT_FALSE (requestMayGo (second));
 }
 
 TEST (UpdateCheckGateProcesses, WhileAnotherProcessHoldsTheLockNothingIsGrantedOrWritten)

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
+#include <thread>
 
 namespace zv::pluginCore
 {
@@ -67,9 +69,9 @@ const std::string newerReply = "winVersion:1.0.2;winReleaseDate:1780000000000";
 // by every piece curl hands over), which the sanitizer build makes many times slower.
 constexpr int timeScale = test::timeScale;
 
-// Short deadlines keep the stalled cases short, and end them before the stream's own limits (4 s)
-// could; one test below runs the real ten seconds.
-constexpr int shortDeadlineMs = 1000;
+// Short deadlines keep the stalled cases short, and end them before the stream's own limit (curl gives
+// up on a silence of a second or two) could; one test below runs the real ten seconds.
+constexpr int shortDeadlineMs = 700;
 
 // The deadline for replies that end on their own: room for a slower build to read them whole.
 constexpr int answerDeadlineMs = 1000 * timeScale;
@@ -218,7 +220,7 @@ TEST (UpdateChecker, DefaultLimits)
 {
     const UpdateChecker::Options defaults;
     EXPECT_EQ (defaults.requestDeadlineMs, 10'000);
-    EXPECT_EQ (defaults.connectionTimeoutMs, 4'000);
+    EXPECT_EQ (defaults.connectionTimeoutMs, 1'000);
     EXPECT_EQ (defaults.maxRedirects, 5);
     EXPECT_EQ (defaults.maxVersionReplyBytes, 64u * 1024u);
     EXPECT_EQ (defaults.maxChangeLogBytes, 1024u * 1024u);
@@ -285,7 +287,7 @@ Reply flood (std::int64_t bytes, bool sayLength)
 
 constexpr std::int64_t hundredMB = 100LL * 1024 * 1024;
 constexpr double quick = 800.0 * timeScale;                            // a loopback request that ends on its own
-constexpr double atTheDeadline = shortDeadlineMs + 1200.0;             // one the deadline ends (the stream's own limit: 4 s)
+constexpr double atTheDeadline = shortDeadlineMs + 1200.0;             // one the deadline ends
 
 class ServerReplies : public ServerFixture, public ::testing::WithParamInterface<ServerCase>
 {
@@ -544,6 +546,37 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAnd
     test::runMessageLoop (100);
     EXPECT_EQ (recorder.results, 0);
     std::cout << "[ figures  ] checker destroyed in " << destroyMs << " ms; connection closed after " << hungUpAfter << " ms\n";
+}
+
+// A request cancelled while it is still connecting (here a TLS handshake the server never answers;
+// through a proxy, a tunnel it never opens) gives up within about a second, as it does later on:
+// JUCE's wait on the socket lasts until curl's next timer, which is the connection time-out then.
+TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectWithinASecond)
+{
+    HttpGetRequest request;
+    request.url = juce::URL ("https://127.0.0.1:" + juce::String (server.getPort()) + "/svc/lastVersion.php");
+    request.connectionTimeoutMs = UpdateChecker::Options().connectionTimeoutMs;
+    std::atomic<bool> cancel { false };
+
+    std::optional<HttpGetReply> reply;
+    std::optional<Clock::time_point> returnedAt;
+    std::thread requester ([&]
+    {
+        reply = httpGet (request, cancel);
+        returnedAt = Clock::now();
+    });
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() == 1; }, 3000 * timeScale));
+    juce::Thread::sleep (300); // well inside the handshake
+    ASSERT_FALSE (returnedAt.has_value());
+    const auto cancelledAt = Clock::now();
+    cancel = true;
+    requester.join();
+
+    const auto tookMs = std::chrono::duration<double, std::milli> (*returnedAt - cancelledAt).count();
+    std::cout << "[ figures  ] a request cancelled while connecting returned after " << tookMs << " ms\n";
+    EXPECT_LT (tookMs, 1200.0);
+    EXPECT_EQ (static_cast<int> (reply->outcome), static_cast<int> (Outcome::cancelled));
 }
 
 TEST_F (ServerFixture, DestroyingTheCheckerDuringTheStartDelayAsksNothing)

@@ -72,6 +72,7 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plu
     result->window->setTopLeftPosition (position);
     result->window->setVisible (true);
     result->window->toFront (true);
+    result->shownAt = juce::Time::getMillisecondCounter();
     runFor (100);
     result->keepOnScreen();
     return result;
@@ -98,11 +99,29 @@ juce::Rectangle<int> EditorWindow::resize (int width, int height)
     return editor->getLocalBounds();
 }
 
+juce::Rectangle<int> EditorWindow::resizeAsUser (int width, int height)
+{
+    // Longer than a plug-in's wait for its window to settle (ours: a second) and for a size to stay
+    // (half a second).
+    constexpr juce::uint32 onScreenBeforeMs = 1500, leftAsItIsMs = 1000;
+
+    const auto since = juce::Time::getMillisecondCounter() - shownAt;
+    if (since < onScreenBeforeMs)
+        runFor (static_cast<int> (onScreenBeforeMs - since));
+
+    resize (width, height);
+    runFor (static_cast<int> (leftAsItIsMs));
+    return editor->getLocalBounds();
+}
+
 void EditorWindow::setVisible (bool shouldBeVisible)
 {
     window->setVisible (shouldBeVisible);
     if (shouldBeVisible)
+    {
         window->toFront (true);
+        shownAt = juce::Time::getMillisecondCounter();
+    }
 }
 
 void EditorWindow::keepOnScreen()

@@ -24,10 +24,16 @@ public:
     juce::AudioProcessorEditor& getEditor() const noexcept { return *editor; }
     juce::DocumentWindow& getWindow() const noexcept { return *window; }
 
-    /** Asks for a size as a host does when the user drags its window's corner; the plug-in may answer
-        with another (its aspect ratio, its limits, the display). Waits a little and returns the size the
-        editor has then. The window is moved, when needed, so that the editor stays on the screen. */
+    /** Asks for a size as a host does when its window is resized; the plug-in may answer with another
+        (its aspect ratio, its limits, the display). Waits a little and returns the size the editor has
+        then. The window is moved, when needed, so that the editor stays on the screen. */
     juce::Rectangle<int> resize (int width, int height);
+
+    /** The same, as a user does it: on a window that has been on the screen for a moment, and the size
+        then left as it is for a moment. A plug-in may take only such a size for the user's choice (ours
+        does: a resize while its window settles may be the window manager's, one undone at once the
+        host's). */
+    juce::Rectangle<int> resizeAsUser (int width, int height);
 
     void setVisible (bool shouldBeVisible);
 
@@ -47,5 +53,6 @@ private:
 
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::uint32 shownAt = 0;
 };
 } // namespace zv::tools

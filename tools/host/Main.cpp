@@ -129,8 +129,9 @@ const Option optionTable[] = {
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --editor-picture editor.png",
       [] (Options& o, const juce::String& v) -> juce::String { o.editorPicture = v; return {}; } },
 
-    { "--editor-size", "WxH", "resize the editor before the picture, as a host window's corner does; the plug-in\n"
-                              "keeps its aspect ratio and limits, and a saved state keeps the size",
+    { "--editor-size", "WxH", "resize the editor before the picture, as a user does with a host window's corner\n"
+                              "once it is shown; the plug-in keeps its aspect ratio and limits, a saved state\n"
+                              "keeps the size, and new instances open at it",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --editor-picture wide.png --editor-size 1524x600 --save-state s.bin",
       [] (Options& o, const juce::String& v) -> juce::String {
           const auto w = v.upToFirstOccurrenceOf ("x", false, true).trim();
@@ -352,7 +353,7 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const Option
         return "cannot open the editor: " + error;
 
     if (options.editorSizeGiven)
-        window->resize (options.editorWidth, options.editorHeight);
+        window->resizeAsUser (options.editorWidth, options.editorHeight);
 
     if (! window->waitUntilDrawn())
         std::cout << "note: the editor was still changing when the picture was taken" << std::endl;

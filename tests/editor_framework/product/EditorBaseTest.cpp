@@ -173,7 +173,9 @@ TEST_F (EditorBase, WithoutADisplayTheSizeIsKeptNotShrunkToNothing)
     EXPECT_EQ (processor.getEditorWidth(), 1500);
 }
 
-TEST_F (EditorBase, ResizesReachTheSettingsOnlyOnceCreationHasFinished)
+// An editor that is not on the screen is resized by no user: the processor keeps its size (the host's
+// state carries it), the per-user default stays as it was, before creation has finished and after.
+TEST_F (EditorBase, ResizesOfAnEditorNotOnTheScreenReachOnlyTheProcessor)
 {
     auto editor = std::make_unique<TestEditor> (processor);
     editor->setSize (640, 480);
@@ -185,10 +187,28 @@ TEST_F (EditorBase, ResizesReachTheSettingsOnlyOnceCreationHasFinished)
     EXPECT_FALSE (settings().hasProperty ("defaultWidth")); // restoring is no user resize
 
     editor->setSize (1111, 777);
+    test::runMessageLoop (PluginEditor::userSizeSettleMs + PluginEditor::userSizeHoldMs + 200);
+    EXPECT_EQ (processor.getEditorWidth(), 1111);
+    EXPECT_EQ (processor.getEditorHeight(), 777);
+    EXPECT_FALSE (settings().hasProperty ("defaultWidth"));
+    EXPECT_FALSE (settings().hasProperty ("defaultHeight"));
+}
+
+// The resizer corner is the user's, on the screen or not: the size it is dragged to is the default at
+// once, and a new instance without a stored size opens at it.
+TEST_F (EditorBase, ASizeDraggedWithTheCornerIsTheDefaultForNewInstances)
+{
+    processor.setEditorSize (1000, 600);
+    auto editor = openEditor();
+    auto* corner = editor->getResizerCorner();
+    ASSERT_NE (corner, nullptr);
+
+    test::drag (*corner, { 5.0f, 5.0f }, { 111.0f, 177.0f });
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1111, 777));
+    EXPECT_EQ (processor.getEditorWidth(), 1111);
     EXPECT_EQ (settings().getProperty ("defaultWidth").toString(), "1111");
     EXPECT_EQ (settings().getProperty ("defaultHeight").toString(), "777");
 
-    // A new instance without a stored size opens at the size last used.
     editor.reset();
     Grelm2::PluginAudioProcessor second;
     TestEditor another (second);

@@ -169,6 +169,31 @@ TEST_F (UpdateInEditor, ANewerReleaseShowsItsChangeLogOverTheEditor)
     EXPECT_EQ (requests[1].path, "/svc/changeLogWin.php");
 }
 
+// JUCE's VST3 hosting asks whether there is an editor by creating one and dropping it at once: that
+// editor, gone inside the start delay, must not spend the day. The next editor checks.
+TEST_F (UpdateInEditor, AnEditorClosedDuringTheStartDelayLeavesTheDaysCheckToTheNext)
+{
+    server.setReply ("/svc/lastVersion.php", Reply::text ("winVersion:1.0.1;winReleaseDate:1780000000000"));
+    const auto shared = services ("/svc"); // one gate for every editor, as in one process
+
+    auto droppedAtOnce = openEditor (shared);
+    ASSERT_TRUE (droppedAtOnce->isHoldingUpdateTicket());
+    test::runMessageLoop (20);
+    droppedAtOnce.reset();
+    EXPECT_FALSE (gate->getMarkerFile().exists()); // nothing was asked: the day is not spent
+
+    auto shown = openEditor (shared);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! shown->isHoldingUpdateTicket(); }, 5000));
+    EXPECT_GT (UpdateCheckGate::readMarkerTime (gate->getMarkerFile()), 0);
+    shown.reset();
+
+    // Now the day is spent: another editor asks nothing.
+    auto later = openEditor (shared);
+    test::runMessageLoop (600);
+    EXPECT_EQ (server.getRequests().size(), 1u);
+}
+
 TEST_F (UpdateInEditor, AnErrorPageIsNeverShownAsAChangeLog)
 {
     server.setReply ("/svc/lastVersion.php", Reply::text ("winVersion:1.0.2;winReleaseDate:" + std::to_string (juce::Time::currentTimeMillis())));

@@ -61,6 +61,10 @@ struct EditorWindow : ::testing::Test
         test::runMessageLoop (300); // let the window manager and the first paints settle
     }
 
+    /** Waits until the editor has been on the screen long enough for the host's resizes to be the
+        user's. */
+    static void waitUntilSettled() { test::runMessageLoop (PluginEditor::userSizeSettleMs + 200); }
+
     /** Moves the pointer and waits until the editor's window has heard of it (JUCE learns of a move
         from the X server a little later). */
     static void moveMouseTo (juce::Component& editor, juce::Point<int> screenPosition)
@@ -119,14 +123,27 @@ TEST_P (DisplayFitting, KeepsTheEditorWithinTheDisplayAndRemembersOnlyWhatFits)
     EXPECT_EQ (processor.getEditorHeight(), c.fittedHeight);
     ASSERT_TRUE (editor->getCurrentDisplay().has_value());
 
-    // A user resize beyond the display afterwards: fitted again, and only the fitted size reaches the
-    // per-user settings.
+    // On the screen, the user makes it smaller through the host, then larger than the display: fitted
+    // again, and only the fitted size reaches the per-user settings.
+    showOnScreen (*editor);
+    waitUntilSettled();
+    PluginGlobalSettings settings;
+    const auto rememberedIsTheEditorsSize = [&]
+    {
+        return test::runMessageLoopUntil ([&]
+        {
+            return settings.getTree().getProperty ("defaultWidth").toString() == juce::String (editor->getWidth())
+                && settings.getTree().getProperty ("defaultHeight").toString() == juce::String (editor->getHeight());
+        });
+    };
+
+    editor->setSize (600, 300);
+    ASSERT_TRUE (rememberedIsTheEditorsSize());
+
     editor->setSize (c.width + 1, c.height + 1);
     EXPECT_LE (editor->getWidth(), screenWidth);
     EXPECT_LE (editor->getHeight(), screenHeight);
-    PluginGlobalSettings settings;
-    EXPECT_EQ (settings.getTree().getProperty ("defaultWidth").toString(), juce::String (editor->getWidth()));
-    EXPECT_EQ (settings.getTree().getProperty ("defaultHeight").toString(), juce::String (editor->getHeight()));
+    EXPECT_TRUE (rememberedIsTheEditorsSize()) << editor->getBounds().toString();
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -140,6 +157,53 @@ INSTANTIATE_TEST_SUITE_P (
                        FitCase { "fixedTooWide", 2.54, 2540, 1000, 1910, 752 },
                        FitCase { "fixedTooHigh", 2.54, 1000, 1200, 1910, 752 }),
     test::CaseName());
+
+// Only sizes the user chose become the default for new instances. While a host window is being shown,
+// the window manager may configure it to a passing size; JUCE's VST3 host hands that on as a resize,
+// and adopts the limited size the editor answers with. Such sizes, and transients the host reverts,
+// stay out of the per-user settings; the processor keeps whatever size the editor has.
+TEST_F (EditorWindow, OnlySizesTheUserChoseBecomeTheDefault)
+{
+    auto editor = openEditor (1270, 500, 2.54);
+    PluginGlobalSettings settings;
+    const auto remembered = [&]
+    {
+        const auto& tree = settings.getTree();
+        return tree.getProperty ("defaultWidth", "none").toString() + " x " + tree.getProperty ("defaultHeight", "none").toString();
+    };
+
+    // Resized as the window appears: kept by the processor, not remembered for the user.
+    showOnScreen (*editor);
+    editor->setSize (508, 200);
+    waitUntilSettled();
+    test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
+    EXPECT_EQ (editor->getBounds().getWidth(), 508);
+    EXPECT_EQ (processor.getEditorWidth(), 508);
+    EXPECT_EQ (remembered(), "none x none");
+
+    // Once settled, a size the host passes through and reverts is not remembered either.
+    editor->setSize (800, 315);
+    test::runMessageLoop (50);
+    editor->setSize (508, 200);
+    test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
+    EXPECT_EQ (remembered(), "none x none");
+
+    // A size that stays is the user's.
+    editor->setSize (1524, 600);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return remembered() == "1524 x 600"; }));
+
+    // Hidden and shown again (a host closing and reopening its window): settling starts over.
+    editor->setVisible (false);
+    test::runMessageLoop (200);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->isShowing(); }));
+    editor->setSize (1016, 400);
+    test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
+    EXPECT_EQ (remembered(), "1524 x 600");
+    waitUntilSettled();
+    editor->setSize (1270, 500);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return remembered() == "1270 x 500"; }));
+}
 
 TEST_F (EditorWindow, TheDisplayLimitsTheConstrainer)
 {

@@ -224,6 +224,45 @@ const std::map<juce::String, Scenario> scenarios {
           EditorWindow::runFor (100);
       } },
 
+    // The daily update check as JUCE's VST3 hosting meets it: an editor made and dropped at once (as
+    // hasEditor() does), then editors shown (each opening asks hasEditor() again). Run with a web proxy
+    // of the test's own, which counts what reaches it.
+    { "editorDroppedAtOnceThenShownTwice", [] (const juce::File& bundle)
+      {
+          auto plugin = load (bundle);
+          require (plugin != nullptr, "no plug-in");
+          {
+              std::unique_ptr<juce::AudioProcessorEditor> dropped (plugin->createEditorIfNeeded());
+              require (dropped != nullptr, "no editor");
+          }
+          for (int i = 0; i < 2; ++i)
+          {
+              auto window = openWindow (*plugin);
+              EditorWindow::runFor (1500);
+          }
+      } },
+
+    // An editor closed, and its plug-in deleted, while its update request hangs (the test's proxy accepts
+    // and never answers). The editor is shown without asking hasEditor() first, so that it is the one
+    // that checks.
+    { "closedDuringAStalledUpdateCheck", [] (const juce::File& bundle)
+      {
+          auto plugin = load (bundle);
+          require (plugin != nullptr, "no plug-in");
+          std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+          require (editor != nullptr, "no editor");
+          {
+              juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
+              window.setUsingNativeTitleBar (true);
+              window.setContentNonOwned (editor.get(), true);
+              window.setVisible (true);
+              EditorWindow::runFor (1200); // the start delay, then the request waits on the proxy
+              window.clearContentComponent();
+          }
+          editor.reset();
+          plugin.reset();
+      } },
+
     { "twoInstancesEditorsClosedInEitherOrder", [] (const juce::File& bundle)
       {
           auto first = load (bundle);
