@@ -240,24 +240,24 @@ inline float maskValue (bool b) noexcept                    { std::uint32_t u = 
 inline std::uint32_t bitsOf (float f) noexcept              { std::uint32_t u; std::memcpy (&u, &f, 4); return u; }
 inline float floatOf (std::uint32_t u) noexcept             { float f; std::memcpy (&f, &u, 4); return f; }
 
-inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] + b.v[i]; }); }
-inline Vec4 operator- (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] - b.v[i]; }); }
-inline Vec4 operator* (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] * b.v[i]; }); }
-inline Vec4 operator/ (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) { return a.v[i] / b.v[i]; }); }
-inline Vec4 vmin (Vec4 a, Vec4 b) noexcept                  { return lanes ([&] (int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
-inline Vec4 vmax (Vec4 a, Vec4 b) noexcept                  { return lanes ([&] (int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
-inline Vec4 lessThan (Vec4 a, Vec4 b) noexcept              { return lanes ([&] (int i) { return maskValue (a.v[i] < b.v[i]); }); }
-inline Vec4 greaterThan (Vec4 a, Vec4 b) noexcept           { return lanes ([&] (int i) { return maskValue (a.v[i] > b.v[i]); }); }
-inline Vec4 lessOrEqual (Vec4 a, Vec4 b) noexcept           { return lanes ([&] (int i) { return maskValue (a.v[i] <= b.v[i]); }); }
-inline Vec4 select (Vec4 m, Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) { return bitsOf (m.v[i]) != 0 ? a.v[i] : b.v[i]; }); }
-inline Vec4 signBits (Vec4 a) noexcept                      { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & 0x80000000u); }); }
-inline Vec4 absolute (Vec4 a) noexcept                      { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & 0x7fffffffu); }); }
-inline Vec4 orBits (Vec4 a, Vec4 b) noexcept                { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) | bitsOf (b.v[i])); }); }
-inline Vec4 xorBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) ^ bitsOf (b.v[i])); }); }
-inline Vec4 squareRoot (Vec4 a) noexcept                    { return lanes ([&] (int i) { return std::sqrt (a.v[i]); }); }
-inline Vec4 signMask (Vec4 a) noexcept                      { return lanes ([&] (int i) { return maskValue ((bitsOf (a.v[i]) & 0x80000000u) != 0); }); }
-inline Vec4 powerOfTwo (Vec4 n) noexcept                    { return lanes ([&] (int i) { return floatOf (static_cast<std::uint32_t> (static_cast<int> (n.v[i]) + 127) << 23); }); }
-inline Vec4 roundNearest (Vec4 a) noexcept                  { return lanes ([&] (int i) { return std::nearbyint (a.v[i]); }); }
+inline Vec4 operator+ (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) noexcept { return a.v[i] + b.v[i]; }); }
+inline Vec4 operator- (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) noexcept { return a.v[i] - b.v[i]; }); }
+inline Vec4 operator* (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) noexcept { return a.v[i] * b.v[i]; }); }
+inline Vec4 operator/ (Vec4 a, Vec4 b) noexcept             { return lanes ([&] (int i) noexcept { return a.v[i] / b.v[i]; }); }
+inline Vec4 vmin (Vec4 a, Vec4 b) noexcept                  { return lanes ([&] (int i) noexcept { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
+inline Vec4 vmax (Vec4 a, Vec4 b) noexcept                  { return lanes ([&] (int i) noexcept { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
+inline Vec4 lessThan (Vec4 a, Vec4 b) noexcept              { return lanes ([&] (int i) noexcept { return maskValue (a.v[i] < b.v[i]); }); }
+inline Vec4 greaterThan (Vec4 a, Vec4 b) noexcept           { return lanes ([&] (int i) noexcept { return maskValue (a.v[i] > b.v[i]); }); }
+inline Vec4 lessOrEqual (Vec4 a, Vec4 b) noexcept           { return lanes ([&] (int i) noexcept { return maskValue (a.v[i] <= b.v[i]); }); }
+inline Vec4 select (Vec4 m, Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) noexcept { return bitsOf (m.v[i]) != 0 ? a.v[i] : b.v[i]; }); }
+inline Vec4 signBits (Vec4 a) noexcept                      { return lanes ([&] (int i) noexcept { return floatOf (bitsOf (a.v[i]) & 0x80000000u); }); }
+inline Vec4 absolute (Vec4 a) noexcept                      { return lanes ([&] (int i) noexcept { return floatOf (bitsOf (a.v[i]) & 0x7fffffffu); }); }
+inline Vec4 orBits (Vec4 a, Vec4 b) noexcept                { return lanes ([&] (int i) noexcept { return floatOf (bitsOf (a.v[i]) | bitsOf (b.v[i])); }); }
+inline Vec4 xorBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) noexcept { return floatOf (bitsOf (a.v[i]) ^ bitsOf (b.v[i])); }); }
+inline Vec4 squareRoot (Vec4 a) noexcept                    { return lanes ([&] (int i) noexcept { return std::sqrt (a.v[i]); }); }
+inline Vec4 signMask (Vec4 a) noexcept                      { return lanes ([&] (int i) noexcept { return maskValue ((bitsOf (a.v[i]) & 0x80000000u) != 0); }); }
+inline Vec4 powerOfTwo (Vec4 n) noexcept                    { return lanes ([&] (int i) noexcept { return floatOf (static_cast<std::uint32_t> (static_cast<int> (n.v[i]) + 127) << 23); }); }
+inline Vec4 roundNearest (Vec4 a) noexcept                  { return lanes ([&] (int i) noexcept { return std::nearbyint (a.v[i]); }); }
 
 inline void splitPowerOfTwo (Vec4 x, Vec4& n, Vec4& scale) noexcept
 {
@@ -265,9 +265,9 @@ inline void splitPowerOfTwo (Vec4 x, Vec4& n, Vec4& scale) noexcept
     scale = powerOfTwo (n);
 }
 
-inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return floatOf (bitsOf (a.v[i]) & bitsOf (b.v[i])); }); }
-inline Vec4 andNotBits (Vec4 mask, Vec4 b) noexcept         { return lanes ([&] (int i) { return floatOf (~bitsOf (mask.v[i]) & bitsOf (b.v[i])); }); }
-inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) { return maskValue (a.v[i] >= b.v[i]); }); }
+inline Vec4 andBits (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) noexcept { return floatOf (bitsOf (a.v[i]) & bitsOf (b.v[i])); }); }
+inline Vec4 andNotBits (Vec4 mask, Vec4 b) noexcept         { return lanes ([&] (int i) noexcept { return floatOf (~bitsOf (mask.v[i]) & bitsOf (b.v[i])); }); }
+inline Vec4 greaterOrEqual (Vec4 a, Vec4 b) noexcept        { return lanes ([&] (int i) noexcept { return maskValue (a.v[i] >= b.v[i]); }); }
 inline Vec4 loadPairsDuplicated (const float* p) noexcept   { return { { p[0], p[0], p[1], p[1] } }; }
 inline Vec4 lowHalves (Vec4 a, Vec4 b) noexcept             { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
 inline Vec4 highHalves (Vec4 a, Vec4 b) noexcept            { return { { a.v[2], a.v[3], b.v[2], b.v[3] } }; }
@@ -295,12 +295,12 @@ inline Vec4 shiftUpTwo (Vec4 a) noexcept                    { return { { 0.0f, 0
 
 inline void frexp2 (Vec4 a, Vec4& exponent, Vec4& mantissa) noexcept
 {
-    exponent = lanes ([&] (int i) { return static_cast<float> (static_cast<int> (bitsOf (a.v[i]) >> 23) - 127); });
-    mantissa = lanes ([&] (int i) { return floatOf ((bitsOf (a.v[i]) & 0x007fffffu) | 0x3f800000u); });
+    exponent = lanes ([&] (int i) noexcept { return static_cast<float> (static_cast<int> (bitsOf (a.v[i]) >> 23) - 127); });
+    mantissa = lanes ([&] (int i) noexcept { return floatOf ((bitsOf (a.v[i]) & 0x007fffffu) | 0x3f800000u); });
 }
 
-inline Vec4 equalTo (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) { return maskValue (a.v[i] == b.v[i]); }); }
-inline Vec4 fromUnsigned (const std::uint32_t* p) noexcept  { return lanes ([&] (int i) { return static_cast<float> (p[i]); }); }
+inline Vec4 equalTo (Vec4 a, Vec4 b) noexcept               { return lanes ([&] (int i) noexcept { return maskValue (a.v[i] == b.v[i]); }); }
+inline Vec4 fromUnsigned (const std::uint32_t* p) noexcept  { return lanes ([&] (int i) noexcept { return static_cast<float> (p[i]); }); }
 
 //==============================================================================
 struct Vec2d
@@ -319,15 +319,15 @@ inline double maskValue2 (bool b) noexcept                  { std::uint64_t u = 
 inline std::uint64_t bitsOf (double d) noexcept             { std::uint64_t u; std::memcpy (&u, &d, 8); return u; }
 inline double doubleOf (std::uint64_t u) noexcept           { double d; std::memcpy (&d, &u, 8); return d; }
 
-inline Vec2d operator+ (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] + b.v[i]; }); }
-inline Vec2d operator- (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] - b.v[i]; }); }
-inline Vec2d operator* (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] * b.v[i]; }); }
-inline Vec2d operator/ (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) { return a.v[i] / b.v[i]; }); }
-inline Vec2d lessThan (Vec2d a, Vec2d b) noexcept           { return lanes2 ([&] (int i) { return maskValue2 (a.v[i] < b.v[i]); }); }
-inline Vec2d select (Vec2d m, Vec2d a, Vec2d b) noexcept    { return lanes2 ([&] (int i) { return bitsOf (m.v[i]) != 0 ? a.v[i] : b.v[i]; }); }
-inline Vec2d signBits (Vec2d a) noexcept                    { return lanes2 ([&] (int i) { return doubleOf (bitsOf (a.v[i]) & 0x8000000000000000u); }); }
-inline Vec2d absolute (Vec2d a) noexcept                    { return lanes2 ([&] (int i) { return doubleOf (bitsOf (a.v[i]) & 0x7fffffffffffffffu); }); }
-inline Vec2d orBits (Vec2d a, Vec2d b) noexcept             { return lanes2 ([&] (int i) { return doubleOf (bitsOf (a.v[i]) | bitsOf (b.v[i])); }); }
+inline Vec2d operator+ (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) noexcept { return a.v[i] + b.v[i]; }); }
+inline Vec2d operator- (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) noexcept { return a.v[i] - b.v[i]; }); }
+inline Vec2d operator* (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) noexcept { return a.v[i] * b.v[i]; }); }
+inline Vec2d operator/ (Vec2d a, Vec2d b) noexcept          { return lanes2 ([&] (int i) noexcept { return a.v[i] / b.v[i]; }); }
+inline Vec2d lessThan (Vec2d a, Vec2d b) noexcept           { return lanes2 ([&] (int i) noexcept { return maskValue2 (a.v[i] < b.v[i]); }); }
+inline Vec2d select (Vec2d m, Vec2d a, Vec2d b) noexcept    { return lanes2 ([&] (int i) noexcept { return bitsOf (m.v[i]) != 0 ? a.v[i] : b.v[i]; }); }
+inline Vec2d signBits (Vec2d a) noexcept                    { return lanes2 ([&] (int i) noexcept { return doubleOf (bitsOf (a.v[i]) & 0x8000000000000000u); }); }
+inline Vec2d absolute (Vec2d a) noexcept                    { return lanes2 ([&] (int i) noexcept { return doubleOf (bitsOf (a.v[i]) & 0x7fffffffffffffffu); }); }
+inline Vec2d orBits (Vec2d a, Vec2d b) noexcept             { return lanes2 ([&] (int i) noexcept { return doubleOf (bitsOf (a.v[i]) | bitsOf (b.v[i])); }); }
 inline bool anyLane (Vec2d mask) noexcept                   { return (bitsOf (mask.v[0]) | bitsOf (mask.v[1])) != 0; }
 
 inline void toDoubles (Vec4 a, Vec2d& low, Vec2d& high) noexcept
@@ -425,8 +425,8 @@ inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return { _mm_fmadd
 inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return { _mm_fnmadd_ps (a.v, b.v, c.v) }; }
 inline Vec8 mulAdd (Vec8 a, Vec8 b, Vec8 c) noexcept        { return { _mm256_fmadd_ps (a.v, b.v, c.v) }; }
 #elif ZV_GRELM2_HAS_FMA
-inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return lanes ([&] (int i) { return std::fma (a.v[i], b.v[i], c.v[i]); }); }
-inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return lanes ([&] (int i) { return std::fma (-a.v[i], b.v[i], c.v[i]); }); }
+inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return lanes ([&] (int i) noexcept { return std::fma (a.v[i], b.v[i], c.v[i]); }); }
+inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return lanes ([&] (int i) noexcept { return std::fma (-a.v[i], b.v[i], c.v[i]); }); }
 #else
 inline Vec4 mulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept        { return a * b + c; }
 inline Vec4 negMulAdd (Vec4 a, Vec4 b, Vec4 c) noexcept     { return c - a * b; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Pictures.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Pictures of the artwork for a person to look at, written into the build tree.
@@ -10,17 +12,12 @@ inline const juce::Colour ink { 0xffd3d3d3 };
 
 inline juce::File picturesFolder (const juce::String& subFolder)
 {
-    auto folder = juce::File (GRELM2_PICTURES_DIR).getChildFile (subFolder);
+    auto folder = test::picturesFolder (subFolder);
     folder.createDirectory();
     return folder;
 }
 
-inline bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
+using test::writePng;
 
 /** Bounds of the pixels that differ from the background. */
 inline juce::Rectangle<int> inkBounds (const juce::Image& image)

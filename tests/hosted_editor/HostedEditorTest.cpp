@@ -8,6 +8,7 @@
 #include "host/SignalGenerator.h"
 #include "support/CaseNames.h"
 #include "support/HostedState.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,8 @@ public:
 
 void writePicture (const juce::Image& image, const juce::String& name)
 {
-    picturesFolder.createDirectory();
     const auto file = picturesFolder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << file.getFullPathName();
+    EXPECT_TRUE (zv::test::writePng (image, file)) << file.getFullPathName();
 }
 
 //==============================================================================

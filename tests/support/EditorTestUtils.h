@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/CaseNames.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -90,13 +91,7 @@ inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
 inline juce::File writePicture (const juce::Image& image, const juce::String& folder, const juce::String& name)
 {
     const auto file = juce::File (folder).getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    EXPECT_TRUE (stream.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (png.writeImageToStream (image, stream)) << file.getFullPathName();
+    EXPECT_TRUE (writePng (image, file)) << file.getFullPathName();
     return file;
 }
 

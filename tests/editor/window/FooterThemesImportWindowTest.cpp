@@ -4,11 +4,11 @@
 
 #include "editor/PluginAudioProcessorEditor.h"
 #include "editor/PluginEntry.h"
-#include "platform/ForegroundWindow.h"
 #include "platform/KeyState.h"
 #include "product/GrelmPresetImport.h"
 #include "support/EditorTestUtils.h"
 #include "support/TestPlatform.h"
+#include "support/WindowTests.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +20,9 @@ namespace
 {
 const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor").getFullPathName();
 
-int openModals()
-{
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
-}
-
-void movePointer (juce::Point<int> screenPosition)
-{
-    juce::ChildProcess warp;
-    ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
-                                                 juce::String (screenPosition.y) }, 0));
-    ASSERT_TRUE (warp.waitForProcessToFinish (5000));
-    test::runMessageLoop (150);
-}
+using test::movePointerTo;
+using test::openModals;
+using test::showOnScreen;
 
 struct HeldKeys : public platform::KeyState
 {
@@ -42,11 +32,7 @@ struct HeldKeys : public platform::KeyState
 
 struct FooterThemesImportWindow : public ::testing::Test
 {
-    void SetUp() override
-    {
-        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-            << "needs an X display: run under tools/with-display.sh";
-    }
+    void SetUp() override { test::requireVirtualScreen(); }
 
     void TearDown() override
     {
@@ -60,17 +46,6 @@ struct FooterThemesImportWindow : public ::testing::Test
         return std::unique_ptr<PluginAudioProcessorEditor> (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
     }
 
-    static void showOnScreen (juce::Component& component)
-    {
-        component.setTopLeftPosition (100, 80);
-        component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        component.setVisible (true);
-        component.toFront (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
-        ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
-        ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
-        test::runMessageLoop (300);
-    }
 
     /** A press and release through the window's own dispatch, at the centre of a component. */
     static void click (juce::Component& editor, juce::Component& target, juce::ModifierKeys button)
@@ -87,10 +62,8 @@ struct FooterThemesImportWindow : public ::testing::Test
     /** The editor's child that is a modal menu window, if any. */
     static juce::Component* findMenu (juce::Component& editor)
     {
-        for (auto* child : editor.getChildren())
-            if (child->isCurrentlyModal (false) && child->getName() == "menu")
-                return child;
-        return nullptr;
+        auto* window = test::findMenuWindow (editor);
+        return window != nullptr && window->getName() == "menu" ? window : nullptr;
     }
 
     test::ScopedTestPlatform platform;
@@ -159,14 +132,14 @@ TEST_F (FooterThemesImportWindow, TheStripShowsTheTooltipUnderThePointerWithItsE
     box.setTooltip (tooltip);
     showOnScreen (*editor);
 
-    movePointer (box.getScreenBounds().getCentre());
+    movePointerTo (box.getScreenBounds().getCentre());
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return footer.tooltipDisplay.getTooltipText() == tooltip; }, 3000))
         << footer.tooltipDisplay.getTooltipText();
     test::runMessageLoop (100);
 
     const auto image = test::snapshot (footer, 2.0f);
     test::writePicture (image, picturesFolder, "footer_tooltip_emphasis");
-    movePointer ({ 1915, 1075 });
+    movePointerTo ({ 1915, 1075 });
 }
 
 //==============================================================================
@@ -187,7 +160,7 @@ TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardRea
     ASSERT_EQ (controller.getItems().size(), 3u);
 
     // The pointer away from where the menu opens, so no entry starts highlighted.
-    movePointer ({ 1915, 1075 });
+    movePointerTo ({ 1915, 1075 });
 
     int result = -1;
     const auto area = editor->getLocalArea (&editor->getMainComponent(), juce::Rectangle<int> (40, 10, 1, 1));
@@ -204,7 +177,7 @@ TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardRea
     auto* glacier = live[2];
     ASSERT_EQ (glacier->getThemeName(), "Glacier");
     keys.down = true;
-    movePointer (glacier->getScreenBounds().getCentre());
+    movePointerTo (glacier->getScreenBounds().getCentre());
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return processor->getThemesManager().getCurrentColours().mainColour == juce::Colour (0xff3fb8c9);
@@ -219,7 +192,7 @@ TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardRea
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return result == 0; }));
     controller.menuClosed (result);
     EXPECT_EQ (processor->getThemesManager().getCurrentColours(), processor->getThemesManager().getDefaultColours());
-    movePointer ({ 1915, 1075 });
+    movePointerTo ({ 1915, 1075 });
 }
 
 // The editor closes while its theme menu is open and the Down key is held: the menu goes, its entries'
@@ -238,7 +211,7 @@ TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePre
     pluginCore::MenuData data;
     int next = 1000;
     controller.rebuildThemesSubMenu (data, next);
-    movePointer ({ 1915, 1075 });
+    movePointerTo ({ 1915, 1075 });
     toPopupMenu (data.items.back().subMenu).showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
 
@@ -250,7 +223,7 @@ TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePre
     juce::Array<juce::Component::SafePointer<ThemeMenuItemComponent>> entries;
     for (auto* e : live)
         entries.add (e);
-    movePointer (live[1]->getScreenBounds().getCentre()); // Ember
+    movePointerTo (live[1]->getScreenBounds().getCentre()); // Ember
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return processor->getThemesManager().getCurrentColours().mainColour == juce::Colour (0xffe8772e);
@@ -267,7 +240,7 @@ TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePre
     test::runMessageLoop (300); // ticks that must not come
     EXPECT_EQ (openModals(), 0);
     EXPECT_EQ (processor->getThemesManager().getCurrentTheme().name, "Moss");
-    movePointer ({ 1915, 1075 });
+    movePointerTo ({ 1915, 1075 });
 }
 
 //==============================================================================

@@ -4,9 +4,9 @@
 
 #include "editor/PluginAudioProcessorEditor.h"
 #include "editor/PluginEntry.h"
-#include "platform/ForegroundWindow.h"
 #include "support/EditorTestUtils.h"
 #include "support/TestPlatform.h"
+#include "support/WindowTests.h"
 
 #include <gtest/gtest.h>
 
@@ -18,30 +18,17 @@ namespace
 {
 const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor").getFullPathName();
 
-int openModals()
-{
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
-}
+using test::openModals;
 
 struct HeaderMenus : public ::testing::Test
 {
     void SetUp() override
     {
-        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-            << "needs an X display: run under tools/with-display.sh";
+        ASSERT_NO_FATAL_FAILURE (test::requireVirtualScreen());
         makePresets();
         editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
         ASSERT_NE (editor, nullptr);
-
-        editor->setTopLeftPosition (100, 80);
-        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }));
-        ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
-        // JUCE closes any menu it opens until it has heard that its window has the focus.
-        ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
-        test::runMessageLoop (300);
+        ASSERT_NO_FATAL_FAILURE (test::showOnScreen (*editor));
     }
 
     void TearDown() override
@@ -95,13 +82,7 @@ struct HeaderMenus : public ::testing::Test
         return nullptr;
     }
 
-    juce::Component* openMenuWindow()
-    {
-        for (auto* child : editor->getChildren())
-            if (child->isCurrentlyModal (false))
-                return child;
-        return nullptr;
-    }
+    juce::Component* openMenuWindow() { return test::findMenuWindow (*editor); }
 
     test::ScopedTestPlatform platform;
     std::unique_ptr<PluginAudioProcessor> processor = createPluginProcessor();

@@ -6,10 +6,10 @@
 #include "editor/PluginAudioProcessorEditor.h"
 #include "editor/PluginEntry.h"
 #include "editor_framework/PluginSliderControl.h"
-#include "platform/ForegroundWindow.h"
 #include "support/EditorTestUtils.h"
 #include "support/TestEditor.h"
 #include "support/TestPlatform.h"
+#include "support/WindowTests.h"
 
 #include <gtest/gtest.h>
 
@@ -17,41 +17,13 @@ namespace zv::Grelm2
 {
 namespace
 {
-int openModals()
-{
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
-}
-
-/** Puts a component on screen as a host window holds it, and waits until it is in front. */
-void showOnScreen (juce::Component& component)
-{
-    component.setTopLeftPosition (100, 80);
-    component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    component.setVisible (true);
-    component.toFront (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
-    // JUCE closes any menu it opens until it has heard that its window has the focus.
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
-    test::runMessageLoop (300);
-}
-
-void movePointerTo (juce::Point<int> screenPosition)
-{
-    juce::ChildProcess warp;
-    ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
-                                                 juce::String (screenPosition.y) }, 0));
-    ASSERT_TRUE (warp.waitForProcessToFinish (5000));
-    test::runMessageLoop (150);
-}
+using test::movePointerTo;
+using test::openModals;
+using test::showOnScreen;
 
 struct ProductEditorWindow : public ::testing::Test
 {
-    void SetUp() override
-    {
-        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
-            << "needs an X display: run under tools/with-display.sh";
-    }
+    void SetUp() override { test::requireVirtualScreen(); }
 
     void TearDown() override
     {
@@ -114,10 +86,7 @@ TEST_F (ProductEditorWindow, TheChoiceMenuOpensInsideTheWindowAndClosesWithTheEd
     ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }));
 
     // The menu is a child of the editor: it opens inside the plug-in's window.
-    juce::Component* menu = nullptr;
-    for (auto* child : editor->getChildren())
-        if (child->isCurrentlyModal (false))
-            menu = child;
+    auto* menu = test::findMenuWindow (*editor);
     ASSERT_NE (menu, nullptr);
     EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
 
@@ -170,10 +139,7 @@ TEST_F (ProductEditorWindow, AClickOnTheNoteValueOpensTheNoteMenuInThreeColumnsU
     label->mouseUp (test::mouseEvent (*label, centre, test::leftButton, 1, false, centre));
     ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }, 1000));
 
-    juce::Component* menu = nullptr;
-    for (auto* child : editor->getChildren())
-        if (child->isCurrentlyModal (false))
-            menu = child;
+    auto* menu = test::findMenuWindow (*editor);
     ASSERT_NE (menu, nullptr);
     EXPECT_GE (menu->getWidth(), 3 * label->getWidth());
 

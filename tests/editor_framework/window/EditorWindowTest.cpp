@@ -7,6 +7,7 @@
 #include "support/EditorTestUtils.h"
 #include "support/TestEditor.h"
 #include "support/TestPlatform.h"
+#include "support/WindowTests.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,10 @@ namespace zv::pluginCore
 {
 namespace
 {
+using test::screenHeight;
+using test::screenWidth;
+using test::showOnScreen;
 using test::TestEditor;
-
-constexpr int screenWidth = 1920, screenHeight = 1080;
 
 struct MoveRecorder : public PluginMoveDetector::Listener
 {
@@ -30,13 +32,7 @@ struct MoveRecorder : public PluginMoveDetector::Listener
 
 struct EditorWindow : ::testing::Test
 {
-    void SetUp() override
-    {
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE (display, nullptr) << "needs an X display: run under tools/with-display.sh";
-        ASSERT_EQ (display->userArea, juce::Rectangle<int> (0, 0, screenWidth, screenHeight))
-            << "needs a " << screenWidth << " x " << screenHeight << " screen with a window manager (tools/with-display.sh)";
-    }
+    void SetUp() override { test::requireVirtualScreen(); }
 
     std::unique_ptr<TestEditor> openEditor (int width, int height, double ratio = 0.0)
     {
@@ -44,21 +40,6 @@ struct EditorWindow : ::testing::Test
         auto editor = std::make_unique<TestEditor> (processor, PluginEditor::UpdateServices {}, ratio);
         editor->finishCreation();
         return editor;
-    }
-
-    /** Puts the editor on screen as a host window would hold it, and waits until it is in front. */
-    void showOnScreen (TestEditor& editor, juce::Point<int> position = { 100, 80 })
-    {
-        editor.setTopLeftPosition (position);
-        editor.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor.setVisible (true);
-        editor.toFront (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
-        ASSERT_TRUE (test::runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
-        // JUCE learns that its window has the focus from an X event of its own; until then it closes
-        // any menu it opens.
-        ASSERT_TRUE (test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
-        test::runMessageLoop (300); // let the window manager and the first paints settle
     }
 
     /** Waits until the editor has been on the screen long enough for the host's resizes to be the

@@ -5,7 +5,7 @@
 
 #include "product/PluginAudioProcessor.h"
 
-#include "HostedEditorFixture.h"
+#include "support/HostedEditorFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "product/PluginAudioProcessor.h"
 
-#include "HostedEditorFixture.h"
-#include "PointerInput.h"
+#include "support/HostedEditorFixture.h"
+#include "support/PointerInput.h"
 
 #include <gtest/gtest.h>
 

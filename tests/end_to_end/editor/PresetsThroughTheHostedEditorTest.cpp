@@ -11,8 +11,8 @@
 
 #include "host/ScreenCapture.h"
 
-#include "HostedEditorFixture.h"
-#include "PointerInput.h"
+#include "support/HostedEditorFixture.h"
+#include "support/PointerInput.h"
 
 #include <gtest/gtest.h>
 

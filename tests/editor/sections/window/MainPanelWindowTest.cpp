@@ -3,7 +3,7 @@
 
 #include "editor/sections/SectionsFixture.h"
 
-#include "platform/ForegroundWindow.h"
+#include "support/WindowTests.h"
 
 #include <thread>
 
@@ -11,33 +11,21 @@ namespace zv::test
 {
 namespace
 {
-constexpr int screenWidth = 1920, screenHeight = 1080;
-
 struct MainPanelWindow : public SectionsFixture
 {
     void SetUp() override
     {
-        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-        ASSERT_NE (display, nullptr) << "needs an X display: run under tools/with-display.sh";
-        ASSERT_EQ (display->userArea, juce::Rectangle<int> (0, 0, screenWidth, screenHeight))
-            << "needs a " << screenWidth << " x " << screenHeight << " screen with a window manager (tools/with-display.sh)";
+        ASSERT_NO_FATAL_FAILURE (requireVirtualScreen());
         prepare (processor);
     }
 
     void TearDown() override { stopAudio(); }
 
     /** Puts the editor on screen as a host would, in front, with the pointer away from it. */
-    void showOnScreen (SectionsTestEditor& editor)
+    static void showOnScreen (SectionsTestEditor& editor)
     {
         juce::Desktop::setMousePosition ({ 5, 5 });
-        editor.setTopLeftPosition (300, 300);
-        editor.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        editor.setVisible (true);
-        editor.toFront (true);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return editor.isShowing() && editor.getPeer() != nullptr; }));
-        ASSERT_TRUE (runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
-        ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
-        runMessageLoop (300);
+        test::showOnScreen (editor, { 300, 300 });
     }
 
     /** Renders audio on its own thread in real time, as a host would. */

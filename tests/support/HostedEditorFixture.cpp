@@ -1,17 +1,18 @@
-#include "HostedEditorFixture.h"
+#include "support/HostedEditorFixture.h"
 
 #include "host/ScreenCapture.h"
 #include "product/ProductPresetPaths.h"
 #include "support/HostedState.h"
+#include "support/Pictures.h"
 
-#include "PointerInput.h"
+#include "support/PointerInput.h"
 
 namespace zv::test
 {
 namespace
 {
     const juce::File bundle { GRELM2_TEST_VST3_PATH };
-    const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor");
+    const auto editorPictures = juce::File (GRELM2_PICTURES_DIR).getChildFile ("editor");
 
     class HostErrors : public ::testing::Environment
     {
@@ -63,12 +64,8 @@ HeaderGeometry::HeaderGeometry (int w, int editorHeight)
 
 void writeEditorPicture (const juce::Image& image, const juce::String& name)
 {
-    picturesFolder.createDirectory();
-    const auto file = picturesFolder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    EXPECT_TRUE (stream.openedOk() && png.writeImageToStream (image, stream)) << file.getFullPathName();
+    const auto file = editorPictures.getChildFile (name + ".png");
+    EXPECT_TRUE (writePng (image, file)) << file.getFullPathName();
 }
 
 //==============================================================================

@@ -1,5 +1,5 @@
 // Kept apart: Xlib's macros (None, Bool, Status) clash with other headers.
-#include "PointerInput.h"
+#include "support/PointerInput.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

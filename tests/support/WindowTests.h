@@ -1,0 +1,68 @@
+#pragma once
+
+// What the tests that put an editor in a real window share: the virtual display they need, a window
+// held on screen as a host holds it, the pointer moved by another application, and the menus JUCE
+// opens inside the editor. A virtual X display of 1920 x 1080 with a window manager
+// (tools/with-display.sh).
+
+#include "platform/ForegroundWindow.h"
+#include "support/EditorTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::test
+{
+constexpr int screenWidth = 1920;
+constexpr int screenHeight = 1080;
+
+/** Fails the test unless there is a display of the size the window tests expect. */
+inline void requireVirtualScreen()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr) << "needs an X display: run under tools/with-display.sh";
+    ASSERT_EQ (display->userArea, juce::Rectangle<int> (0, 0, screenWidth, screenHeight))
+        << "needs a " << screenWidth << " x " << screenHeight << " screen with a window manager (tools/with-display.sh)";
+}
+
+/** Puts a component on screen as a host window holds it, and waits until it is in front. */
+inline void showOnScreen (juce::Component& component, juce::Point<int> position = { 100, 80 })
+{
+    component.setTopLeftPosition (position);
+    component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    component.setVisible (true);
+    component.toFront (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
+    // JUCE learns that its window has the focus from an X event of its own; until then it closes any
+    // menu it opens.
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
+    runMessageLoop (300); // let the window manager and the first paints settle
+}
+
+inline int openModals()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+}
+
+/** The editor's child that is a modal menu window, if any (menus open inside the plug-in's window). */
+inline juce::Component* findMenuWindow (juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (child->isCurrentlyModal (false))
+            return child;
+    return nullptr;
+}
+
+#ifdef GRELM2_OTHER_APPLICATION
+/** Moves the pointer from another application (the window manager then sends the events a user's
+    move would), and lets them arrive. */
+inline void movePointerTo (juce::Point<int> screenPosition)
+{
+    juce::ChildProcess warp;
+    ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
+                                                 juce::String (screenPosition.y) }, 0));
+    ASSERT_TRUE (warp.waitForProcessToFinish (5000));
+    runMessageLoop (150);
+}
+#endif
+} // namespace zv::test
