@@ -3,6 +3,7 @@
 // XML treats such an element as invalid.
 
 #include "product/ThemesManager.h"
+#include "support/BinaryXml.h"
 #include "support/ProcessorFixture.h"
 #include "support/TestPlatform.h"
 
@@ -12,16 +13,6 @@ using namespace zv::test;
 
 namespace
 {
-juce::MemoryBlock wrapped (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.getNumBytesAsUTF8()));
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 class RepeatedAttributes : public ::testing::Test
 {
 protected:
@@ -37,7 +28,7 @@ TEST_F (RepeatedAttributes, MakeAHostStateInvalid)
     for (const auto* text : { "<Grelm2 version=\"1.0.1\"><PARAMS><PARAM id=\"drive\" value=\"90\" value=\"10\"/></PARAMS></Grelm2>",
                               "<Grelm2 version=\"1.0.1\" version=\"1.0.1\"><PARAMS><PARAM id=\"drive\" value=\"90\"/></PARAMS></Grelm2>" })
     {
-        const auto blob = wrapped (text);
+        const auto blob = wrappedAsHostState (text);
         fixture.processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
         EXPECT_NEAR (fixture.real ("drive"), 12.0f, 1e-3f) << text;
     }

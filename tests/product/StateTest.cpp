@@ -1,3 +1,4 @@
+#include "support/BinaryXml.h"
 #include "support/ProcessorFixture.h"
 #include "utilities/SafeXml.h"
 #include "support/AllocationCounter.h"
@@ -32,15 +33,7 @@ protected:
     }
 
     /** The bytes as a host hands them over: JUCE's binary wrapping of exactly this text. */
-    static juce::MemoryBlock wrapped (const std::string& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (static_cast<int> (text.size()));
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+    static juce::MemoryBlock wrapped (const std::string& text) { return wrappedAsHostState (text); }
 };
 } // namespace
 

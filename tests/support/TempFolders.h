@@ -29,6 +29,31 @@ public:
     const juce::File& get() const noexcept { return folder; }
     juce::File operator/ (const juce::String& relative) const { return folder.getChildFile (relative); }
 
+    /** A file holding the text, its folders made first. */
+    juce::File makeFile (const juce::String& relative, const juce::String& text = "x") const
+    {
+        const auto f = folder.getChildFile (relative);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+        return f;
+    }
+
+    juce::File makeFolder (const juce::String& relative) const
+    {
+        const auto f = folder.getChildFile (relative);
+        f.createDirectory();
+        return f;
+    }
+
+    /** A symbolic link to the target, its folders made first. */
+    juce::File makeLink (const juce::String& relative, const juce::File& target) const
+    {
+        const auto l = folder.getChildFile (relative);
+        l.getParentDirectory().createDirectory();
+        target.createSymbolicLink (l, true);
+        return l;
+    }
+
 private:
     juce::File folder;
 };

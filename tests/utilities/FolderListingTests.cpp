@@ -19,29 +19,6 @@ namespace
 class FolderListingTest : public ::testing::Test
 {
 protected:
-    juce::File file (const juce::String& relative)
-    {
-        const auto f = temp / relative;
-        f.getParentDirectory().createDirectory();
-        f.replaceWithText ("x");
-        return f;
-    }
-
-    juce::File folder (const juce::String& relative)
-    {
-        const auto f = temp / relative;
-        f.createDirectory();
-        return f;
-    }
-
-    juce::File link (const juce::String& relative, const juce::File& target)
-    {
-        const auto l = temp / relative;
-        l.getParentDirectory().createDirectory();
-        target.createSymbolicLink (l, true);
-        return l;
-    }
-
     void rawFile (const juce::File& in, const std::string& name)
     {
         const int fd = ::open ((in.getFullPathName().toStdString() + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
@@ -72,12 +49,12 @@ protected:
 
 TEST_F (FolderListingTest, ListsFilesFoldersAndWhatLinksLeadToWithoutDotEntries)
 {
-    const auto root = folder ("root");
-    file ("root/a.txt");
-    folder ("root/sub");
-    link ("root/toFile", file ("elsewhere/f.txt"));
-    link ("root/toFolder", folder ("elsewhere/d"));
-    link ("root/dangling", temp / "nothing");
+    const auto root = temp.makeFolder ("root");
+    temp.makeFile ("root/a.txt");
+    temp.makeFolder ("root/sub");
+    temp.makeLink ("root/toFile", temp.makeFile ("elsewhere/f.txt"));
+    temp.makeLink ("root/toFolder", temp.makeFolder ("elsewhere/d"));
+    temp.makeLink ("root/dangling", temp / "nothing");
     ASSERT_EQ (::mkfifo ((root.getFullPathName() + "/pipe").toRawUTF8(), 0600), 0);
 
     auto listing = listFolder (root);
@@ -102,8 +79,8 @@ TEST_F (FolderListingTest, ListsFilesFoldersAndWhatLinksLeadToWithoutDotEntries)
 
 TEST_F (FolderListingTest, NamesThatAreNotUtf8AreCountedAndSkipped)
 {
-    const auto root = folder ("root");
-    file ("root/Good.zvpreset");
+    const auto root = temp.makeFolder ("root");
+    temp.makeFile ("root/Good.zvpreset");
     for (const auto* bad : { "aaaaaaaaaaaaaa\xf0.zvpreset", "\xc0\xaf", "\x80", "ab\xe2x" })
         rawFile (root, bad);
 
@@ -112,16 +89,16 @@ TEST_F (FolderListingTest, NamesThatAreNotUtf8AreCountedAndSkipped)
     EXPECT_EQ (listing.entries[0].name, "Good.zvpreset");
     EXPECT_EQ (listing.invalidNames, 4);
     EXPECT_FALSE (juceCanListFolder (root));
-    EXPECT_TRUE (juceCanListFolder (folder ("clean")));
+    EXPECT_TRUE (juceCanListFolder (temp.makeFolder ("clean")));
 
     EXPECT_EQ (walkFolderTree (temp.get()).invalidNames, 4);
 }
 
 TEST_F (FolderListingTest, AListingStopsAtItsCap)
 {
-    const auto root = folder ("root");
+    const auto root = temp.makeFolder ("root");
     for (int i = 0; i < 10; ++i)
-        file ("root/" + juce::String (i));
+        temp.makeFile ("root/" + juce::String (i));
 
     const auto listing = listFolder (root, 4);
     EXPECT_EQ (listing.entries.size(), 4u);
@@ -131,9 +108,9 @@ TEST_F (FolderListingTest, AListingStopsAtItsCap)
 
 TEST_F (FolderListingTest, EntriesComeInNaturalOrder)
 {
-    const auto root = folder ("root");
+    const auto root = temp.makeFolder ("root");
     for (const auto* name : { "b", "A 10", "a 2", "C", "a 1" })
-        file ("root/" + juce::String (name));
+        temp.makeFile ("root/" + juce::String (name));
 
     EXPECT_EQ (listed (walkFolderTree (root)).joinIntoString (","), "a 1,a 2,A 10,b,C");
 }
@@ -144,11 +121,11 @@ TEST_F (FolderListingTest, EachRealFolderIsWalkedOnceHoweverManyLinksLeadToIt)
 {
     constexpr int levels = 16;
     for (int i = 0; i <= levels; ++i)
-        folder ("web/L" + juce::String (i));
+        temp.makeFolder ("web/L" + juce::String (i));
     for (int i = 0; i < levels; ++i)
         for (const auto* name : { "a", "b" })
-            link ("web/L" + juce::String (i) + "/" + name, temp / ("web/L" + juce::String (i + 1)));
-    file ("web/L" + juce::String (levels) + "/Bottom.zvpreset");
+            temp.makeLink ("web/L" + juce::String (i) + "/" + name, temp / ("web/L" + juce::String (i + 1)));
+    temp.makeFile ("web/L" + juce::String (levels) + "/Bottom.zvpreset");
 
     const auto tree = walkFolderTree (temp / "web/L0");
     EXPECT_EQ (tree.foldersWalked, levels + 1);
@@ -161,10 +138,10 @@ TEST_F (FolderListingTest, EachRealFolderIsWalkedOnceHoweverManyLinksLeadToIt)
 // Where a folder is reached both directly and through a link, it is listed where it really lies.
 TEST_F (FolderListingTest, AFolderIsListedWhereItLiesRatherThanBehindALink)
 {
-    const auto root = folder ("root");
-    link ("root/a link", folder ("root/z real/deeper"));
-    file ("root/z real/deeper/P.zvpreset");
-    link ("root/loop", root);
+    const auto root = temp.makeFolder ("root");
+    temp.makeLink ("root/a link", temp.makeFolder ("root/z real/deeper"));
+    temp.makeFile ("root/z real/deeper/P.zvpreset");
+    temp.makeLink ("root/loop", root);
 
     const auto tree = walkFolderTree (root);
     EXPECT_EQ (listed (tree), juce::StringArray ("a link", "loop", "z real/", "z real/deeper/", "z real/deeper/P.zvpreset"));
@@ -172,7 +149,7 @@ TEST_F (FolderListingTest, AFolderIsListedWhereItLiesRatherThanBehindALink)
 
 TEST_F (FolderListingTest, DepthAndEntriesAreCapped)
 {
-    auto deepest = folder ("deep");
+    auto deepest = temp.makeFolder ("deep");
     for (int i = 0; i < 40; ++i)
         deepest = deepest.getChildFile ("d");
     deepest.createDirectory();
@@ -185,7 +162,7 @@ TEST_F (FolderListingTest, DepthAndEntriesAreCapped)
     EXPECT_FALSE (listed (tree).joinIntoString (",").contains ("Bottom"));
 
     for (int i = 0; i < 30; ++i)
-        file ("wide/" + juce::String (i).paddedLeft ('0', 2));
+        temp.makeFile ("wide/" + juce::String (i).paddedLeft ('0', 2));
     limits.maxEntries = 12;
     const auto capped = walkFolderTree (temp / "wide", limits);
     EXPECT_EQ (capped.entriesListed, 12);
@@ -195,7 +172,7 @@ TEST_F (FolderListingTest, DepthAndEntriesAreCapped)
 TEST_F (FolderListingTest, AWalkEndsAtOnceWhenAsked)
 {
     for (int i = 0; i < 5; ++i)
-        file ("root/sub" + juce::String (i) + "/f");
+        temp.makeFile ("root/sub" + juce::String (i) + "/f");
 
     int asked = 0;
     const auto tree = walkFolderTree (temp / "root", {}, [&asked] (const FolderEntry&, const juce::File&) { return ++asked == 3; });
@@ -207,8 +184,8 @@ TEST_F (FolderListingTest, AWalkEndsAtOnceWhenAsked)
 
 TEST_F (FolderListingTest, ARootThatIsALinkIsFollowedAndOneThatIsNoFolderGivesNothing)
 {
-    file ("real/f");
-    const auto tree = walkFolderTree (link ("rootLink", temp / "real"));
+    temp.makeFile ("real/f");
+    const auto tree = walkFolderTree (temp.makeLink ("rootLink", temp / "real"));
     EXPECT_TRUE (tree.rootIsFolder);
     EXPECT_EQ (listed (tree), juce::StringArray ("f"));
 

@@ -35,12 +35,7 @@ juce::String fromBytes (const std::string& bytes)
 // JUCE's binary wrapping of a text: magic number, byte count, the text and a zero byte.
 juce::MemoryBlock wrapped (const std::string& text)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
+    return zv::test::wrappedAsHostState (text);
 }
 
 // A document like the ones the plug-in writes: escapes, line breaks in values, unicode, text and nesting.

@@ -21,39 +21,46 @@ namespace
 using zv::tools::EditorWindow;
 using zv::test::writeEditorPicture;
 
+/** Where the overwrite question's box puts its parts, for an editor of this size: the title row, the
+    row of buttons, and the width of one button with the gap beside it. */
+struct OverlayBox
+{
+    OverlayBox (int w, int h)
+    {
+        const auto mx = juce::roundToInt (0.08 * w), my = juce::roundToInt (0.08 * h);
+        const auto iw = w - 2 * mx, ih = h - 2 * my;
+        const auto bw = juce::roundToInt (0.45 * iw), bh = juce::roundToInt (0.5 * ih);
+        const juce::Rectangle<int> box (mx + iw / 2 - bw / 2, my + ih / 2 - bh / 2, bw, bh);
+        const auto px = juce::roundToInt (0.07 * bw), py = juce::roundToInt (0.08 * bh);
+        const auto x0 = box.getX() + px, y0 = box.getY() + py;
+        const auto cw = bw - 2 * px, ch = bh - 2 * py;
+        const auto th = std::min (ch, juce::roundToInt (0.24 * ch));
+        const auto rh = std::min (ch - th, juce::roundToInt (0.22 * ch));
+        const auto s = juce::roundToInt (0.025 * bw);
+        buttonWidth = std::min (cw, (cw - s) / 2);
+        gap = std::min (cw - buttonWidth, s);
+        title = { x0, y0, cw, th };
+        buttons = { x0, y0 + ch - rh, cw, rh };
+    }
+
+    juce::Rectangle<int> title, buttons;
+    int buttonWidth = 0, gap = 0;
+};
+
 /** Where the overwrite question puts its "Save" and "Cancel" buttons. */
 std::pair<juce::Rectangle<int>, juce::Rectangle<int>> overlayButtons (int w, int h)
 {
-    const auto mx = juce::roundToInt (0.08 * w), my = juce::roundToInt (0.08 * h);
-    const auto iw = w - 2 * mx, ih = h - 2 * my;
-    const auto bw = juce::roundToInt (0.45 * iw), bh = juce::roundToInt (0.5 * ih);
-    const juce::Rectangle<int> box (mx + iw / 2 - bw / 2, my + ih / 2 - bh / 2, bw, bh);
-    const auto px = juce::roundToInt (0.07 * bw), py = juce::roundToInt (0.08 * bh);
-    const auto x0 = box.getX() + px, y0 = box.getY() + py;
-    const auto cw = bw - 2 * px, ch = bh - 2 * py;
-    const auto th = std::min (ch, juce::roundToInt (0.24 * ch));
-    const auto rh = std::min (ch - th, juce::roundToInt (0.22 * ch));
-    const auto s = juce::roundToInt (0.025 * bw);
-    const auto lw = std::min (cw, (cw - s) / 2);
-    const auto gs = std::min (cw - lw, s);
-    return { { x0, y0 + ch - rh, lw, rh }, { x0 + lw + gs, y0 + ch - rh, cw - lw - gs, rh } };
+    OverlayBox box (w, h);
+    auto row = box.buttons;
+    const auto save = row.removeFromLeft (box.buttonWidth);
+    return { save, row.withTrimmedLeft (box.gap) };
 }
 
 /** Where the box that tells of a failed write puts its title and its one button, "Close". */
 std::pair<juce::Rectangle<int>, juce::Rectangle<int>> failureBox (int w, int h)
 {
-    const auto mx = juce::roundToInt (0.08 * w), my = juce::roundToInt (0.08 * h);
-    const auto iw = w - 2 * mx, ih = h - 2 * my;
-    const auto bw = juce::roundToInt (0.45 * iw), bh = juce::roundToInt (0.5 * ih);
-    const juce::Rectangle<int> box (mx + iw / 2 - bw / 2, my + ih / 2 - bh / 2, bw, bh);
-    const auto px = juce::roundToInt (0.07 * bw), py = juce::roundToInt (0.08 * bh);
-    const auto x0 = box.getX() + px, y0 = box.getY() + py;
-    const auto cw = bw - 2 * px, ch = bh - 2 * py;
-    const auto th = std::min (ch, juce::roundToInt (0.24 * ch));
-    const auto rh = std::min (ch - th, juce::roundToInt (0.22 * ch));
-    const auto s = juce::roundToInt (0.025 * bw);
-    const auto lw = std::min (cw, (cw - s) / 2);
-    return { { x0, y0, cw, th }, { x0 + (cw - lw) / 2, y0 + ch - rh, lw, rh } };
+    const OverlayBox box (w, h);
+    return { box.title, box.buttons.withSizeKeepingCentre (box.buttonWidth, box.buttons.getHeight()) };
 }
 
 /** Pixels of the area near the product's default main colour (the failure's title is drawn in it). */
