@@ -108,6 +108,19 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
         ASSERT_NO_FATAL_FAILURE (openEditor());
     }
 
+    /** Opens the header's menu with a click and clicks its item of this index (0 is "Save"). */
+    void chooseHeaderMenuItem (int index)
+    {
+        const auto geometry = header();
+        const auto beforeMenu = capture();
+        click (geometry.menu.getCentre());
+        const auto x = geometry.menu.getX() + 3 * geometry.menu.getHeight();
+        juce::Image withMenu;
+        const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
+        ASSERT_GT (top, 0) << "the header menu did not open";
+        click ({ x, top + 3 + index * geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
+    }
+
     /** Waits until a menu shows below `fromY` in column x (compared with the screen before); its top row. */
     int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const
     {
@@ -237,16 +250,7 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     ASSERT_TRUE (waitUntil ([&] { return currentPreset().second; }));
 
     const auto [saveButton, cancelButton] = overlayButtons (window->getEditor().getWidth(), window->getEditor().getHeight());
-    const auto chooseSave = [&]
-    {
-        const auto beforeMenu = capture();
-        click (geometry.menu.getCentre());
-        const auto x = geometry.menu.getX() + 3 * geometry.menu.getHeight();
-        juce::Image withMenu;
-        const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
-        ASSERT_GT (top, 0) << "the header menu did not open";
-        click ({ x, top + 3 + geometry.menuItemHeight / 2 }, 800); // "Save", the first item
-    };
+    const auto chooseSave = [this] { chooseHeaderMenuItem (0); };
 
     chooseSave();
     writeEditorPicture (capture(), "hosted_overwrite_question");
@@ -273,7 +277,6 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
 // nothing claims it was.
 TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor)
 {
-    const auto geometry = header();
     const auto presetBefore = currentPreset();
     const auto filesBefore = paths.userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*",
                                                                      juce::File::FollowSymlinks::no).size();
@@ -284,13 +287,7 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
     ASSERT_GT (undimmed, 0.05f);
 
     // The header's menu; "Save as..." is its second item.
-    const auto beforeMenu = capture();
-    click (geometry.menu.getCentre());
-    const auto x = geometry.menu.getX() + 3 * geometry.menu.getHeight();
-    juce::Image withMenu;
-    const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
-    ASSERT_GT (top, 0) << "the header menu did not open";
-    click ({ x, top + 3 + geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
+    ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (1));
 
     zv::test::ScreenWindow dialog;
     ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; }, 5000))
