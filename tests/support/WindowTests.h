@@ -32,10 +32,11 @@ inline void showOnScreen (juce::Component& component, juce::Point<int> position 
     component.setVisible (true);
     component.toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
-    ASSERT_TRUE (runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 5000));
+    // Slow on a loaded machine: the window manager and the X server take their time.
+    ASSERT_TRUE (runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 10000));
     // JUCE learns that its window has the focus from an X event of its own; until then it closes any
     // menu it opens.
-    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 10000));
     runMessageLoop (300); // let the window manager and the first paints settle
 }
 

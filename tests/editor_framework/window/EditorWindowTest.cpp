@@ -154,8 +154,10 @@ TEST_F (EditorWindow, OnlySizesTheUserChoseBecomeTheDefault)
     };
 
     // Resized as the window appears: kept by the processor, not remembered for the user.
-    showOnScreen (*editor);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
     editor->setSize (508, 200);
+    ASSERT_NO_FATAL_FAILURE (showOnScreen (*editor));
     waitUntilSettled();
     test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
     EXPECT_EQ (editor->getBounds().getWidth(), 508);
