@@ -145,10 +145,10 @@ std::optional<UpdateCheckGate::Ticket> UpdateCheckGate::tryBeginCheck()
 bool UpdateCheckGate::claimForRunningCheck()
 {
     const juce::ScopedLock scope (lock);
-    return checkRunning && claimInMarkerFile (config.clock().toMilliseconds());
+    return checkRunning && claimInMarkerFile();
 }
 
-bool UpdateCheckGate::claimInMarkerFile (juce::int64 now)
+bool UpdateCheckGate::claimInMarkerFile()
 {
     const auto markerFile = getMarkerFile();
 
@@ -168,6 +168,10 @@ bool UpdateCheckGate::claimInMarkerFile (juce::int64 now)
 
     if (! markerFile.getParentDirectory().createDirectory())
         return false;
+
+    // The time is read under the lock: taken before it, another process's claim made in between would
+    // lie in this one's future, which counts as long ago, and both would spend the day.
+    const auto now = config.clock().toMilliseconds();
 
     // Another process may have claimed the day since this gate last looked.
     lastAttemptTime = readMarkerTime (markerFile);

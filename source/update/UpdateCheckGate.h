@@ -102,9 +102,9 @@ protected:
     /** Marks a check as running and returns its ticket; nothing while one runs. For the deciding step. */
     std::optional<Ticket> beginCheck();
 
-    /** Under the system-wide lock: reads the marker again and, when a check is still due, writes `now`
-        into it. True when this process now owns the day's attempt. */
-    bool claimInMarkerFile (juce::int64 now);
+    /** Under the system-wide lock: reads the clock and the marker again and, when a check is still due,
+        writes the time into it. True when this process now owns the day's attempt. */
+    bool claimInMarkerFile();
 
 private:
     void endCheck() noexcept;
