@@ -153,13 +153,11 @@ TEST_F (EditorWindow, OnlySizesTheUserChoseBecomeTheDefault)
         return tree.getProperty ("defaultWidth", "none").toString() + " x " + tree.getProperty ("defaultHeight", "none").toString();
     };
 
-    // Resized as the window appears: kept by the processor, not remembered for the user.
-    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    editor->setVisible (true);
+    // Resized before the window is shown: kept by the processor, not remembered for the user. (A
+    // resize while the window appears is the hosted test's: there the window manager makes it.)
     editor->setSize (508, 200);
     ASSERT_NO_FATAL_FAILURE (showOnScreen (*editor));
     waitUntilSettled();
-    test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
     EXPECT_EQ (editor->getBounds().getWidth(), 508);
     EXPECT_EQ (processor.getEditorWidth(), 508);
     EXPECT_EQ (remembered(), "none x none");
