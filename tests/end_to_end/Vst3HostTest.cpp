@@ -6,6 +6,7 @@
 #include "support/AudioBuffers.h"
 #include "support/GeneratedSignals.h"
 #include "support/Deadline.h"
+#include "support/EditorTestUtils.h"
 #include "support/HostedState.h"
 
 #include <gtest/gtest.h>
@@ -235,10 +236,12 @@ TEST_F (HostedPlugin, HostHearsTheOversamplingLatency)
     {
         ASSERT_TRUE (OfflineHost::setParameterFromText (*plugin, "oversampling", text));
         OfflineHost::render (*plugin, zv::test::noise (512), 512);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
+        // The host may hear of the change by a message, which a loaded machine delivers late.
         engine.setOversamplingChoice (choice);
-        EXPECT_EQ (plugin->getLatencySamples(), 2 + static_cast<int> (std::ceil (engine.getLatencyInSamples()))) << text;
+        const int expected = 2 + static_cast<int> (std::ceil (engine.getLatencyInSamples()));
+        zv::test::runMessageLoopUntil ([&] { return plugin->getLatencySamples() == expected; });
+        EXPECT_EQ (plugin->getLatencySamples(), expected) << text;
     }
 }
 
@@ -271,8 +274,9 @@ TEST_F (HostedPlugin, EditorSizeLockedParametersAndInterfaceStateSurviveTheHostR
     EXPECT_EQ (result.ours->getChildByName ("PARAMS")->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 37.0);
 
     // The host's own view of the parameter follows once the wrapper's notices have been delivered.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (plugin->getParameters()[5]->getCurrentValueAsText(), "37");
+    auto* drive = plugin->getParameters()[5];
+    zv::test::runMessageLoopUntil ([&] { return drive->getCurrentValueAsText() == "37"; });
+    EXPECT_EQ (drive->getCurrentValueAsText(), "37");
 }
 
 // The faults as a host met them: project states that froze the host, overflowed its stack or asked
