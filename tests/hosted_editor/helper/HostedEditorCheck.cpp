@@ -104,6 +104,18 @@ std::unique_ptr<EditorWindow> openWindow (juce::AudioPluginInstance& plugin)
     return window;
 }
 
+/** A host's own window around an editor it keeps, for orders of teardown that EditorWindow does not take. */
+struct BareHostWindow : juce::DocumentWindow
+{
+    explicit BareHostWindow (juce::Component& editor)
+        : juce::DocumentWindow ("host", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (true);
+        setContentNonOwned (&editor, true);
+        setVisible (true);
+    }
+};
+
 //==============================================================================
 using Scenario = std::function<void (const juce::File& bundle)>;
 
@@ -158,10 +170,7 @@ const std::map<juce::String, Scenario> scenarios {
           editor->setSize (1270, 500);
           EditorWindow::runFor (50);
 
-          juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
-          window.setUsingNativeTitleBar (true);
-          window.setContentNonOwned (editor.get(), true);
-          window.setVisible (true);
+          BareHostWindow window (*editor);
           EditorWindow::runFor (300);
           require (editor->getWidth() > 0 && editor->getHeight() > 0, "no size");
           window.clearContentComponent();
@@ -213,10 +222,7 @@ const std::map<juce::String, Scenario> scenarios {
           std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
           require (editor != nullptr, "no editor");
           {
-              juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
-              window.setUsingNativeTitleBar (true);
-              window.setContentNonOwned (editor.get(), true);
-              window.setVisible (true);
+              BareHostWindow window (*editor);
               EditorWindow::runFor (300);
           } // the window goes with the editor still in it
           EditorWindow::runFor (100);
@@ -252,10 +258,7 @@ const std::map<juce::String, Scenario> scenarios {
           std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
           require (editor != nullptr, "no editor");
           {
-              juce::DocumentWindow window ("host", juce::Colours::black, 0, true);
-              window.setUsingNativeTitleBar (true);
-              window.setContentNonOwned (editor.get(), true);
-              window.setVisible (true);
+              BareHostWindow window (*editor);
               EditorWindow::runFor (1200); // the start delay, then the request waits on the proxy
               window.clearContentComponent();
           }
