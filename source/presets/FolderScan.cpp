@@ -27,6 +27,13 @@ namespace
         return limits;
     }
 
+    /** Where a link leads; the link itself when that cannot be worked out. */
+    juce::File targetOrSelf (const juce::File& link)
+    {
+        const auto target = FileSystem::getCanonicalFile (link);
+        return target != juce::File() ? target : link;
+    }
+
     /** True when the walk stopped at an entry the test accepted. */
     template <typename Test>
     bool walkFinds (const juce::File& start, bool recursive, Test&& test)
@@ -39,8 +46,9 @@ namespace
 
 bool isFileWithExtension (const FolderEntry& entry, const juce::File& file, const juce::String& extension)
 {
-    // Behind a link, the target's name counts.
-    return entry.isFile() && (entry.isLink ? resolveShortcut (file) : file).hasFileExtension (extension);
+    // Behind a link, the target's name counts. The listing knows it is a link: asking JUCE again
+    // would read the link's target into a string unchecked.
+    return entry.isFile() && (entry.isLink ? targetOrSelf (file) : file).hasFileExtension (extension);
 }
 
 bool isShortcut (const juce::File& file)
@@ -50,11 +58,7 @@ bool isShortcut (const juce::File& file)
 
 juce::File resolveShortcut (const juce::File& file)
 {
-    if (! file.isSymbolicLink())
-        return file;
-
-    const auto target = FileSystem::getCanonicalFile (file);
-    return target != juce::File() ? target : file;
+    return file.isSymbolicLink() ? targetOrSelf (file) : file;
 }
 
 bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool recursive, const juce::String& wildcard)

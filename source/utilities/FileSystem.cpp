@@ -1,7 +1,10 @@
 #include "utilities/FileSystem.h"
+#include "utilities/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -12,14 +15,14 @@ juce::File FileSystem::getCanonicalFile (const juce::File& file)
     if (file == juce::File())
         return {};
 
-    char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+    const std::unique_ptr<char, decltype (&std::free)> resolved (::realpath (file.getFullPathName().toRawUTF8(), nullptr),
+                                                                 &std::free);
 
-    if (resolved == nullptr)
+    // A link may lead to a name that is not UTF-8, which JUCE's reader would overrun.
+    if (resolved == nullptr || ! isValidUtf8 (resolved.get(), std::strlen (resolved.get())))
         return {};
 
-    const auto result = juce::File (juce::String::fromUTF8 (resolved));
-    std::free (resolved);
-    return result;
+    return juce::File (juce::String::fromUTF8 (resolved.get()));
 }
 
 bool FileSystem::isRegularFile (const juce::File& file)

@@ -11,7 +11,7 @@ public:
     FileSystem() = delete;
 
     /** The file with every symbolic link in its path resolved; an empty file when that fails
-        (missing file, dangling link, a loop of links). */
+        (missing file, dangling link, a loop of links, a path that is not UTF-8). */
     static juce::File getCanonicalFile (const juce::File& file);
 
     /** True for an existing regular file (after following links); false for folders, devices, pipes. */

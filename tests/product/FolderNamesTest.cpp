@@ -9,6 +9,7 @@
 #include "product/ThemesManager.h"
 #include "support/TempFolders.h"
 #include "support/TestPlatform.h"
+#include "utilities/FileSystem.h"
 #include "utilities/FolderListing.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,23 @@ TEST_P (FolderNames, AreSkippedInTheEarlierProductsFolder)
     const auto summary = importPresets (folders, ImportTarget { "Grelm2", "1.0.1", {} });
     EXPECT_EQ (summary.imported, 1);
     EXPECT_TRUE (findPresetsToImport (folders).isEmpty());
+}
+
+TEST_P (FolderNames, AreNeverReadBehindALink)
+{
+    const auto folder = paths.userPresetsFolder;
+    const auto good = folder.getChildFile ("Good.zvpreset");
+    ASSERT_TRUE (good.replaceWithText ("<Grelm2/>"));
+    makeWithRawName (folder, named (".zvpreset"));
+
+    // Good names leading to the bad ones: resolving a link makes a string of its target's path.
+    const auto base = folder.getFullPathName().toStdString() + "/";
+    ASSERT_EQ (::symlink (named (".zvpreset").c_str(), (base + "Link.zvpreset").c_str()), 0);
+    ASSERT_EQ (::symlink ((named (".zvpreset") + ".d").c_str(), (base + "Folder link").c_str()), 0);
+
+    EXPECT_EQ (pluginCore::FileSystem::getCanonicalFile (folder.getChildFile ("Link.zvpreset")), juce::File());
+    EXPECT_EQ (pluginCore::FileSystem::getCanonicalFile (folder.getChildFile ("Folder link")), juce::File());
+    EXPECT_TRUE (presetsListed().contains (good.getFullPathName()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, FolderNames, ::testing::ValuesIn (badNames()),
