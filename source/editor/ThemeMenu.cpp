@@ -28,6 +28,7 @@ public:
     void remove (ThemeMenuItemComponent& entry)
     {
         entries.removeFirstMatchingValue (&entry);
+        ++removals;
 
         if (entries.isEmpty())
             stopTimer();
@@ -39,16 +40,17 @@ private:
         const auto& keys = getKeyState();
         const bool arrowKeyDown = keys.isKeyDown (platform::KeyState::Key::up) || keys.isKeyDown (platform::KeyState::Key::down);
 
-        // A preview repaints the editor, which may take entries out of their menus: each is polled only
-        // while it is still here.
-        const auto polled = entries;
+        // A preview repaints the editor, which may take entries out of their menus, the last of them
+        // with this ticker. After a removal the rest wait for the next tick.
+        const auto keepAlive = pluginCore::getSharedWhileHeld<Ticker>();
+        const auto removalsBefore = removals;
 
-        for (auto* entry : polled)
-            if (entries.contains (entry))
-                entry->poll (arrowKeyDown);
+        for (int i = 0; i < entries.size() && removals == removalsBefore; ++i)
+            entries.getUnchecked (i)->poll (arrowKeyDown);
     }
 
     juce::Array<ThemeMenuItemComponent*> entries;
+    juce::uint64 removals = 0;
 };
 
 ThemeMenuItemComponent::ThemeMenuItemComponent (const juce::String& nameToShow, ColourSource coloursToShow, bool isTicked,
@@ -110,23 +112,13 @@ void ThemeMenuItemComponent::detach()
     onPreview = nullptr;
 }
 
-ThemeColours ThemeMenuItemComponent::getColours()
+std::optional<ThemeColours> ThemeMenuItemComponent::readColours() const
 {
-    return hasColours() ? *colours : ThemeColours {};
+    return colourSource ? colourSource() : std::nullopt;
 }
 
-bool ThemeMenuItemComponent::hasColours()
-{
-    if (! coloursRead)
-    {
-        coloursRead = true;
-
-        if (colourSource)
-            colours = colourSource();
-    }
-
-    return colours.has_value();
-}
+ThemeColours ThemeMenuItemComponent::getColours() const { return readColours().value_or (ThemeColours {}); }
+bool ThemeMenuItemComponent::hasColours() const { return readColours().has_value(); }
 
 void ThemeMenuItemComponent::mouseActivity()
 {
@@ -189,7 +181,8 @@ void ThemeMenuItemComponent::paint (juce::Graphics& g)
     g.drawText (name, juce::roundToInt (strip + 8.0f), 0, juce::roundToInt (juce::jmax (w - strip - 16.0f, 0.0f)),
                 juce::roundToInt (h), juce::Justification::centredLeft, true);
 
-    if (! hasColours())
+    const auto colours = readColours();
+    if (! colours)
         return;
 
     const auto r = w - strip;

@@ -28,7 +28,7 @@ namespace zv::Grelm2
 class ThemeMenuItemComponent : public juce::PopupMenu::CustomComponent
 {
 public:
-    /** Reads the colours when they are first needed; nothing when the file is no theme. */
+    /** The colours, asked at each drawing (a file's source reads the file once); nothing when it is no theme. */
     using ColourSource = std::function<std::optional<ThemeColours>()>;
 
     ThemeMenuItemComponent (const juce::String& name, ColourSource colours, bool ticked,
@@ -57,8 +57,8 @@ public:
     bool isPolling() const noexcept { return ticker != nullptr; }
     const juce::String& getThemeName() const noexcept { return name; }
     /** The colours (read on first use); the default colours of a plain juce::Colour when it is no theme. */
-    ThemeColours getColours();
-    bool hasColours();
+    ThemeColours getColours() const;
+    bool hasColours() const;
     bool isTicked() const noexcept { return ticked; }
 
     class Ticker;
@@ -66,11 +66,10 @@ public:
 private:
     void mouseActivity();
     void updatePolling();
+    std::optional<ThemeColours> readColours() const;
 
     juce::String name;
     ColourSource colourSource;
-    std::optional<ThemeColours> colours;
-    bool coloursRead = false;
     bool ticked = false;
     bool wasHighlighted = false;
     bool detached = false;
