@@ -132,16 +132,7 @@ int compareFilesNaturally (bool foldersFirst, const juce::File& a, const juce::F
             return aIsFolder ? -1 : 1;
     }
 
-    const auto& pathA = a.getFullPathName();
-    const auto& pathB = b.getFullPathName();
-
-    if (const int ignoringCase = pathA.compareNatural (pathB, false); ignoringCase != 0)
-        return ignoringCase;
-
-    if (const int withCase = pathA.compareNatural (pathB, true); withCase != 0)
-        return withCase;
-
-    return pathA.compare (pathB);
+    return comparePathsNaturally (a.getFullPathName(), b.getFullPathName());
 }
 
 bool isLegacyPresetFolder (const juce::String& parentFolderPath, const juce::File& f)

@@ -86,22 +86,17 @@ juce::Array<juce::File> ThemesManager::findThemeFiles (const juce::File& folder)
 {
     // Names only: a theme is read when it is chosen, previewed or drawn, never just to be listed, so a
     // folder of thousands of themes costs one directory listing.
-    const auto listing = pluginCore::listFolder (folder, maxListedThemes);
-    std::vector<juce::String> names;
-
-    for (const auto& entry : listing.entries)
-        if (entry.isFile() && entry.name.endsWithIgnoreCase (".xml"))
-            names.push_back (entry.name);
-
-    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b) {
-        return pluginCore::compareNamesNaturally (a, b) < 0;
-    });
+    auto entries = pluginCore::listFolder (folder, maxListedThemes).entries;
+    entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                   [] (const auto& entry) { return ! entry.isFile() || ! entry.name.endsWithIgnoreCase (".xml"); }),
+                   entries.end());
+    pluginCore::sortByName (entries);
 
     juce::Array<juce::File> files;
-    files.ensureStorageAllocated (static_cast<int> (names.size()));
+    files.ensureStorageAllocated (static_cast<int> (entries.size()));
 
-    for (const auto& name : names)
-        files.add (folder.getChildFile (name));
+    for (const auto& entry : entries)
+        files.add (folder.getChildFile (entry.name));
 
     return files;
 }

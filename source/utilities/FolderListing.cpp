@@ -85,95 +85,110 @@ namespace
         return "/" + name;
     }
 
-    int compareKeys (const juce::String& a, const juce::String& b)
+    /** Calls visit (entry, length of its name, the folder's descriptor) for each entry but "." and "..";
+        false from it ends the listing. */
+    template <typename Visit>
+    void forEachEntry (const juce::File& folder, Visit&& visit)
     {
-        if (const int ignoringCase = a.compareNatural (b, false); ignoringCase != 0)
-            return ignoringCase;
+        const auto& path = folder.getFullPathName();
 
-        if (const int withCase = a.compareNatural (b, true); withCase != 0)
-            return withCase;
+        if (path.isEmpty())
+            return;
 
-        return a.compare (b);
-    }
+        const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
-    void sortByName (std::vector<FolderEntry>& entries)
-    {
-        std::vector<std::pair<juce::String, std::size_t>> keys;
-        keys.reserve (entries.size());
+        if (descriptor < 0)
+            return;
 
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            keys.emplace_back (sortKey (entries[i].name), i);
+        std::unique_ptr<DIR, DirCloser> dir (::fdopendir (descriptor));
 
-        std::sort (keys.begin(), keys.end(), [] (const auto& a, const auto& b) { return compareKeys (a.first, b.first) < 0; });
+        if (dir == nullptr)
+        {
+            ::close (descriptor);
+            return;
+        }
 
-        std::vector<FolderEntry> sorted;
-        sorted.reserve (entries.size());
+        while (const auto* found = ::readdir (dir.get()))
+        {
+            if (std::strcmp (found->d_name, ".") == 0 || std::strcmp (found->d_name, "..") == 0)
+                continue;
 
-        for (const auto& key : keys)
-            sorted.push_back (std::move (entries[key.second]));
-
-        entries = std::move (sorted);
+            if (! visit (*found, std::strlen (found->d_name), ::dirfd (dir.get())))
+                break;
+        }
     }
 } // namespace
+
+int comparePathsNaturally (const juce::String& a, const juce::String& b)
+{
+    if (const int ignoringCase = a.compareNatural (b, false); ignoringCase != 0)
+        return ignoringCase;
+
+    if (const int withCase = a.compareNatural (b, true); withCase != 0)
+        return withCase;
+
+    return a.compare (b);
+}
+
+void sortByName (std::vector<FolderEntry>& entries)
+{
+    std::vector<std::pair<juce::String, std::size_t>> keys;
+    keys.reserve (entries.size());
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys.emplace_back (sortKey (entries[i].name), i);
+
+    std::sort (keys.begin(), keys.end(), [] (const auto& a, const auto& b) { return comparePathsNaturally (a.first, b.first) < 0; });
+
+    std::vector<FolderEntry> sorted;
+    sorted.reserve (entries.size());
+
+    for (const auto& key : keys)
+        sorted.push_back (std::move (entries[key.second]));
+
+    entries = std::move (sorted);
+}
 
 FolderListing listFolder (const juce::File& folder, int maxEntries)
 {
     FolderListing listing;
-    const auto& path = folder.getFullPathName();
 
-    if (path.isEmpty() || maxEntries < 0)
+    if (maxEntries < 0)
         return listing;
 
-    const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-    if (descriptor < 0)
-        return listing;
-
-    std::unique_ptr<DIR, DirCloser> dir (::fdopendir (descriptor));
-
-    if (dir == nullptr)
+    forEachEntry (folder, [&] (const dirent& found, std::size_t length, int folderDescriptor)
     {
-        ::close (descriptor);
-        return listing;
-    }
-
-    while (const auto* found = ::readdir (dir.get()))
-    {
-        const char* name = found->d_name;
-        const auto length = std::strlen (name);
-
-        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
-            continue;
-
-        if (! isValidUtf8 (name, length))
+        if (! isValidUtf8 (found.d_name, length))
         {
             ++listing.invalidNames;
-            continue;
+            return true;
         }
 
         if (static_cast<int> (listing.entries.size()) >= maxEntries)
         {
             listing.truncated = true;
-            break;
+            return false;
         }
 
         FolderEntry entry;
-        entry.name = juce::String::fromUTF8 (name, static_cast<int> (length));
-        classify (::dirfd (dir.get()), name, found->d_type, entry);
+        entry.name = juce::String::fromUTF8 (found.d_name, static_cast<int> (length));
+        classify (folderDescriptor, found.d_name, found.d_type, entry);
         listing.entries.push_back (std::move (entry));
-    }
+        return true;
+    });
 
     return listing;
 }
 
 bool juceCanListFolder (const juce::File& folder)
 {
-    return listFolder (folder).invalidNames == 0;
-}
-
-int compareNamesNaturally (const juce::String& a, const juce::String& b)
-{
-    return compareKeys (sortKey (a), sortKey (b));
+    // Names only: nothing is classified, and the first bad name answers.
+    bool allValid = true;
+    forEachEntry (folder, [&allValid] (const dirent& found, std::size_t length, int)
+    {
+        return allValid = isValidUtf8 (found.d_name, length);
+    });
+    return allValid;
 }
 
 //==============================================================================

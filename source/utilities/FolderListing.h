@@ -52,9 +52,12 @@ FolderListing listFolder (const juce::File& folder, int maxEntries = std::numeri
     with no way to skip an entry) may be handed the folder: every name in it is valid UTF-8. */
 bool juceCanListFolder (const juce::File& folder);
 
-/** Natural order of two names in one folder, as compareNatural orders their full paths: ignoring case,
-    digit runs by value; names that differ only in case still get a fixed order. */
-int compareNamesNaturally (const juce::String& a, const juce::String& b);
+/** Natural order of two paths: ignoring case, digit runs by value; paths that differ only in case
+    still get a fixed order. */
+int comparePathsNaturally (const juce::String& a, const juce::String& b);
+
+/** Sorts entries of one folder by name in the order comparePathsNaturally gives their full paths. */
+void sortByName (std::vector<FolderEntry>& entries);
 
 //==============================================================================
 /** Bounds of a walk through a folder tree. */
