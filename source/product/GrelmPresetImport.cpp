@@ -240,7 +240,7 @@ juce::Array<juce::File> findPresetsToImport (const ImportFolders& folders)
         const auto& path = file.getFullPathName();
         const auto relative = path.startsWith (oldRoot) ? path.substring (oldRoot.length()) : file.getRelativePathFrom (folders.oldPresetsFolder);
 
-        if (! pluginCore::FileSystem::isRegularFile (juce::File (userRoot + relative)))
+        if (! pluginCore::FileSystem::isRegularFile (juce::File (userRoot + relative).withFileExtension (folders.presetFileExtension)))
             withoutCounterpart.add (file);
     }
 
@@ -279,6 +279,13 @@ ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& s
     const auto oldFiles = listOldPresets (folders, shouldStop);
     const int count = oldFiles.size();
 
+    // Asked to stop while listing: the files not listed are not done either.
+    if (shouldStop && shouldStop())
+    {
+        summary.stopped = true;
+        return summary;
+    }
+
     for (int i = 0; i < count; ++i)
     {
         if (beforeEachFile)
@@ -304,8 +311,6 @@ ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& s
             progress (static_cast<double> (i) / count);
     }
 
-    // Asked to stop while listing: the files not listed are not done either.
-    summary.stopped = summary.stopped || (shouldStop && shouldStop());
     return summary;
 }
 

@@ -490,6 +490,27 @@ TEST_F (ImportFiles, StopsBetweenFilesWhenAsked)
     EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).size(), 1);
 }
 
+TEST_F (ImportFiles, AStopAskedAfterTheLastFileLeavesTheImportComplete)
+{
+    oldPreset ("A.zvpreset");
+    oldPreset ("B.zvpreset");
+
+    bool stop = false;
+    const auto summary = importPresets (folders, stamp, [&stop] (double done) { stop = done > 0.0; }, [&stop] { return stop; });
+    EXPECT_FALSE (summary.stopped);
+    EXPECT_EQ (summary.imported, 2);
+}
+
+TEST_F (ImportFiles, AnExtensionInAnotherCaseIsOfferedOnlyUntilImported)
+{
+    oldPreset ("Loud.ZVPRESET");
+    EXPECT_EQ (toImport(), juce::StringArray ("Loud.ZVPRESET"));
+
+    EXPECT_EQ (importPresets (folders, stamp).imported, 1);
+    EXPECT_TRUE (userFile ("Loud.zvpreset").existsAsFile());
+    EXPECT_TRUE (findPresetsToImport (folders).isEmpty());
+}
+
 TEST_F (ImportFiles, ThePromptIsOfferedUntilDeclinedOrNothingIsLeft)
 {
     zv::pluginCore::PluginGlobalSettings settings;
