@@ -7,7 +7,6 @@
 #include "utilities/SharedInstance.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace zv::pluginCore
 {
@@ -18,14 +17,6 @@ namespace
     bool isSameDisplay (const juce::Displays::Display& a, const juce::Displays::Display& b)
     {
         return a.totalArea == b.totalArea && a.userArea == b.userArea && approximatelyEqual (a.scale, b.scale);
-    }
-
-    /** What is left of a wait begun at `since` (0 when it is over): JUCE's timer can call back early
-        when its thread was idle before. */
-    int stillToWait (double since, int waitMs)
-    {
-        const auto left = since + waitMs - juce::Time::getMillisecondCounterHiRes();
-        return left > 0.0 ? juce::jmax (1, static_cast<int> (std::ceil (left))) : 0;
     }
 } // namespace
 
@@ -275,8 +266,7 @@ void PluginEditor::rememberIfChosen (int width, int height)
 
     if (cornerHeld)
     {
-        heldSize.reset();
-        holdTimer.stopTimer();
+        holdTimer.stop();
         settledSize = size;
         writeDefaultSize (size);
         return;
@@ -292,9 +282,7 @@ void PluginEditor::rememberIfChosen (int width, int height)
     }
 
     // The host's: remembered once it has stayed (a transient the host reverts never does).
-    heldSize = size;
-    heldSince = juce::Time::getMillisecondCounterHiRes();
-    holdTimer.startTimer (userSizeHoldMs);
+    holdTimer.start (userSizeHoldMs);
 }
 
 void PluginEditor::onScreenChanged (bool nowOnScreen)
@@ -304,45 +292,35 @@ void PluginEditor::onScreenChanged (bool nowOnScreen)
 
     onScreen = nowOnScreen;
     settledOnScreen = false;
-    heldSize.reset();
-    holdTimer.stopTimer();
+    holdTimer.stop();
 
     if (onScreen)
         startSettling();
     else
-        settleTimer.stopTimer();
+        settleTimer.stop();
 }
 
 void PluginEditor::startSettling()
 {
-    settlingSince = juce::Time::getMillisecondCounterHiRes();
-    settleTimer.startTimer (userSizeSettleMs);
+    settleTimer.start (userSizeSettleMs);
 }
 
 void PluginEditor::userSizeSettled()
 {
-    if (const auto left = stillToWait (settlingSince, userSizeSettleMs); left > 0)
-        return settleTimer.startTimer (left);
-
-    settleTimer.stopTimer();
     settledOnScreen = onScreen;
     settledSize = { getWidth(), getHeight() };
 }
 
 void PluginEditor::userSizeHeld()
 {
-    if (const auto left = stillToWait (heldSince, userSizeHoldMs); left > 0)
-        return holdTimer.startTimer (left);
+    // Every resize begins the hold again, so the size now is the one that stayed.
+    const juce::Point<int> size (getWidth(), getHeight());
 
-    holdTimer.stopTimer();
-    const auto size = std::exchange (heldSize, std::nullopt);
-
-    // Only a size the editor still has, and one that differs from where it settled.
-    if (! size.has_value() || ! settledOnScreen || *size != juce::Point<int> (getWidth(), getHeight()) || *size == settledSize)
+    if (size == settledSize)
         return;
 
-    settledSize = *size;
-    writeDefaultSize (*size);
+    settledSize = size;
+    writeDefaultSize (size);
 }
 
 void PluginEditor::writeDefaultSize (juce::Point<int> size)

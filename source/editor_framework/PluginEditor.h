@@ -3,7 +3,7 @@
 #include "editor_framework/ComponentVisibilityObserver.h"
 #include "editor_framework/LookAndFeel.h"
 #include "editor_framework/PluginMoveDetector.h"
-#include "editor_framework/TimedCallback.h"
+#include "framework/DelayedCall.h"
 #include "editor_framework/UpdateChangeLogComponent.h"
 #include "framework/FinishableEditor.h"
 #include "framework/PluginGlobalSettings.h"
@@ -164,10 +164,8 @@ private:
     bool onScreen = false;
     bool settledOnScreen = false;
     juce::Point<int> settledSize;
-    std::optional<juce::Point<int>> heldSize;
-    double settlingSince = 0.0, heldSince = 0.0; // milliseconds (JUCE's high-resolution counter)
-    TimedCallback settleTimer { [this] { userSizeSettled(); } };
-    TimedCallback holdTimer { [this] { userSizeHeld(); } };
+    DelayedCall settleTimer { [this] { userSizeSettled(); } };
+    DelayedCall holdTimer { [this] { userSizeHeld(); } };
     std::unique_ptr<GuiUtils::ComponentVisibilityObserver> screenObserver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

@@ -204,12 +204,11 @@ UpdateChecker::UpdateChecker (PluginProcessor& processorToUse, Options optionsTo
       hostDescription (juce::PluginHostType().getHostDescription()),
       currentVersion (parseVersion (processorToUse.getVersionString (false)))
 {
-    startDelay.elapsed = [this] { startVersionRequest(); };
 }
 
 UpdateChecker::~UpdateChecker()
 {
-    startDelay.stopTimer();
+    startDelay.stop();
     cancelled->store (true);
     masterReference.clear();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "framework/DelayedCall.h"
 #include "framework/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -151,33 +151,6 @@ protected:
 private:
     void startVersionRequest();
 
-    /** Calls `elapsed` once, no sooner than the time given: JUCE's timer can fire early when its thread
-        was idle before. */
-    struct StartDelay : private juce::Timer
-    {
-        std::function<void()> elapsed;
-
-        void start (int milliseconds)
-        {
-            endsAt = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-            startTimer (milliseconds);
-        }
-
-        using juce::Timer::stopTimer;
-
-    private:
-        void timerCallback() override
-        {
-            const auto left = endsAt - juce::Time::getMillisecondCounterHiRes();
-            if (left > 0.0)
-                return startTimer (juce::jmax (1, juce::roundToInt (std::ceil (left))));
-
-            stopTimer();
-            elapsed();
-        }
-
-        double endsAt = 0.0;
-    };
 
     PluginProcessor& processor;
     const Options options;
@@ -190,7 +163,7 @@ private:
     juce::String changeLog;
     bool busy = false;
     std::function<bool()> beforeVersionRequest;
-    StartDelay startDelay;
+    DelayedCall startDelay { [this] { startVersionRequest(); } };
     const std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>> (false);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UpdateChecker)
