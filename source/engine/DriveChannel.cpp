@@ -373,6 +373,7 @@ template <int F>
 void DriveChannel::runModulated (float* data, const float* drives, int numHostSamples) noexcept
 {
     static_assert (HostArrays::settledOutputScale == outputScale);
+    static_assert (HostArrays::gainRampLength == GainRamp::rampLength);
     HostArrays h;
     kernels::DriveDcState dc { dcBlocker.getCoefficient(), dcBlocker.getLastInput(), dcBlocker.getLastOutput() };
 

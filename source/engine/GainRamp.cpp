@@ -1,7 +1,5 @@
 #include "engine/GainRamp.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 namespace zv::Grelm2
 {
 GainRamp::Plan GainRamp::makePlan (int numSamples, float target) const noexcept

@@ -1,13 +1,6 @@
 #pragma once
 
-// No JUCE here: the kernels (KernelBodies.h) take the ramp length from this class.
-#include <cmath>
-
-namespace juce
-{
-template <typename Type>
-class AudioBuffer;
-}
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace zv::Grelm2
 {

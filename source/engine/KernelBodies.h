@@ -1,6 +1,6 @@
 // The kernels' code, included once by each kernel build inside an unnamed namespace of its own:
 // KernelsBaseline.cpp and KernelsV3.cpp. No #pragma once and no includes here: each build has
-// included Kernels.h, VectorMath.h, GainRamp.h (for its ramp length) and <cmath> first.
+// included Kernels.h, VectorMath.h and <cmath> first.
 //
 // Nothing here may lean on code outside these files that the compiler could emit out of line
 // (std algorithms, JUCE, engine classes): built for AVX2, such a copy could be the one the linker
@@ -433,7 +433,7 @@ void oversampleDown (OversamplerState& st, float* upLeft, float* upRight, float*
 
 namespace drive
 {
-constexpr float followRatio = 1.0f - 1.0f / static_cast<float> (GainRamp::rampLength);   // exact
+constexpr float followRatio = 1.0f - 1.0f / static_cast<float> (DriveHostArrays::gainRampLength);   // exact
 // A step k moves by d r^k unless the distance before it, d r^(k-1), was already within the snap.
 constexpr float snapAfterStep = 1.0e-5f * followRatio;
 constexpr float settledOutputScale = DriveHostArrays::settledOutputScale;

@@ -50,6 +50,7 @@ struct DriveHostArrays
     static constexpr int size = chunk + 8;
     static constexpr int padding = 8;   // host samples are computed in whole groups of this many
     static constexpr float settledOutputScale = 0.625f;   // the character output scale's only target
+    static constexpr int gainRampLength = 256;            // GainRamp's, which every gain follows
 
     alignas (16) float tPre[size], dPre[size], tChar[size], dChar[size], tWet[size], dWet[size];
     alignas (16) float tDry[size], dDry[size], tPost[size], dPost[size], tScale[size], dScale[size];

@@ -1,6 +1,5 @@
 // The kernels for any x86-64 (SSE2), or plain C++ with GRELM2_SCALAR_MATH.
 
-#include "engine/GainRamp.h"
 #include "engine/Kernels.h"
 #include "engine/VectorMath.h"
 

@@ -5,7 +5,6 @@
 
 #if defined(__AVX2__) && defined(__FMA__)
 
-#include "engine/GainRamp.h"
 #include "engine/VectorMath.h"
 
 #include <cmath>
