@@ -68,8 +68,12 @@ void OfflineHost::applyParameterChanges (juce::AudioPluginInstance& plugin)
     juce::MidiBuffer midi;
     plugin.processBlock (empty, midi);
 
-    // The plug-in reports a new latency through the message thread, which is this one.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    // The host hears of a new latency by a message through the plug-in's own queue, which a loaded
+    // machine serves late; preparing again makes the host ask the plug-in at once.
+    const auto rate = plugin.getSampleRate();
+    const auto block = plugin.getBlockSize();
+    plugin.releaseResources();
+    plugin.prepareToPlay (rate, block);
 }
 
 juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
