@@ -450,9 +450,14 @@ void PluginProcessor::switchStateSlot (bool slotA)
     if (slotA == slotAActive)
         return;
 
-    (slotAActive ? slotAState : slotBState) = getStateAsBinary();
+    auto current = getStateAsBinary();
+    juce::MemoryBlock requested;
+    {
+        const juce::ScopedLock lock (slotLock);
+        (slotAActive ? slotAState : slotBState) = std::move (current);
+        requested = slotA ? slotAState : slotBState;
+    }
 
-    const auto& requested = slotA ? slotAState : slotBState;
     if (! requested.isEmpty())
         if (auto state = getXmlFromBinary (requested.getData(), static_cast<int> (requested.getSize())))
             loadStateFromXml (*state, false);
@@ -462,13 +467,19 @@ void PluginProcessor::switchStateSlot (bool slotA)
 
 void PluginProcessor::copyStateToOtherSlot()
 {
-    (slotAActive ? slotBState : slotAState) = getStateAsBinary();
+    auto current = getStateAsBinary();
+    const juce::ScopedLock lock (slotLock);
+    (slotAActive ? slotBState : slotAState) = std::move (current);
 }
 
 void PluginProcessor::resetStateSlots()
 {
-    slotAState = getStateAsBinary();
-    slotBState = slotAState;
+    auto current = getStateAsBinary();
+    {
+        const juce::ScopedLock lock (slotLock);
+        slotAState = current;
+        slotBState = std::move (current);
+    }
     setActiveSlot (true);
 }
 

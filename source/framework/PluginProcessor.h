@@ -148,6 +148,9 @@ private:
     std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> bypassDelay;
     // Read by parameterChanged, which may run on the audio thread.
     std::atomic<bool> stateLoading { false };
+    // A host may restore a state on another thread while the editor switches slots. Nothing is
+    // called while the lock is held.
+    juce::CriticalSection slotLock;
     juce::MemoryBlock slotAState, slotBState;
     std::atomic<bool> slotAActive { true };
     juce::ChangeBroadcaster activeSlotChanges;
