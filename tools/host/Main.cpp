@@ -519,10 +519,11 @@ int main (int argc, char* argv[])
         std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
                   << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
 
-        if (const auto overs = zv::tools::OfflineHost::findOvers (output); bits == 24 && overs.count > 0)
-            std::cerr << "grelm2_host: warning: " << overs.count << (overs.count == 1 ? " sample" : " samples")
-                      << " above 0 dBFS clipped in the 24-bit output (peak +" << juce::String (juce::Decibels::gainToDecibels (overs.peak), 1) << " dBFS); "
-                      << "leave out --output-24bit for a 32-bit float file that keeps them" << std::endl;
+        if (bits == 24)
+            if (const auto overs = zv::tools::OfflineHost::findOvers (output); overs.count > 0)
+                std::cerr << "grelm2_host: warning: " << overs.count << (overs.count == 1 ? " sample" : " samples")
+                          << " above 0 dBFS clipped in the 24-bit output (peak +" << juce::String (juce::Decibels::gainToDecibels (overs.peak), 1) << " dBFS); "
+                          << "leave out --output-24bit for a 32-bit float file that keeps them" << std::endl;
     }
 
     if (options.editorPicture.isNotEmpty())
