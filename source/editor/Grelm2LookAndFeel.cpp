@@ -1,7 +1,6 @@
 #include "editor/Grelm2LookAndFeel.h"
 
 #include "editor/DesignLayout.h"
-#include "editor/GrelmPresetConverterComponent.h"
 #include "editor/MissingGlyphs.h"
 #include "editor_framework/ColourIds.h"
 #include "editor_framework/ComponentMouseAnimator.h"
@@ -45,10 +44,10 @@ namespace
         return brightness;
     }
 
-    // The import prompt draws its toggle flat, as a ring with a dot.
-    bool isInImportPrompt (const juce::Component& component)
+    // A toggle marked "flatToggle" (the import prompt's) is drawn flat, as a ring with a dot.
+    bool isFlatToggle (const juce::Component& component)
     {
-        return component.findParentComponentOfClass<GrelmPresetConverterComponent>() != nullptr;
+        return static_cast<bool> (component.getProperties()["flatToggle"]);
     }
 
     juce::DropShadow shadowFor (const juce::Component& component, float alpha, int radius)
@@ -302,7 +301,7 @@ void Grelm2LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     const auto h = static_cast<float> (button.getHeight());
     const auto w = static_cast<float> (button.getWidth());
 
-    if (! isInImportPrompt (button))
+    if (! isFlatToggle (button))
     {
         juce::Path ball;
         ball.addEllipse (0.125f * h, 0.125f * h, 0.75f * h, 0.75f * h);
@@ -338,7 +337,7 @@ void Grelm2LookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& compone
         return highlighted && enabled ? thumb.brighter (0.4f) : thumb;
     };
 
-    if (isInImportPrompt (component))
+    if (isFlatToggle (component))
     {
         auto ring = component.findColour (juce::Slider::trackColourId, true);
         if (highlighted)

@@ -78,6 +78,7 @@ GrelmPresetConverterComponent::GrelmPresetConverterComponent (PluginAudioProcess
     addAndMakeVisible (*dialog);
 
     dontAskAgainToggle.setButtonText (TRANS ("Don't ask me again") + ".");
+    dontAskAgainToggle.getProperties().set ("flatToggle", true);
     dontAskAgainToggle.setColour (juce::ToggleButton::textColourId, juce::Colours::black);
     dontAskAgainToggle.setColour (juce::Slider::trackColourId, juce::Colours::white);
     dontAskAgainToggle.setColour (juce::Slider::thumbColourId, juce::Colours::black);
