@@ -48,8 +48,8 @@ void PresetOverwriteConfirmationOverlay::show (const juce::String& name, SaveAct
 
     onConfirm = std::move (action);
     presetName = name;
-    showQuestion();
     setVisible (true);
+    showQuestion();
     toFront (false);
 }
 
@@ -57,8 +57,8 @@ void PresetOverwriteConfirmationOverlay::showSaveFailure (const juce::String& na
 {
     onConfirm = nullptr;
     presetName = name;
-    showFailure();
     setVisible (true);
+    showFailure();
     toFront (false);
 }
 
@@ -139,7 +139,9 @@ void PresetOverwriteConfirmationOverlay::resized()
     else
         cancelButton.setBounds (x0 + lw + gs, rowY, cw - lw - gs, rh);
 
-    fitMessage();
+    // Hidden, it follows the editor's size without laying out a message nobody sees.
+    if (isVisible())
+        fitMessage();
 }
 
 void PresetOverwriteConfirmationOverlay::fitMessage()
