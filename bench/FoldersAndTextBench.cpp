@@ -10,7 +10,7 @@
 #include "presets/PresetMenus.h"
 #include "product/GrelmPresetImport.h"
 #include "product/ThemesManager.h"
-#include "support/RemoveTree.h"
+#include "support/TestPlatform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,14 +105,11 @@ struct TreeSetUp
     explicit TreeSetUp (Tree tree)
     {
         const auto paths = zv::Grelm2::ImportFolders { zv::Grelm2::getGrelmPresetsFolder(), {}, {} };
-        buildTree (tree, scratch.getChildFile ("user/Zelvar/Grelm2/presets"), scratch.getChildFile ("web"));
-        buildTree (tree, paths.oldPresetsFolder, scratch.getChildFile ("old web"));
+        buildTree (tree, platform.userData().getChildFile ("Zelvar/Grelm2/presets"), platform.root().getChildFile ("web"));
+        buildTree (tree, paths.oldPresetsFolder, platform.root().getChildFile ("old web"));
     }
 
-    ~TreeSetUp() { zv::test::removeTree (scratch); }
-
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("grelm2_bench", "");
-    zv::platform::ScopedPlatformOverride folders { scratch.getChildFile ("user"), scratch.getChildFile ("common"), "en" };
+    zv::test::ScopedTestPlatform platform;
 };
 
 // A host opening the plug-in's window: the processor built, the editor made and painted once (the
@@ -176,7 +173,7 @@ struct ThemesSetUp
 {
     ThemesSetUp()
     {
-        const auto themes = zv::Grelm2::getThemesFolderBeside (scratch.getChildFile ("user/Zelvar/Grelm2/presets"));
+        const auto themes = zv::Grelm2::getThemesFolderBeside (platform.userData().getChildFile ("Zelvar/Grelm2/presets"));
         themes.createDirectory();
         const auto text = juce::String ("<theme mainColour=\"0xff203040\" lfoAColour=\"0xff506070\" lfoBColour=\"0xff8090a0\">")
                         + juce::String::repeatedString (" ", 60 * 1024 - 100) + "</theme>";
@@ -185,10 +182,7 @@ struct ThemesSetUp
             themes.getChildFile ("Theme " + juce::String (i) + ".xml").replaceWithText (text);
     }
 
-    ~ThemesSetUp() { zv::test::removeTree (scratch); }
-
-    juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("grelm2_bench", "");
-    zv::platform::ScopedPlatformOverride folders { scratch.getChildFile ("user"), scratch.getChildFile ("common"), "en" };
+    zv::test::ScopedTestPlatform platform;
 };
 
 // Building a processor restores the theme saved by name.
