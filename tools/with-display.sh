@@ -26,9 +26,15 @@ work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
 
+stop_display() {
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null || true; wait "$wm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  wm_pid=""
+  xvfb_pid=""
+}
+
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_display
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,27 +48,39 @@ fail() {
   exit 1
 }
 
-# Xvfb writes the display number it took to descriptor 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# Starts the server and the manager; false (with the reason in $work/why) when either does not come up.
+start_display() {
+  : >"$work/display"
+  # Xvfb writes the display number it took to descriptor 3, with a newline, once it accepts connections.
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
 
-deadline=$((SECONDS + startup_limit))
-until [ -s "$work/display" ]; do
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start"
-  [ $SECONDS -lt $deadline ] || fail "Xvfb took longer than ${startup_limit} s to start"
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$work/display" | tr -d '[:space:]')"
+  local deadline=$((SECONDS + startup_limit))
+  until grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start" >"$work/why"; return 1; }
+    [ $SECONDS -lt $deadline ] || { echo "Xvfb took longer than ${startup_limit} s to start" >"$work/why"; return 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$work/display" | tr -d '[:space:]')"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
 
-# The manager is up once it names its check window on the root window.
-deadline=$((SECONDS + startup_limit))
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-  kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start"
-  [ $SECONDS -lt $deadline ] || fail "openbox took longer than ${startup_limit} s to start"
-  sleep 0.1
+  # The manager is up once it names its check window on the root window.
+  deadline=$((SECONDS + startup_limit))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    kill -0 "$wm_pid" 2>/dev/null || { echo "openbox did not start" >"$work/why"; return 1; }
+    [ $SECONDS -lt $deadline ] || { echo "openbox took longer than ${startup_limit} s to start" >"$work/why"; return 1; }
+    sleep 0.1
+  done
+}
+
+# Servers starting together on a busy machine now and then hand out a display another one took:
+# a few tries before giving up.
+for attempt in 1 2 3; do
+  start_display && break
+  [ $attempt -lt 3 ] || fail "$(cat "$work/why")"
+  stop_display
 done
 
 status=0
