@@ -86,6 +86,15 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
             if (safeThis != nullptr)
                 safeThis->overwriteOverlay.showSaveFailure (presetName);
         });
+    processor.getPresetsManager().setDefaultPresetFailureCallback (
+        [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName)
+        {
+            if (safeThis != nullptr)
+                safeThis->showSettingNotStored (TRANS ("The preset \"%preset%\" could not be stored as the default preset.")
+                                                    .replace ("%preset%", presetName));
+        });
+    themeMenuController.onSelectionNotStored = [this]
+    { showSettingNotStored (TRANS ("The theme is in use now, but it could not be stored for next time.")); };
 
     aboutComponent.setAlwaysOnTop (true);
     addChildComponent (aboutComponent);
@@ -114,6 +123,7 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     // Nothing may ask a dead overlay.
     processor.getPresetsManager().setOverwriteConfirmationCallback ({});
     processor.getPresetsManager().setSaveFailureCallback ({});
+    processor.getPresetsManager().setDefaultPresetFailureCallback ({});
 
     // A theme previewed from the menu and never chosen does not outlive the editor.
     themeMenuController.revertPreview();
@@ -138,6 +148,11 @@ void PluginAudioProcessorEditor::refreshTooltipVisibility()
 void PluginAudioProcessorEditor::showAbout()
 {
     aboutComponent.setVisible (true);
+}
+
+void PluginAudioProcessorEditor::showSettingNotStored (const juce::String& what)
+{
+    overwriteOverlay.showNotice (TRANS ("Setting not saved"), what + "\n\n" + TRANS ("The folder may be read-only or the disk full."));
 }
 
 void PluginAudioProcessorEditor::onThemeChanged()

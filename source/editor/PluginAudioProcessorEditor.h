@@ -74,6 +74,9 @@ public:
     /** The processor's theme changed: every component takes its colours again and the editor redraws. */
     void onThemeChanged();
 
+    /** Tells, in the overlay, that a choice the user made applies now but could not be stored. */
+    void showSettingNotStored (const juce::String& what);
+
 private:
     void applyThemeColours();
 

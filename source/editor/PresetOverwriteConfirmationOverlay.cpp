@@ -62,6 +62,14 @@ void PresetOverwriteConfirmationOverlay::showSaveFailure (const juce::String& na
     toFront (false);
 }
 
+void PresetOverwriteConfirmationOverlay::showNotice (const juce::String& title, const juce::String& message)
+{
+    onConfirm = nullptr;
+    setVisible (true);
+    showClosingOnly (title, message);
+    toFront (false);
+}
+
 void PresetOverwriteConfirmationOverlay::showQuestion()
 {
     showingFailure = false;
@@ -77,10 +85,15 @@ void PresetOverwriteConfirmationOverlay::showQuestion()
 
 void PresetOverwriteConfirmationOverlay::showFailure()
 {
+    showClosingOnly (TRANS ("Preset not saved"),
+                     TRANS ("The preset \"%preset%\" could not be written.").replace ("%preset%", presetName) + "\n\n"
+                         + TRANS ("The folder may be read-only or the disk full."));
+}
+
+void PresetOverwriteConfirmationOverlay::showClosingOnly (const juce::String& title, const juce::String& message)
+{
     showingFailure = true;
-    titleLabel.setText (TRANS ("Preset not saved"), juce::dontSendNotification);
-    const auto message = TRANS ("The preset \"%preset%\" could not be written.").replace ("%preset%", presetName) + "\n\n"
-                       + TRANS ("The folder may be read-only or the disk full.");
+    titleLabel.setText (title, juce::dontSendNotification);
     messageLabel.setText (message, juce::dontSendNotification);
     saveButton.setVisible (false);
     cancelButton.setButtonText (TRANS ("Close"));

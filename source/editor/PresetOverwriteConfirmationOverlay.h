@@ -9,8 +9,8 @@ namespace zv::Grelm2
 /** The question before "Save" writes over the current preset: a dimmed layer over the whole editor
     with a box naming the preset, "Save" on the left and "Cancel" on the right. It does not block; the
     save runs when the user presses "Save". The save reports whether the file was written: when it was
-    not, the box stays up and says so, and nothing claims success. A failed "Save as..." is shown in
-    the same box. Message thread only. */
+    not, the box stays up and says so, and nothing claims success. A failed "Save as..." and other
+    notices (a setting that could not be stored) are shown in the same box. Message thread only. */
 class PresetOverwriteConfirmationOverlay : public juce::Component
 {
 public:
@@ -25,6 +25,10 @@ public:
     /** Tells that a preset could not be written ("Save as..." to a file that cannot be written), as
         a failed overwrite does: only a button to close it. Replaces a question still showing. */
     void showSaveFailure (const juce::String& presetName);
+
+    /** Tells something that went wrong (or how an action ended) in the same box, with only a button to
+        close it. Replaces a question still showing. */
+    void showNotice (const juce::String& title, const juce::String& message);
 
     /** Answers the question: with true, runs the kept action. A failed write keeps the overlay up with
         the failure shown and only a button to close it. */
@@ -47,6 +51,7 @@ public:
 private:
     void showQuestion();
     void showFailure();
+    void showClosingOnly (const juce::String& title, const juce::String& message);
     void fitMessage();
 
     juce::Label titleLabel;

@@ -252,12 +252,23 @@ void ThemeMenuController::chooseDefault()
     themesManager.applyDefaultTheme();
     themesManager.clearSavedSelection();
     themeChanged();
+    storeSelection();
 }
 
 void ThemeMenuController::chooseThemeFile (const juce::File& file)
 {
     if (themesManager.selectThemeFile (file))
+    {
         themeChanged();
+        storeSelection();
+    }
+}
+
+void ThemeMenuController::storeSelection()
+{
+    // A choice is stored when it is made, so a read-only data folder is told now, not found out later.
+    if (! themesManager.storeSelection() && onSelectionNotStored)
+        onSelectionNotStored();
 }
 
 void ThemeMenuController::previewDefault()

@@ -131,6 +131,9 @@ public:
     const std::vector<ThemeItem>& getItems() const noexcept { return items; }
     const Theme& getSavedTheme() const noexcept { return savedTheme; }
 
+    /** Told when a chosen theme is in force but could not be stored in the settings file. */
+    std::function<void()> onSelectionNotStored;
+
     /** The entry components of open menus that are still alive. */
     juce::Array<ThemeMenuItemComponent*> getLiveItemComponents() const;
 
@@ -141,6 +144,7 @@ private:
                                                            ThemeMenuItemComponent::ColourSource colours, bool ticked,
                                                            std::function<void (ThemeMenuController&)> preview);
     void themeChanged();
+    void storeSelection();
 
     ThemesManager& themesManager;
     std::function<void()> onThemeChanged;

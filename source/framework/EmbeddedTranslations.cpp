@@ -91,6 +91,9 @@ countries: [en]
 "The preset \"%preset%\" could not be written." = "The preset \"%preset%\" could not be written."
 "The folder may be read-only or the disk full." = "The folder may be read-only or the disk full."
 "Close" = "Close"
+"Setting not saved" = "Setting not saved"
+"The preset \"%preset%\" could not be stored as the default preset." = "The preset \"%preset%\" could not be stored as the default preset."
+"The theme is in use now, but it could not be stored for next time." = "The theme is in use now, but it could not be stored for next time."
 )zvtr";
 
 const char* const translations_fr_txt = R"zvtr(language: [french]
@@ -178,6 +181,9 @@ countries: [fr]
 "The preset \"%preset%\" could not be written." = "Le preset \"%preset%\" n'a pas pu être écrit."
 "The folder may be read-only or the disk full." = "Le dossier est peut-être en lecture seule, ou le disque plein."
 "Close" = "Fermer"
+"Setting not saved" = "Réglage non enregistré"
+"The preset \"%preset%\" could not be stored as the default preset." = "Le preset \"%preset%\" n'a pas pu être enregistré comme preset par défaut."
+"The theme is in use now, but it could not be stored for next time." = "Le thème s'applique maintenant, mais il n'a pas pu être enregistré pour la prochaine fois."
 )zvtr";
 
 const char* const translations_es_txt = R"zvtr(language: [spanish]
@@ -265,6 +271,9 @@ countries: [es]
 "The preset \"%preset%\" could not be written." = "No se pudo escribir el preset \"%preset%\"."
 "The folder may be read-only or the disk full." = "Puede que la carpeta sea de solo lectura o que el disco esté lleno."
 "Close" = "Cerrar"
+"Setting not saved" = "Ajuste no guardado"
+"The preset \"%preset%\" could not be stored as the default preset." = "No se pudo guardar el preset \"%preset%\" como preset por defecto."
+"The theme is in use now, but it could not be stored for next time." = "El tema se aplica ahora, pero no se pudo guardar para la próxima vez."
 )zvtr";
 
 const char* const translations_it_txt = R"zvtr(language: [italian]
@@ -352,6 +361,9 @@ countries: [it]
 "The preset \"%preset%\" could not be written." = "Non è stato possibile scrivere il preset \"%preset%\"."
 "The folder may be read-only or the disk full." = "La cartella potrebbe essere di sola lettura o il disco pieno."
 "Close" = "Chiudi"
+"Setting not saved" = "Impostazione non salvata"
+"The preset \"%preset%\" could not be stored as the default preset." = "Non è stato possibile salvare il preset \"%preset%\" come preset predefinito."
+"The theme is in use now, but it could not be stored for next time." = "Il tema è applicato ora, ma non è stato possibile salvarlo per la prossima volta."
 )zvtr";
 
 const char* const translations_pt_txt = R"zvtr(language: [portuguese (br)]
@@ -439,5 +451,8 @@ countries: [pt]
 "The preset \"%preset%\" could not be written." = "Não foi possível gravar o preset \"%preset%\"."
 "The folder may be read-only or the disk full." = "A pasta pode ser somente leitura ou o disco pode estar cheio."
 "Close" = "Fechar"
+"Setting not saved" = "Configuração não salva"
+"The preset \"%preset%\" could not be stored as the default preset." = "Não foi possível salvar o preset \"%preset%\" como preset padrão."
+"The theme is in use now, but it could not be stored for next time." = "O tema está aplicado agora, mas não foi possível salvá-lo para a próxima vez."
 )zvtr";
 } // namespace zv::pluginCore::EmbeddedTranslations

@@ -433,7 +433,9 @@ bool PluginProcessor::storeDefaultPreset (const juce::File& presetFile)
     juce::XmlElement element ("defaultPreset");
     PresetLocation (presetsManager.getPaths(), presetFile).writeTo (element);
     globalSettings.getTree().setProperty (SettingsKeys::defaultPreset, element.toString(), nullptr);
-    return true;
+
+    // The user asked for it now: stored now, and a read-only data folder is told, not found out later.
+    return globalSettings->writeToFile();
 }
 
 //==============================================================================

@@ -78,6 +78,7 @@ public:
     //==============================================================================
     // Default preset: the "defaultPreset" setting names it as a location inside a preset root.
     void loadDefaultPreset();
+    /** Stores the location in the settings and writes them at once; false when they could not be written. */
     bool storeDefaultPreset (const juce::File& presetFile) override;
 
     //==============================================================================

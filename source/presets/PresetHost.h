@@ -23,7 +23,8 @@ public:
     /** Stores the loaded state in both A/B slots. */
     virtual void resetStateSlots() = 0;
 
-    /** Remembers the file as the preset loaded when a new instance starts; false when it cannot. */
+    /** Remembers the file as the preset loaded when a new instance starts; false when it cannot (the
+        settings could not be written). */
     virtual bool storeDefaultPreset (const juce::File& presetFile) = 0;
 };
 } // namespace zv::pluginCore

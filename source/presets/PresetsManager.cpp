@@ -243,7 +243,13 @@ bool PresetsManager::setAsDefaultPreset (const juce::File& file)
            || isInside (file, paths.designerPresetsFolder)))
         return false;
 
-    return processor.storeDefaultPreset (file);
+    if (processor.storeDefaultPreset (file))
+        return true;
+
+    if (defaultPresetFailureCallback)
+        defaultPresetFailureCallback (file.getFileNameWithoutExtension());
+
+    return false;
 }
 
 //==============================================================================

@@ -31,6 +31,10 @@ public:
     /** Told when "Save as..." could not write the file the user chose, with the preset's name. */
     using SaveFailureNotice = std::function<void (const juce::String& presetName)>;
 
+    /** Told when a preset could not be stored as the default preset (the settings could not be written),
+        with the preset's name. */
+    using DefaultPresetFailureNotice = std::function<void (const juce::String& presetName)>;
+
     /** Asks the user for the file "Save as..." writes: from the start folder, files matching the
         pattern; answers through `chosen` (an empty path when cancelled). */
     using SaveDialog = std::function<void (const juce::File& start, const juce::String& pattern,
@@ -62,6 +66,7 @@ public:
     void removeListener (Listener* listener);
     void setOverwriteConfirmationCallback (OverwriteConfirmation callback) { overwriteConfirmationCallback = std::move (callback); }
     void setSaveFailureCallback (SaveFailureNotice callback) { saveFailureCallback = std::move (callback); }
+    void setDefaultPresetFailureCallback (DefaultPresetFailureNotice callback) { defaultPresetFailureCallback = std::move (callback); }
 
     /** Replaces the operating system's save dialog (an empty function brings it back). */
     void setSaveDialog (SaveDialog dialog) { saveDialog = std::move (dialog); }
@@ -82,6 +87,8 @@ public:
     void copyPresetToClipboard();
     void pastePresetFromClipboard();
 
+    /** Stores a preset of the three folders as the default; false when the file is no such preset or
+        the settings could not be written (then told through the default-preset failure callback). */
     bool setAsDefaultPreset (const juce::File& file);
 
     /** The preset text: the state without host-only parts, in JUCE's default XML text form. */
@@ -107,6 +114,7 @@ private:
     std::atomic<bool> loadingPreset { false };
     OverwriteConfirmation overwriteConfirmationCallback;
     SaveFailureNotice saveFailureCallback;
+    DefaultPresetFailureNotice defaultPresetFailureCallback;
     SaveDialog saveDialog;
 
     JUCE_DECLARE_NON_COPYABLE (PresetsManager)

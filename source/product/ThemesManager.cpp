@@ -129,6 +129,11 @@ void ThemesManager::setSetting (const juce::Identifier& key, const juce::String&
     settings.getTree().setProperty (key, value, nullptr);
 }
 
+bool ThemesManager::storeSelection()
+{
+    return settings->writeToFile();
+}
+
 void ThemesManager::setCurrentTheme (const Theme& theme)
 {
     currentTheme = theme;
@@ -206,6 +211,8 @@ void ThemesManager::restoreSelectedTheme()
     if (selectThemeByName (name))
         return;
 
-    resetToDefault();
+    // The file may be back next time (a folder away during an upgrade, a permission put right): the
+    // stored choice stays, and only this run uses the default colours.
+    applyDefaultTheme();
 }
 } // namespace zv::Grelm2

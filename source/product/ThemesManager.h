@@ -90,9 +90,14 @@ public:
     const ThemeColours& getCurrentColours() const noexcept { return currentTheme.colours; }
     const ThemeColours& getDefaultColours() const noexcept { return defaultColours; }
 
-    /** The remembered theme: by its file, else by its name, else the default (and a selection that
-        names nothing any more is cleared). The processor calls it once when it is built. */
+    /** The remembered theme: by its file, else by its name, else the default for this run (a selection
+        that names nothing now is kept: its file may be back next time). The processor calls it once
+        when it is built. */
     void restoreSelectedTheme();
+
+    /** Stores the remembered choice in the settings file now, merged with what other processes stored;
+        false when it could not be written (the choice then lasts only as long as this process). */
+    bool storeSelection();
 
     /** The settings keys. */
     static const juce::Identifier selectedThemeKey;

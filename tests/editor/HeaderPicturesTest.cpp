@@ -148,5 +148,45 @@ TEST_F (HeaderPictures, AFailedSaveAsOverTheEditor)
     pluginCore::LocalisedStringsManager english;
     english.loadLanguage ("en");
 }
+
+// A choice that applies but could not be stored (the default preset, a theme), told in the same box:
+// in English at the default size and in French, whose texts are the longest, at the smallest size.
+TEST_F (HeaderPictures, AChoiceThatCouldNotBeStoredOverTheEditor)
+{
+    struct Case
+    {
+        const char* language;
+        juce::Point<int> size;
+        bool theme;
+        const char* picture;
+    };
+
+    for (const auto& c : { Case { "en", { 1050, 413 }, true, "setting_not_stored" },
+                           Case { "fr", { 508, 200 }, false, "setting_not_stored_fr_508x200" } })
+    {
+        pluginCore::LocalisedStringsManager language;
+        language.loadLanguage (c.language);
+
+        auto editor = openEditor (c.size.x, c.size.y);
+        test::runMessageLoop (60);
+        editor->showSettingNotStored (c.theme ? TRANS ("The theme is in use now, but it could not be stored for next time.")
+                                              : TRANS ("The preset \"%preset%\" could not be stored as the default preset.")
+                                                    .replace ("%preset%", "Overdriven Tape Machine"));
+        auto& overlay = editor->getOverwriteOverlay();
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_FALSE (overlay.getSaveButton().isVisible());
+        const auto image = test::snapshot (*editor);
+        test::writePicture (image, picturesFolder, c.picture);
+
+        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
+                   20)
+            << c.picture;
+        overlay.close (false);
+        EXPECT_FALSE (overlay.isVisible());
+    }
+
+    pluginCore::LocalisedStringsManager english;
+    english.loadLanguage ("en");
+}
 } // namespace
 } // namespace zv::Grelm2

@@ -45,6 +45,9 @@ const juce::StringArray& keysAskedFor()
         // A preset that could not be written.
         "Preset not saved", "The preset \"%preset%\" could not be written.",
         "The folder may be read-only or the disk full.", "Close",
+        // A setting that could not be stored.
+        "Setting not saved", "The preset \"%preset%\" could not be stored as the default preset.",
+        "The theme is in use now, but it could not be stored for next time.",
     };
     return keys;
 }

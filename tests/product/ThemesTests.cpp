@@ -297,19 +297,18 @@ struct RestoreCase
     const char* savedName;
     const char* expectedTheme;     // name of the theme in force, "" for the default
     const char* expectedFromFolder; // "factory", "user" or "" (the default)
-    bool keysCleared;
     bool keysKept;
 };
 
 const RestoreCase restoreCases[] = {
-    { "ByItsFile", "user", "Night", "Night", "user", false, false },
-    { "ByNameWhenTheFileIsGone", "deleted", "Night", "Night", "factory", false, false },
-    { "ByNameTheFactoryOneFirst", "", "Night", "Night", "factory", false, false },
-    { "FileGoneAndNoName", "deleted", "", "", "", false, true },
-    { "BrokenFileAndNoName", "broken", "", "", "", false, true },
-    { "RelativePathIsNotFollowed", "relative", "", "", "", false, true },
-    { "NothingMatches", "deleted", "Vanished", "", "", true, false },
-    { "NothingSaved", "", "", "", "", false, true },
+    { "ByItsFile", "user", "Night", "Night", "user", false },
+    { "ByNameWhenTheFileIsGone", "deleted", "Night", "Night", "factory", false },
+    { "ByNameTheFactoryOneFirst", "", "Night", "Night", "factory", false },
+    { "FileGoneAndNoName", "deleted", "", "", "", true },
+    { "BrokenFileAndNoName", "broken", "", "", "", true },
+    { "RelativePathIsNotFollowed", "relative", "", "", "", true },
+    { "NothingMatchesAndTheChoiceStays", "deleted", "Vanished", "", "", true },
+    { "NothingSaved", "", "", "", "", true },
 };
 
 class RestoreSelectedTheme : public ThemesTest, public ::testing::WithParamInterface<RestoreCase>
@@ -360,12 +359,6 @@ TEST_P (RestoreSelectedTheme, FollowsTheFileThenTheNameThenFallsBackToTheDefault
         EXPECT_EQ (setting ("selectedTheme"), c.expectedTheme);
     }
 
-    if (c.keysCleared)
-    {
-        EXPECT_EQ (setting ("selectedTheme"), "");
-        EXPECT_EQ (setting ("selectedThemeFile"), "");
-    }
-
     if (c.keysKept)
     {
         EXPECT_EQ (setting ("selectedTheme"), c.savedName);
@@ -408,6 +401,34 @@ TEST (ProcessorThemes, FoldersLieBesideThePresetFoldersAndTheChoiceIsRestoredByN
 
     // Every instance gone: the choice is in the user's settings file, and a new processor reads it there.
     ASSERT_TRUE (settingsFile.existsAsFile());
+    zv::test::ProcessorFixture later;
+    EXPECT_EQ (later.processor.getThemesManager().getCurrentTheme().name, "Ember");
+    EXPECT_EQ (later.processor.getThemesManager().getCurrentColours().mainColour, juce::Colour (0xffaa2200));
+}
+
+TEST (ProcessorThemes, AChoiceWhoseFileIsAwayForOneRunIsRestoredOnceItIsBack)
+{
+    zv::test::ScopedTestPlatform platform;
+    const auto factoryThemes = platform.commonData().getChildFile ("Zelvar/Grelm2/themes");
+    const auto away = platform.commonData().getChildFile ("Zelvar/Grelm2/themes-during-upgrade");
+    factoryThemes.createDirectory();
+    factoryThemes.getChildFile ("Ember.xml").replaceWithText (themeText ("0xffaa2200"));
+
+    {
+        zv::test::ProcessorFixture chooser;
+        ASSERT_TRUE (chooser.processor.getThemesManager().selectThemeFile (factoryThemes.getChildFile ("Ember.xml")));
+    }
+
+    // One whole run (every holder of the settings gone at its end) while the factory themes are away.
+    ASSERT_TRUE (factoryThemes.moveFileTo (away));
+    {
+        zv::test::ProcessorFixture duringUpgrade;
+        const auto& themes = duringUpgrade.processor.getThemesManager();
+        EXPECT_TRUE (themes.getCurrentTheme().name.isEmpty());
+        EXPECT_EQ (themes.getCurrentColours(), themes.getDefaultColours());
+    }
+    ASSERT_TRUE (away.moveFileTo (factoryThemes));
+
     zv::test::ProcessorFixture later;
     EXPECT_EQ (later.processor.getThemesManager().getCurrentTheme().name, "Ember");
     EXPECT_EQ (later.processor.getThemesManager().getCurrentColours().mainColour, juce::Colour (0xffaa2200));

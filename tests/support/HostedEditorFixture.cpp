@@ -2,6 +2,7 @@
 
 #include "host/ScreenCapture.h"
 #include "product/ProductPresetPaths.h"
+#include "support/HostedOverlay.h"
 #include "support/HostedState.h"
 #include "support/Pictures.h"
 
@@ -136,6 +137,20 @@ juce::Image HostedEditorFixture::capture() const
     const auto image = window->capture (error);
     EXPECT_TRUE (image.isValid()) << error;
     return image;
+}
+
+int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const
+{
+    int top = -1;
+    waitUntil ([&]
+    {
+        after = capture();
+        top = firstChangedRow (before, after, x, fromY);
+        return top > 0;
+    });
+    tools::EditorWindow::runFor (200); // the menu's first paint may still be on its way
+    after = capture();
+    return top;
 }
 
 juce::AudioProcessorParameter& HostedEditorFixture::parameter (const char* id) const

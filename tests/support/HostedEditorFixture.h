@@ -54,6 +54,10 @@ struct HostedEditorFixture : public ::testing::Test
 
     juce::Image capture() const;
 
+    /** Waits until a menu shows below `fromY` in column x of the editor (compared with the screen
+        before); its top row, or -1. `after` is the screen with the menu drawn. */
+    int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const;
+
     juce::AudioProcessorParameter& parameter (const char* id) const;
     /** Sets a parameter from the host's side, as its automation or a generic editor does. */
     void setFromHost (const char* id, const juce::String& text) const;

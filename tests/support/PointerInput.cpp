@@ -95,6 +95,21 @@ bool clickOnScreen (int x, int y)
     });
 }
 
+bool rightClickOnScreen (int x, int y)
+{
+    return withTestExtension ([&] (Display* display)
+    {
+        moveTo (display, x, y, 0);
+        button (display, 3, true, 0);
+        button (display, 3, false, 30);
+    });
+}
+
+bool moveOnScreen (int x, int y)
+{
+    return withTestExtension ([&] (Display* display) { moveTo (display, x, y, 0); });
+}
+
 bool dragOnScreen (int fromX, int fromY, int toX, int toY)
 {
     return withTestExtension ([&] (Display* display)
@@ -131,6 +146,22 @@ bool typeLineOnKeyboard (const std::string& text)
         for (const char c : text)
             pressAndRelease (display, static_cast<KeySym> (static_cast<unsigned char> (c)));
         pressAndRelease (display, XK_Return);
+    });
+}
+
+bool pressKeyOnKeyboard (Key key)
+{
+    return withTestExtension ([key] (Display* display)
+    {
+        switch (key)
+        {
+            case Key::up: pressAndRelease (display, XK_Up); break;
+            case Key::down: pressAndRelease (display, XK_Down); break;
+            case Key::left: pressAndRelease (display, XK_Left); break;
+            case Key::right: pressAndRelease (display, XK_Right); break;
+            case Key::enter: pressAndRelease (display, XK_Return); break;
+            case Key::escape: pressAndRelease (display, XK_Escape); break;
+        }
     });
 }
 

@@ -12,6 +12,12 @@ namespace zv::test
 /** A left click at a screen position (the pointer moves there, the button goes down and up). */
 bool clickOnScreen (int x, int y);
 
+/** A click with the right button at a screen position. */
+bool rightClickOnScreen (int x, int y);
+
+/** The pointer moved to a screen position, no button pressed (a menu opens a sub-menu under it). */
+bool moveOnScreen (int x, int y);
+
 /** The left button pressed at one screen position, the pointer moved to another in small steps with
     the button held, then released there. */
 bool dragOnScreen (int fromX, int fromY, int toX, int toY);
@@ -22,6 +28,19 @@ bool turnWheelOnScreen (int x, int y, int notches);
 /** Types lower-case letters and digits, then presses Return, into the window that has the keyboard
     focus. */
 bool typeLineOnKeyboard (const std::string& text);
+
+/** One key pressed and released, into the window that has the keyboard focus (an open menu takes
+    the arrows, Return and Escape). */
+enum class Key
+{
+    up,
+    down,
+    left,
+    right,
+    enter,
+    escape
+};
+bool pressKeyOnKeyboard (Key key);
 
 /** Where a window of the given title shows on the screen (its client area, without the window
     manager's frame). */
