@@ -126,8 +126,13 @@ void CheckedFileOutputStream::flush()
 
 bool CheckedFileOutputStream::setPosition (juce::int64 newPosition)
 {
-    if (newPosition == position)
-        return ! hasFailed();
+    // A failed stream writes nothing more, so moving in it is harmless; a writer that goes back to
+    // finish a header after a failed write (JUCE's WAV writer) then takes no other path.
+    if (hasFailed() || newPosition == position)
+    {
+        position = newPosition;
+        return true;
+    }
 
     if (! writeOut())
         return false;

@@ -11,7 +11,8 @@ namespace zv::pluginCore
     juce::FileOutputStream keeps going after a failed write and leaves the caller to ask for its
     status; this stream remembers the first failure (with its errno), refuses everything after it, and
     `finish` checks the size the file ended with against what was written before it syncs the data to
-    disk. Writes are gathered in a small buffer; `flush` hands them to the kernel (no sync). */
+    disk. Writes are gathered in a buffer; `flush` hands them to the kernel (no sync). Once failed,
+    moving the position still succeeds (nothing is written any more). */
 class CheckedFileOutputStream final : public juce::OutputStream
 {
 public:

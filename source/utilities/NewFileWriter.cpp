@@ -138,7 +138,7 @@ bool writeNewFile (const juce::File& target, const juce::String& text)
     return writeNewFile (target, [&text] (juce::OutputStream& out)
     {
         return out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    });
+    }, nullptr);
 }
 
 namespace detail

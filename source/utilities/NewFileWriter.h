@@ -16,8 +16,9 @@ namespace zv::pluginCore
     name; a file that appeared there meanwhile is never replaced. Whenever the process dies (killed, or
     ended while a thread is inside this call), the name holds the whole content or does not exist. On
     any failure the temporary file is removed and the result is false; `whyNot` then gets the reason.
-    A missing folder of the file is created. */
-bool writeNewFile (const juce::File& target, const ContentWriter& writeContent, juce::String* whyNot = nullptr);
+    A missing folder of the file is created. `whyNot` may be null; it has no default, so that
+    `writeNewFile (file, {})` stays the empty file below. */
+bool writeNewFile (const juce::File& target, const ContentWriter& writeContent, juce::String* whyNot);
 
 /** The text as UTF-8, without byte-order mark (empty text makes an empty file). */
 bool writeNewFile (const juce::File& target, const juce::String& text);

@@ -224,7 +224,8 @@ TEST_P (NewFileWriter, KilledWhileWritingNeverLeavesAPartOfTheFile)
 
         if (target.exists())
         {
-            EXPECT_EQ (target.loadFileAsString(), content) << target.getSize() << " bytes";
+            const auto onDisk = target.loadFileAsString();
+            EXPECT_TRUE (onDisk == content) << target.getSize() << " of " << content.length() << " bytes";
             ++written;
         }
     }
