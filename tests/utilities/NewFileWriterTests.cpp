@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,6 +76,16 @@ private:
 const zv::test::ChildMode slowNewFile ("new-file-slow-write", [] (const juce::StringArray& args)
 {
     return wayNamed (args[0]).write (juce::File (args[1]), zv::test::slowWriter (args[2]), nullptr) ? 0 : 1;
+});
+
+// A host that ends while its import worker is inside a file: the worker writes slowly on a thread of
+// its own, and the process exits under it (exit runs the static destructors, then ends every thread).
+const zv::test::ChildMode exitWhileWriting ("new-file-exit-while-writing", [] (const juce::StringArray& args)
+{
+    std::thread ([args] { wayNamed (args[0]).write (juce::File (args[1]), zv::test::slowWriter (args[2]), nullptr); }).detach();
+    std::this_thread::sleep_for (std::chrono::milliseconds (args[3].getIntValue()));
+    std::exit (0);
+    return 0;
 });
 } // namespace
 
@@ -235,6 +248,34 @@ TEST_P (NewFileWriter, KilledWhileWritingNeverLeavesAPartOfTheFile)
 
     for (const auto& name : listEverything (temp.get()))
         EXPECT_FALSE (name.endsWith (".zvpreset") && name.startsWithChar ('.')) << name;
+}
+
+TEST_P (NewFileWriter, AProcessEndingWhileAThreadWritesNeverLeavesAPartOfTheFile)
+{
+    zv::test::ScopedTempFolder temp;
+    constexpr int tries = 20;
+    int written = 0;
+
+    for (int i = 0; i < tries; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto target = temp / ("Preset " + juce::String (i) + ".zvpreset");
+        const auto content = zv::test::slowContent ("preset " + juce::String (i), 20000);
+        // The process starts in tens of milliseconds, then writes for about fifty.
+        const auto child = zv::test::startChild ("new-file-exit-while-writing",
+                                                 { GetParam().name, target.getFullPathName(), content, juce::String (10 + (i % 10) * 6) });
+        ASSERT_NE (child, nullptr);
+        zv::test::waitForChild (child.get());
+
+        if (target.exists())
+        {
+            const auto onDisk = target.loadFileAsString();
+            EXPECT_TRUE (onDisk == content) << target.getSize() << " of " << content.length() << " bytes";
+            ++written;
+        }
+    }
+
+    EXPECT_LT (written, tries); // some exits came while the thread was writing
 }
 
 INSTANTIATE_TEST_SUITE_P (Ways, NewFileWriter, ::testing::ValuesIn (ways),
