@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <ostream>
 
 namespace zv::test
 {
@@ -71,3 +72,12 @@ inline juce::StringArray listEverything (const juce::File& folder)
     return names;
 }
 } // namespace zv::test
+
+namespace juce
+{
+/** Lists of names in test messages as the names, not as bytes. */
+inline void PrintTo (const StringArray& names, std::ostream* os)
+{
+    *os << "{ " << names.joinIntoString (", ").toStdString() << " }";
+}
+} // namespace juce

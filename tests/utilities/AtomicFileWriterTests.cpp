@@ -1,11 +1,18 @@
 #include "utilities/AtomicFileWriter.h"
+#include "support/ChildProcessMode.h"
+#include "support/ProcessLaunch.h"
 #include "support/TempFolders.h"
+#include "utilities/SlowWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using zv::pluginCore::writeFileAtomically;
 using zv::pluginCore::writeXmlFileAtomically;
@@ -76,6 +83,8 @@ TEST (AtomicFileWriter, ContentGoesToAHiddenFileBesideTheTargetUntilComplete)
     ASSERT_EQ (seenWhileWriting.size(), 2);
     EXPECT_EQ (seenWhileWriting[1], "Bass.zvpreset");
     EXPECT_TRUE (seenWhileWriting[0].startsWith (".Bass.zvpreset.")) << seenWhileWriting[0];
+    // The menus count hidden files too: a temporary file must never look like a preset.
+    EXPECT_FALSE (seenWhileWriting[0].endsWithIgnoreCase (".zvpreset")) << seenWhileWriting[0];
     EXPECT_EQ (targetWhileWriting, "old");
 
     EXPECT_EQ (target.loadFileAsString(), "new");
@@ -150,4 +159,322 @@ TEST (AtomicFileWriter, XmlIsWrittenInJucesDefaultTextForm)
     ASSERT_TRUE (writeXmlFileAtomically (target, root));
     EXPECT_EQ (target.loadFileAsString(), root.toString());
     EXPECT_TRUE (target.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+}
+
+namespace
+{
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    ::lstat (file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode & 07777;
+}
+
+bool setPermissions (const juce::File& file, mode_t mode)
+{
+    return ::chmod (file.getFullPathName().toRawUTF8(), mode) == 0;
+}
+
+std::string octal (mode_t mode)
+{
+    char text[8];
+    std::snprintf (text, sizeof (text), "%04o", static_cast<unsigned> (mode));
+    return text;
+}
+
+// The hidden files of ours that a folder holds.
+juce::StringArray temporariesIn (const juce::File& folder)
+{
+    juce::StringArray found;
+    for (const auto& name : listEverything (folder))
+        if (name.contains (".zvtmp-"))
+            found.add (name);
+    return found;
+}
+} // namespace
+
+class AtomicFileWriterMode : public ::testing::TestWithParam<mode_t>
+{
+};
+
+// Whatever the user set on the file is what the replaced file has: a private file stays private.
+TEST_P (AtomicFileWriterMode, TheReplacedFileKeepsItsPermissions)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto target = temp.makeFile ("Grelm2.settings", "old");
+    ASSERT_TRUE (setPermissions (target, GetParam()));
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("new")));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (octal (permissionsOf (target)), octal (GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, AtomicFileWriterMode, ::testing::Values (0600, 0640, 0660, 0664, 0700, 0755),
+                          [] (const ::testing::TestParamInfo<mode_t>& mode) { return "Mode" + octal (mode.param); });
+
+// A new file gets the permissions any new file gets (the umask decides), not the private ones the
+// temporary file is made with.
+TEST (AtomicFileWriter, ANewFileGetsTheUsualPermissions)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto usual = temp.makeFile ("usual", "x");
+
+    ASSERT_TRUE (writeFileAtomically (temp / "new.zvpreset", juce::String ("text")));
+    EXPECT_EQ (octal (permissionsOf (temp / "new.zvpreset")), octal (permissionsOf (usual)));
+}
+
+// Where the process may set them (here as root), the owner and the group stay too.
+TEST (AtomicFileWriter, TheReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (! zv::test::runningAsRoot())
+        GTEST_SKIP() << "only root may give a file to another user";
+
+    zv::test::ScopedTempFolder temp;
+    const auto target = temp.makeFile ("Bass.zvpreset", "old");
+    ASSERT_TRUE (setPermissions (target, 0640));
+    ASSERT_TRUE (zv::test::giveToUnprivilegedUser (target));
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("new")));
+
+    struct stat info {};
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_uid, zv::test::unprivilegedUid);
+    EXPECT_EQ (info.st_gid, zv::test::unprivilegedGid);
+    EXPECT_EQ (octal (info.st_mode & 07777), "0640");
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
+// A link stays a link and the file it leads to gets the content, also along a chain of relative
+// links into another folder; the temporary file goes beside that file, not beside the link.
+TEST (AtomicFileWriter, WritesThroughSymbolicLinks)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto real = temp.makeFile ("elsewhere/real.settings", "old");
+    ASSERT_TRUE (setPermissions (real, 0600));
+    temp.makeFolder ("config");
+    ASSERT_EQ (::symlink ("../elsewhere/real.settings", (temp / "config/middle").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("middle", (temp / "config/Grelm2.settings").getFullPathName().toRawUTF8()), 0);
+    const auto link = temp / "config/Grelm2.settings";
+
+    juce::StringArray seenWhileWriting;
+    ASSERT_TRUE (writeFileAtomically (link, [&] (juce::OutputStream& out)
+    {
+        seenWhileWriting = temporariesIn (temp.get());
+        return out.write ("new", 3);
+    }));
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE ((temp / "config/middle").isSymbolicLink());
+    EXPECT_EQ (real.loadFileAsString(), "new");
+    EXPECT_EQ (octal (permissionsOf (real)), "0600");
+    ASSERT_EQ (seenWhileWriting.size(), 1);
+    EXPECT_TRUE (seenWhileWriting[0].startsWith ("elsewhere/.real.settings.zvtmp-")) << seenWhileWriting[0];
+    EXPECT_EQ (listEverything (temp.get()),
+               juce::StringArray ({ "config", "config/Grelm2.settings", "config/middle", "elsewhere", "elsewhere/real.settings" }));
+}
+
+// A link to a file that does not exist yet makes that file; a loop of links is refused.
+TEST (AtomicFileWriter, DanglingLinksAreFilledAndLoopsRefused)
+{
+    zv::test::ScopedTempFolder temp;
+    temp.makeFolder ("data");
+    ASSERT_EQ (::symlink ("data/later.settings", (temp / "Grelm2.settings").getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (writeFileAtomically (temp / "Grelm2.settings", juce::String ("made")));
+    EXPECT_TRUE ((temp / "Grelm2.settings").isSymbolicLink());
+    EXPECT_EQ ((temp / "data/later.settings").loadFileAsString(), "made");
+
+    ASSERT_EQ (::symlink ("b", (temp / "a").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("a", (temp / "b").getFullPathName().toRawUTF8()), 0);
+    juce::String why;
+    EXPECT_FALSE (writeFileAtomically (temp / "a", [] (juce::OutputStream& out) { return out.write ("x", 1); }, &why));
+    EXPECT_TRUE (why.isNotEmpty());
+    EXPECT_EQ (listEverything (temp.get()), juce::StringArray ({ "Grelm2.settings", "a", "b", "data", "data/later.settings" }));
+}
+
+// A pipe or a device is not a file to replace.
+TEST (AtomicFileWriter, RefusesPipes)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto fifo = temp / "Grelm2.settings";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    juce::String why;
+    EXPECT_FALSE (writeFileAtomically (fifo, [] (juce::OutputStream& out) { return out.write ("x", 1); }, &why));
+    EXPECT_EQ (why, "it is not a regular file");
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_EQ (listEverything (temp.get()), juce::StringArray ({ "Grelm2.settings" }));
+}
+
+TEST (AtomicFileWriter, TellsWhyAWriteFailed)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto target = temp.makeFile ("Grelm2.settings", "old");
+    const juce::String big = juce::String::repeatedString ("0123456789", 100000);
+
+    juce::String why;
+    {
+        ScopedFileSizeLimit limit (16 * 1024);
+        ASSERT_TRUE (limit.isActive());
+        EXPECT_FALSE (writeFileAtomically (target, [&big] (juce::OutputStream& out)
+        {
+            out.write (big.toRawUTF8(), big.getNumBytesAsUTF8());
+            return true; // the writer does not look: the stream must
+        }, &why));
+    }
+    EXPECT_EQ (why, "File too large");
+    EXPECT_EQ (target.loadFileAsString(), "old");
+
+    EXPECT_FALSE (writeFileAtomically (temp.get(), juce::String ("x")));
+    EXPECT_FALSE (writeFileAtomically (temp / "x", [] (juce::OutputStream&) { return false; }, &why));
+    EXPECT_EQ (why, "the content could not be made");
+    EXPECT_EQ (listEverything (temp.get()), juce::StringArray ({ "Grelm2.settings" }));
+}
+
+// As a user who may not write the file (it was made read-only) or the folder (the file cannot be
+// replaced there), the write fails and the file stays as it was.
+namespace
+{
+const zv::test::ChildMode writeAsChild ("atomic-write", [] (const juce::StringArray& args)
+{
+    juce::String why;
+    const auto written = writeFileAtomically (juce::File (args[0]), [&args] (juce::OutputStream& out)
+    {
+        return out.writeText (args[1], false, false, nullptr);
+    }, &why);
+    std::fprintf (stderr, "%s\n", why.toRawUTF8());
+    return written ? 0 : 1;
+});
+} // namespace
+
+TEST (AtomicFileWriter, AsAUserFilesThatMayNotBeWrittenAreNotReplaced)
+{
+    zv::test::ScopedTempFolder temp;
+    ASSERT_TRUE (zv::test::giveToUnprivilegedUser (temp.get()));
+
+    struct Case
+    {
+        const char* name;
+        mode_t folderMode, fileMode;
+        bool written;
+    };
+    const Case cases[] = {
+        { "writable file", 0755, 0644, true },
+        { "read-only file", 0755, 0444, false },
+        { "read-only file, private", 0755, 0400, false },
+        { "writable file in a read-only folder", 0555, 0644, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = temp.makeFolder (juce::String (c.name).replaceCharacter (' ', '_').removeCharacters (","));
+        const auto file = folder.getChildFile ("Grelm2.settings");
+        ASSERT_TRUE (file.replaceWithText ("old"));
+        ASSERT_TRUE (zv::test::giveToUnprivilegedUser (folder));
+        ASSERT_TRUE (zv::test::giveToUnprivilegedUser (file));
+        ASSERT_TRUE (setPermissions (file, c.fileMode));
+        ASSERT_TRUE (setPermissions (folder, c.folderMode));
+
+        zv::test::LaunchOptions options;
+        options.unprivileged = true;
+        const auto run = zv::test::launchChildMode ("atomic-write", juce::StringArray { file.getFullPathName(), "new" }, options);
+        EXPECT_EQ (run.exitCode, c.written ? 0 : 1);
+
+        EXPECT_EQ (file.loadFileAsString(), c.written ? "new" : "old");
+        EXPECT_EQ (octal (permissionsOf (file)), octal (c.fileMode));
+        EXPECT_EQ (listEverything (folder), juce::StringArray ({ "Grelm2.settings" }));
+        setPermissions (folder, 0755);
+    }
+}
+
+// Temporary files of ours whose writer died are removed at the next write to the same file; those
+// of a live writer, of other files, and names that only look alike stay.
+TEST (AtomicFileWriter, RemovesTheTemporaryFilesDeadWritersLeft)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto target = temp.makeFile ("Bass.zvpreset", "old");
+
+    // A process that has ended: its pid is free.
+    const auto dead = ::fork();
+    if (dead == 0)
+        ::_exit (0);
+    ASSERT_GT (dead, 0);
+    ::waitpid (dead, nullptr, 0);
+    const auto deadPid = juce::String (static_cast<int> (dead));
+    const auto livePid = juce::String (static_cast<int> (::getppid()));
+
+    const juce::StringArray deadOnes { ".Bass.zvpreset.zvtmp-" + deadPid + "-0badc0de", ".Bass.zvpreset.zvtmp-" + deadPid + "-12345678" };
+    const auto oldOfALiveOne = ".Bass.zvpreset.zvtmp-" + livePid + "-aaaaaaaa";
+    const juce::StringArray staying { ".Bass.zvpreset.zvtmp-" + livePid + "-bbbbbbbb",  // its writer lives
+                           ".Lead.zvpreset.zvtmp-" + deadPid + "-0badc0de",  // another file's
+                           ".Bass.zvpreset.zvtmp-" + deadPid + "-0badc0d",   // not one of ours
+                           ".Bass.zvpreset.zvtmp-" + deadPid + "-0BADC0DE",
+                           ".Bass.zvpreset.zvtmp-x" + deadPid + "-0badc0de",
+                           juce::String (".Bass.zvpreset.tmp") };
+    for (const auto& name : deadOnes)
+        temp.makeFile (name, "half");
+    for (const auto& name : staying)
+        temp.makeFile (name, "half");
+    const auto old = temp.makeFile (oldOfALiveOne, "half");
+    const timeval twoDaysAgo[2] { { ::time (nullptr) - 2 * 86400, 0 }, { ::time (nullptr) - 2 * 86400, 0 } };
+    ASSERT_EQ (::utimes (old.getFullPathName().toRawUTF8(), twoDaysAgo), 0);
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("new")));
+
+    juce::StringArray expected { "Bass.zvpreset" };
+    for (const auto& name : staying)
+        expected.add (name);
+    expected.sort (false);
+    EXPECT_EQ (listEverything (temp.get()), expected);
+}
+
+namespace
+{
+const zv::test::ChildMode slowAtomicWrite ("atomic-slow-write", [] (const juce::StringArray& args)
+{
+    return writeFileAtomically (juce::File (args[0]), zv::test::slowWriter (args[1])) ? 0 : 1;
+});
+} // namespace
+
+// A save killed at any moment leaves the old file or the new one, whole, with its permissions; the
+// hidden files the killed saves left are gone after the next save.
+TEST (AtomicFileWriter, KilledWhileWritingLeavesTheOldOrTheNewFileWhole)
+{
+    zv::test::ScopedTempFolder temp;
+    const auto target = temp / "Grelm2.settings";
+    auto current = zv::test::slowContent ("first", 20000);
+    ASSERT_TRUE (writeFileAtomically (target, current));
+    ASSERT_TRUE (setPermissions (target, 0600));
+
+    constexpr int tries = 24;
+    int reachedTheWrite = 0, cutShort = 0;
+
+    for (int i = 0; i < tries; ++i)
+    {
+        SCOPED_TRACE (i);
+        // 40 pieces of 512 bytes, a millisecond apart at least: the kill lands anywhere in them.
+        const auto next = zv::test::slowContent ("try " + juce::String (i), 20000 + 97 * i);
+        reachedTheWrite += zv::test::killWhileWriting ("atomic-slow-write", { target.getFullPathName(), next }, (i % 8) * 8) ? 1 : 0;
+
+        const auto onDisk = target.loadFileAsString();
+        ASSERT_TRUE (onDisk == current || onDisk == next) << onDisk.length() << " bytes: " << onDisk.substring (0, 12);
+        current = onDisk;
+        EXPECT_EQ (octal (permissionsOf (target)), "0600");
+
+        // A kill inside the write leaves its hidden file; each write removes those left before it.
+        const auto left = temporariesIn (temp.get());
+        EXPECT_LE (left.size(), 1) << left.joinIntoString (", ");
+        cutShort += left.size() == 1 && onDisk != next ? 1 : 0;
+    }
+
+    EXPECT_EQ (reachedTheWrite, tries);
+    EXPECT_GE (cutShort, tries / 2); // most kills landed inside the write
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("after")));
+    EXPECT_EQ (listEverything (temp.get()), juce::StringArray ({ "Grelm2.settings" }));
+    EXPECT_EQ (octal (permissionsOf (target)), "0600");
 }

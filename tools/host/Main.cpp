@@ -4,6 +4,7 @@
 #include "host/EditorWindow.h"
 #include "host/HostedParameters.h"
 #include "host/OfflineHost.h"
+#include "host/OutputFile.h"
 #include "host/SignalGenerator.h"
 
 #include <cstdio>
@@ -262,19 +263,6 @@ juce::String parse (const juce::StringArray& args, Options& options)
 
 juce::File fileFor (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 
-// Whether a file can be written, checked before any render; returns what stands in the way, or nothing.
-juce::String writeProblem (const juce::File& file)
-{
-    if (file.isDirectory())
-        return "it is a folder";
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return "folder " + folder.getFullPathName() + " does not exist";
-    if (! folder.hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
-        return "no permission to write there";
-    return {};
-}
-
 // Shows how far a render is, as a percentage on one terminal line.
 class Progress
 {
@@ -366,11 +354,13 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const Option
     if (! picture.isValid())
         return "cannot read the editor's pixels: " + error;
 
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    if (! stream.openedOk() || ! png.writeImageToStream (picture, stream))
-        return "cannot write " + file.getFullPathName();
+    const auto why = zv::tools::writeOutputFile (file, [&picture] (juce::OutputStream& out)
+    {
+        juce::PNGImageFormat png;
+        return png.writeImageToStream (picture, out);
+    });
+    if (why.isNotEmpty())
+        return "cannot write " + file.getFullPathName() + ": " + why;
 
     std::cout << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
               << file.getFullPathName() << std::endl;
@@ -453,17 +443,17 @@ int main (int argc, char* argv[])
 
     const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
     if (render)
-        if (const auto problem = writeProblem (outputFile); problem.isNotEmpty())
+        if (const auto problem = zv::tools::findWriteProblem (outputFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + problem);
 
     const auto stateFile = fileFor (options.saveState);
     if (options.saveState.isNotEmpty())
-        if (const auto problem = writeProblem (stateFile); problem.isNotEmpty())
+        if (const auto problem = zv::tools::findWriteProblem (stateFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + problem);
 
     const auto pictureFile = fileFor (options.editorPicture);
     if (options.editorPicture.isNotEmpty())
-        if (const auto problem = writeProblem (pictureFile); problem.isNotEmpty())
+        if (const auto problem = zv::tools::findWriteProblem (pictureFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + pictureFile.getFullPathName() + ": " + problem);
 
     juce::String error;
@@ -513,8 +503,9 @@ int main (int argc, char* argv[])
         progress.finish();
 
         const int bits = options.output24Bit ? 24 : 32;
-        if (! zv::tools::OfflineHost::writeWav (outputFile, output, options.rate, bits))
-            return fail (exitFailed, "cannot write " + outputFile.getFullPathName());
+        juce::String why;
+        if (! zv::tools::OfflineHost::writeWav (outputFile, output, options.rate, bits, &why))
+            return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
 
         std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
                   << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
@@ -534,8 +525,12 @@ int main (int argc, char* argv[])
     {
         juce::MemoryBlock state;
         plugin->getStateInformation (state);
-        if (! stateFile.replaceWithData (state.getData(), state.getSize()))
-            return fail (exitFailed, "cannot write state " + stateFile.getFullPathName());
+        const auto why = zv::tools::writeOutputFile (stateFile, [&state] (juce::OutputStream& out)
+        {
+            return out.write (state.getData(), state.getSize());
+        });
+        if (why.isNotEmpty())
+            return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + why);
         std::cout << "saved the state to " << stateFile.getFullPathName() << std::endl;
     }
 

@@ -1,7 +1,27 @@
 #include "host/OfflineHost.h"
 
+#include "host/OutputFile.h"
+
 namespace zv::tools
 {
+namespace
+{
+    // Lends a stream to a writer that deletes the stream it is given.
+    class StreamReference final : public juce::OutputStream
+    {
+    public:
+        explicit StreamReference (juce::OutputStream& s) : stream (s) {}
+
+        void flush() override { stream.flush(); }
+        bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+        juce::int64 getPosition() override { return stream.getPosition(); }
+        bool write (const void* data, size_t size) override { return stream.write (data, size); }
+
+    private:
+        juce::OutputStream& stream;
+    };
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> OfflineHost::load (const juce::File& bundle, double sampleRate,
                                                               int blockSize, juce::String& error)
 {
@@ -104,23 +124,29 @@ juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin,
 }
 
 bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                            int bitsPerSample)
+                            int bitsPerSample, juce::String* whyNot)
 {
     jassert (bitsPerSample == 32 || bitsPerSample == 24);
 
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    if (stream == nullptr)
-        return false;
+    const auto why = writeOutputFile (file, [&] (juce::OutputStream& out)
+    {
+        juce::WavAudioFormat wav;
+        auto reference = std::make_unique<StreamReference> (out);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (reference.get(), sampleRate,
+                                                                              static_cast<unsigned int> (buffer.getNumChannels()),
+                                                                              bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return false;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bitsPerSample, {}, 0));
-    if (writer == nullptr)
-        return false;
+        reference.release(); // the writer owns it now
+        const bool written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        writer.reset(); // writes the header with the length
+        return written;
+    });
 
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    if (whyNot != nullptr)
+        *whyNot = why;
+    return why.isEmpty();
 }
 
 OfflineHost::Overs OfflineHost::findOvers (const juce::AudioBuffer<float>& buffer)

@@ -37,9 +37,10 @@ public:
                                             int blockSize, const BlockCallback& beforeBlock = {});
 
     /** Writes a WAV file: 32-bit float, which keeps every value (above 0 dBFS too), or 24-bit integer,
-        which clips everything beyond -1 .. 1. */
+        which clips everything beyond -1 .. 1. An earlier file is replaced only by a whole new one
+        (writeOutputFile); on failure `whyNot` gets the reason. */
     static bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                          int bitsPerSample = 32);
+                          int bitsPerSample = 32, juce::String* whyNot = nullptr);
 
     /** What a 24-bit integer file clips of the buffer: the samples beyond -1 .. 1 and the largest magnitude. */
     struct Overs

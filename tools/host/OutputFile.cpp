@@ -1,0 +1,79 @@
+#include "host/OutputFile.h"
+
+#include "utilities/AtomicFileWriter.h"
+#include "utilities/CheckedFileOutputStream.h"
+#include "utilities/FileSystem.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace zv::tools
+{
+namespace
+{
+    using pluginCore::CheckedFileOutputStream;
+
+    // Devices and pipes: whatever path leads there, the output goes into it, never beside it.
+    bool isDeviceOrPipe (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
+    }
+
+    juce::String writeInPlace (const juce::File& file, const OutputWriter& writeContent)
+    {
+        // Made whole first: a pipe cannot go back to finish a header.
+        juce::MemoryOutputStream content;
+        if (! writeContent (content))
+            return "the content could not be made";
+
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return pluginCore::describeErrno (errno);
+
+        CheckedFileOutputStream out (fd);
+        out.write (content.getData(), content.getDataSize());
+
+        if (! out.finish() || ! out.close())
+            return out.getFailure();
+
+        return {};
+    }
+} // namespace
+
+juce::String writeOutputFile (const juce::File& file, const OutputWriter& writeContent)
+{
+    if (isDeviceOrPipe (file))
+        return writeInPlace (file, writeContent);
+
+    juce::String why;
+    if (! pluginCore::writeFileAtomically (file, writeContent, &why))
+        return why.isNotEmpty() ? why : juce::String ("it could not be written");
+
+    return {};
+}
+
+juce::String findWriteProblem (const juce::File& file)
+{
+    if (file.isDirectory())
+        return "it is a folder";
+
+    if (isDeviceOrPipe (file))
+        return file.hasWriteAccess() ? juce::String() : juce::String ("no permission to write there");
+
+    // A link's file is replaced where it lies.
+    const auto real = file.isSymbolicLink() && file.exists() ? pluginCore::FileSystem::getCanonicalFile (file) : file;
+    const auto folder = real.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return "folder " + folder.getFullPathName() + " does not exist";
+
+    // The file is replaced by a new one made in its folder, so the folder must take new files.
+    if (! folder.hasWriteAccess() || (real.exists() && ! real.hasWriteAccess()))
+        return "no permission to write there";
+
+    return {};
+}
+} // namespace zv::tools
