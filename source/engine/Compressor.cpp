@@ -145,22 +145,47 @@ void Compressor::prepare (double sampleRate, int blockSize, int numChannels)
 
 void Compressor::reset()
 {
+    clearDetector();
+    clearPhatPath();
+
+    for (auto& delay : dryDelays)
+        delay.clear();
+}
+
+void Compressor::clearDetector() noexcept
+{
     envelope = 0.0f;
     smoothedOvershoot = 0.0f;
     currentRatio = ratioSmoother.getTargetValue();
     armed = true;
     holdCounter = 0;
+}
 
+void Compressor::clearPhatPath() noexcept
+{
     lowShelf.reset();
     highShelf.reset();
-
     alignmentDelay.reset();
 
-    for (int ch = 0; ch < maximumChannels; ++ch)
-    {
-        shapers[(size_t) ch].reset();
-        dryDelays[(size_t) ch].clear();
-    }
+    for (auto& shaper : shapers)
+        shaper.reset();
+}
+
+void Compressor::settleNow() noexcept
+{
+    enableCrossfader.settle();
+    phatCrossfader.settle();
+    setAmount (amount, true);   // the Phat make-up as the settled switch has it
+
+    for (auto* smoother : { &thresholdSmoother, &ratioSmoother, &makeUpSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+
+    amountSmoother.setCurrentAndTargetValue (amount);
+    phatAmountSmoother.setCurrentAndTargetValue (amount);
+    phatDriveSmoother.setCurrentAndTargetValue (phatDriveFor (amount));
+    parallelSmoother.setCurrentAndTargetValue (0.05f * amount);
+    currentRatio = ratioSmoother.getTargetValue();
+    updateTimeConstants (amount);
 }
 
 void Compressor::updatePhatShelves (float phatAmount) noexcept
@@ -353,6 +378,7 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
 
     if (! phatCrossfader.isOn() && phatCrossfader.isSettled())
     {
+        phatResting = true;
         SampleDelay::process (dryDelays, dry);
         phatAmountSmoother.setCurrentAndTargetValue (amount);
 
@@ -363,6 +389,10 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
         return;
     }
 
+    if (phatResting)
+        clearPhatPath();
+
+    phatResting = false;
     phatDriveSmoother.setTargetValue (phatDriveFor (amount));
     phatDriveSmoother.applyGain (buffer, numSamples);
 
@@ -432,11 +462,28 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
 
     juce::ScopedNoDenormals noDenormals;
 
+    if (settlePending)
+    {
+        settlePending = false;
+        settleNow();
+    }
+
     if (! enableCrossfader.isOn() && enableCrossfader.isSettled())
     {
+        resting = true;
         SampleDelay::process (dryDelays, buffer);
         return;
     }
+
+    // Back from a rest: what the detector and the Phat path held belongs to the audio before it.
+    if (resting)
+    {
+        clearDetector();
+        clearPhatPath();
+        phatResting = false;
+    }
+
+    resting = false;
 
     // Both follow the block (memory only grows).
     dryBuffer.setSize (numChannels, numSamples, false, false, true);
@@ -498,5 +545,16 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     enableCrossfader.process (dryBuffer, workBuffer, buffer);
+
+    // A state that went non-finite (the detector, the shelves, the alignment) would stay so.
+    bool finite = std::isfinite (envelope) && std::isfinite (smoothedOvershoot) && std::isfinite (currentRatio);
+    for (int ch = 0; ch < numChannels; ++ch)
+        finite = finite && std::isfinite (buffer.getSample (ch, numSamples - 1));
+
+    if (! finite)
+    {
+        clearDetector();
+        clearPhatPath();
+    }
 }
 } // namespace zv::Grelm2

@@ -45,6 +45,18 @@ void DriveChannel::reset() noexcept
     characterMix.setCurrentAndTargetValue (characterMix.getTargetValue());
 }
 
+void DriveChannel::settle() noexcept
+{
+    characterMix.setCurrentAndTargetValue (characterMix.getTargetValue());
+    setCharacterCurve (characterMix.getCurrentValue());
+    characterPreGain.setCurrent (characterPreGainTarget);
+    characterOutputScale.setCurrent (characterOutputScaleTarget);
+    preGain.setCurrent (preGainTarget);
+    dryGain.setCurrent (dryGainTarget);
+    wetGain.setCurrent (drive);
+    postGain.setCurrent (postGainTarget);
+}
+
 //==============================================================================
 void DriveChannel::setDrive (float newDrive, bool force) noexcept
 {

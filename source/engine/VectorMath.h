@@ -580,5 +580,25 @@ inline bool zeroNonFinite (float* data, int numSamples) noexcept
     return found != 0;
 }
 
+/** Makes outside input safe to keep in a recursion: NaN and infinities become 0, everything else
+    is held within +-limit. True when any sample was non-finite or beyond the limit. */
+inline bool sanitizeInput (float* data, int numSamples, float limit) noexcept
+{
+    std::uint32_t found = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        const auto bad = (bits & 0x7f800000u) == 0x7f800000u;
+        const float x = bad ? 0.0f : data[i];
+        const float limited = x < -limit ? -limit : (x > limit ? limit : x);
+        found |= (bad || limited != x) ? 1u : 0u;
+        data[i] = limited;
+    }
+
+    return found != 0;
+}
+
 } // inline namespace
 } // namespace zv::Grelm2::vmath
