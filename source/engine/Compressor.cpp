@@ -161,6 +161,34 @@ void Compressor::clearDetector() noexcept
     holdCounter = 0;
 }
 
+void Compressor::startDetectorFrom (int numSamples, int numChannels) noexcept
+{
+    clearDetector();
+
+    // The mean peak power over at most 20 ms (a period of the lowest notes) stands for the
+    // envelope, and the overshoot is that envelope's: no swell of make-up gain while a detector
+    // from nothing would catch up, and nothing of what came before the rest.
+    const int count = juce::jmin (numSamples, juce::jmax (1, (int) std::lrint (0.02 * currentSampleRate)));
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        float peakPower = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float x = workBuffer.getSample (ch, i);
+            peakPower = juce::jmax (peakPower, x * x);
+        }
+
+        sum += peakPower;
+    }
+
+    envelope = (float) (sum / juce::jmax (count, 1));
+    const float over = 3.0103f * std::log2 (juce::jmax (envelope, 1.0e-16f)) - thresholdSmoother.getCurrentValue();
+    smoothedOvershoot = std::isfinite (over) ? juce::jmax (over, 0.0f) : 0.0f;
+}
+
 void Compressor::clearPhatPath() noexcept
 {
     lowShelf.reset();
@@ -476,14 +504,14 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     // Back from a rest: what the detector and the Phat path held belongs to the audio before it.
-    if (resting)
+    const bool restarting = resting;
+    resting = false;
+
+    if (restarting)
     {
-        clearDetector();
         clearPhatPath();
         phatResting = false;
     }
-
-    resting = false;
 
     // Both follow the block (memory only grows).
     dryBuffer.setSize (numChannels, numSamples, false, false, true);
@@ -497,6 +525,9 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int ch = 0; ch < numChannels; ++ch)
         workBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    if (restarting)
+        startDetectorFrom (numSamples, numChannels);
 
     amountSmoother.setTargetValue (amount);
 

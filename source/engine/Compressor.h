@@ -41,9 +41,9 @@ public:
         settings had always been there (a new instance has nothing to glide from). */
     void settle() noexcept { settlePending = true; }
 
-    /** In place, at most two channels. A unit switched on after it rested (or Phat after it
-        rested) starts from a cleared detector (and Phat path), not from what it held before its
-        rest; a state that turned non-finite is cleared within the block. */
+    /** In place, at most two channels. A unit switched on after it rested starts its detector
+        from the signal it meets and its Phat path cleared (Phat after its own rest too), not from
+        what they held before the rest; a state that turned non-finite is cleared within the block. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     int getLatencyInSamples() const noexcept { return latencyInSamples; }
@@ -75,6 +75,8 @@ private:
     void processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer) noexcept;
     void settleNow() noexcept;
     void clearDetector() noexcept;
+    /** The detector as the block's own signal would have left it (see the definition). */
+    void startDetectorFrom (int numSamples, int numChannels) noexcept;
     void clearPhatPath() noexcept;
     void updatePhatShelves (float phatAmount) noexcept;
     float coefficientFor (float seconds) const noexcept;

@@ -48,9 +48,15 @@ void DriveChannel::reset() noexcept
 void DriveChannel::settle() noexcept
 {
     characterMix.setCurrentAndTargetValue (characterMix.getTargetValue());
-    setCharacterCurve (characterMix.getCurrentValue());
-    characterPreGain.setCurrent (characterPreGainTarget);
-    characterOutputScale.setCurrent (characterOutputScaleTarget);
+
+    // The curve's gains move only while a mix is on; at mix 0 they wait where they are.
+    if (! approximatelyEqual (characterMix.getCurrentValue(), 0.0f))
+    {
+        setCharacterCurve (characterMix.getCurrentValue());
+        characterPreGain.setCurrent (characterPreGainTarget);
+        characterOutputScale.setCurrent (characterOutputScaleTarget);
+    }
+
     preGain.setCurrent (preGainTarget);
     dryGain.setCurrent (dryGainTarget);
     wetGain.setCurrent (drive);

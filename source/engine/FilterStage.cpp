@@ -505,11 +505,11 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
     if (running[comb] && ! passRan[comb])          restart (combFilters);
     passRan = running;
 
+    const bool settling = settlePending;
+    settlePending = false;
+
     if (! isProcessing())
-    {
-        settlePending = false;
         return;
-    }
 
     // A modulation buffer that is missing or too short is not read.
     const bool freqModulated = freqModDepth != 0.0f && freqLfo.getNumChannels() > 0 && freqLfo.getNumSamples() >= numSamples;
@@ -519,7 +519,7 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
     const float cutoffTarget = freqModDepth != 0.0f ? cutoff.load() - minimumCutoff : cutoff.load();
 
     // Small moves jump, but never while a glide runs: a repeated target must not cut it short.
-    if (settlePending || (! cutoffSmoother.isSmoothing() && std::abs (cutoffTarget - cutoffSmoother.getTargetValue()) <= 1.0f))
+    if (settling || (! cutoffSmoother.isSmoothing() && std::abs (cutoffTarget - cutoffSmoother.getTargetValue()) <= 1.0f))
         cutoffSmoother.setCurrentAndTargetValue (cutoffTarget);
     else
         cutoffSmoother.setTargetValue (cutoffTarget);
@@ -547,12 +547,11 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
         }
     }
 
-    if (settlePending)
+    if (settling)
         resonanceSmoother.setCurrentAndTargetValue (resonance.load());
     else
         resonanceSmoother.setTargetValue (resonance.load());
 
-    settlePending = false;
     const bool resonanceConstant = ! resonanceSmoother.isSmoothing() && ! resModulated;
     fillControlBuffer (resonanceBuffer, resonanceSmoother, numSamples);
 
