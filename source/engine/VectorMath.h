@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(GRELM2_SCALAR_MATH)
@@ -581,23 +582,27 @@ inline bool zeroNonFinite (float* data, int numSamples) noexcept
 }
 
 /** Makes outside input safe to keep in a recursion: NaN and infinities become 0, everything else
-    is held within +-limit. True when any sample was non-finite or beyond the limit. */
-inline bool sanitizeInput (float* data, int numSamples, float limit) noexcept
+    is held within +-limit. */
+inline void sanitizeInput (float* data, int numSamples, float limit) noexcept
 {
-    std::uint32_t found = 0;
+    const auto upper = Vec4::broadcast (limit);
+    const auto lower = Vec4::broadcast (-limit);
+    const auto infinity = Vec4::broadcast (std::numeric_limits<float>::infinity());
+    const auto zero = Vec4::broadcast (0.0f);
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (; i + 4 <= numSamples; i += 4)
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof (bits));
-        const auto bad = (bits & 0x7f800000u) == 0x7f800000u;
-        const float x = bad ? 0.0f : data[i];
-        const float limited = x < -limit ? -limit : (x > limit ? limit : x);
-        found |= (bad || limited != x) ? 1u : 0u;
-        data[i] = limited;
+        const auto x = Vec4::load (data + i);
+        const auto finite = lessThan (absolute (x), infinity);   // false for NaN too
+        select (finite, vmin (vmax (x, lower), upper), zero).store (data + i);
     }
 
-    return found != 0;
+    for (; i < numSamples; ++i)
+    {
+        const float x = data[i];
+        data[i] = std::abs (x) < std::numeric_limits<float>::infinity() ? (x < -limit ? -limit : (x > limit ? limit : x)) : 0.0f;
+    }
 }
 
 } // inline namespace

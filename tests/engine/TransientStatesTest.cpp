@@ -61,12 +61,14 @@ struct StageCase
     int type;
     float cutoff;
     float resonance;
+
+    friend void PrintTo (const StageCase& c, std::ostream* os) { *os << c.name; }
 };
 
-const auto stageCases = ::testing::Values (StageCase { "LowPass", FilterStage::lowPass, 900.0f, 0.8f },
-                                           StageCase { "BandPass", FilterStage::bandPass, 600.0f, 0.6f },
-                                           StageCase { "HighPass", FilterStage::highPass, 400.0f, 0.8f },
-                                           StageCase { "Comb", FilterStage::comb, 220.0f, 0.95f });
+const StageCase lowPassCase { "LowPass", FilterStage::lowPass, 900.0f, 0.8f };
+const StageCase bandPassCase { "BandPass", FilterStage::bandPass, 600.0f, 0.6f };
+const StageCase highPassCase { "HighPass", FilterStage::highPass, 400.0f, 0.8f };
+const StageCase combCase { "Comb", FilterStage::comb, 220.0f, 0.95f };
 
 std::unique_ptr<FilterStage> makeStage (const StageCase& c)
 {
@@ -85,6 +87,7 @@ void run (FilterStage& stage, juce::AudioBuffer<float>& block)
 }
 
 struct FilterModel : ::testing::TestWithParam<StageCase> {};
+struct FreshFilterModel : ::testing::TestWithParam<StageCase> {};
 } // namespace
 
 TEST_P (FilterModel, StartsAgainClearedAfterItRested)
@@ -125,12 +128,8 @@ TEST_P (FilterModel, StateThatTurnedNonFiniteRecoversWithinOneBlock)
     EXPECT_GT (peak (next), 0.01f);
 }
 
-TEST_P (FilterModel, SettledFreshStageSoundsLikeAWarmedOne)
+TEST_P (FreshFilterModel, SettledSoundsLikeAWarmedOne)
 {
-    // A new comb still crossfades its delay in over 1024 samples, as every new delay does.
-    if (GetParam().type == FilterStage::comb)
-        GTEST_SKIP();
-
     auto fresh = makeStage (GetParam());
     auto warmed = makeStage (GetParam());
 
@@ -147,7 +146,11 @@ TEST_P (FilterModel, SettledFreshStageSoundsLikeAWarmedOne)
     EXPECT_LT (largestDifference (a, b), 1.0e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (TransientStates, FilterModel, stageCases, zv::test::CaseName {});
+INSTANTIATE_TEST_SUITE_P (TransientStates, FilterModel, ::testing::Values (lowPassCase, bandPassCase, highPassCase, combCase),
+                          zv::test::CaseName {});
+// Not the comb: a new comb crossfades its delay in over 1024 samples, as every new delay does.
+INSTANTIATE_TEST_SUITE_P (TransientStates, FreshFilterModel, ::testing::Values (lowPassCase, bandPassCase, highPassCase),
+                          zv::test::CaseName {});
 
 //==============================================================================
 namespace
