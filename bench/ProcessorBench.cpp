@@ -16,7 +16,7 @@ void set (zv::Grelm2::PluginAudioProcessor& processor, const char* id, float val
 }
 
 // The whole processBlock, reported in ns per sample and channel.
-void runProcessor (benchmark::State& state, bool fullChain, int filterType = 0)
+void runProcessor (benchmark::State& state, bool fullChain, int filterType = 0, bool bypassed = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -56,7 +56,10 @@ void runProcessor (benchmark::State& state, bool fullChain, int filterType = 0)
     for (auto _ : state)
     {
         buffer.makeCopyOf (input, true);
-        processor.processBlock (buffer, midi);
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -69,10 +72,15 @@ void runProcessor (benchmark::State& state, bool fullChain, int filterType = 0)
 void processBlockDefaults (benchmark::State& state) { runProcessor (state, false); }
 void processBlockFullChain (benchmark::State& state) { runProcessor (state, true); }
 void processBlockFullChainComb (benchmark::State& state) { runProcessor (state, true, 3); }
+// The host's bypass: the input delayed by the latency, while the chain keeps running on a copy.
+void processBlockBypassedDefaults (benchmark::State& state) { runProcessor (state, false, 0, true); }
+void processBlockBypassedFullChain (benchmark::State& state) { runProcessor (state, true, 0, true); }
 
 // Argument: the oversampling choice (0 off, 1 x2, 2 x4, 3 x8).
 BENCHMARK (processBlockDefaults)->Arg (0)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockFullChain)->DenseRange (0, 3)->Unit (benchmark::kMicrosecond);
 // The same with the comb filter (cutoff and resonance modulated) in place of the low-pass.
 BENCHMARK (processBlockFullChainComb)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockBypassedDefaults)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockBypassedFullChain)->Arg (3)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -145,22 +145,75 @@ void Compressor::prepare (double sampleRate, int blockSize, int numChannels)
 
 void Compressor::reset()
 {
+    clearDetector();
+    clearPhatPath();
+
+    for (auto& delay : dryDelays)
+        delay.clear();
+}
+
+void Compressor::clearDetector() noexcept
+{
     envelope = 0.0f;
     smoothedOvershoot = 0.0f;
     currentRatio = ratioSmoother.getTargetValue();
     armed = true;
     holdCounter = 0;
+}
 
+void Compressor::startDetectorFrom (int numSamples, int numChannels) noexcept
+{
+    clearDetector();
+
+    // The mean peak power over at most 20 ms (a period of the lowest notes) stands for the
+    // envelope, and the overshoot is that envelope's: no swell of make-up gain while a detector
+    // from nothing would catch up, and nothing of what came before the rest.
+    const int count = juce::jmin (numSamples, juce::jmax (1, (int) std::lrint (0.02 * currentSampleRate)));
+    double sum = 0.0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        float peakPower = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float x = workBuffer.getSample (ch, i);
+            peakPower = juce::jmax (peakPower, x * x);
+        }
+
+        sum += peakPower;
+    }
+
+    envelope = (float) (sum / juce::jmax (count, 1));
+    const float over = 3.0103f * std::log2 (juce::jmax (envelope, 1.0e-16f)) - thresholdSmoother.getCurrentValue();
+    smoothedOvershoot = std::isfinite (over) ? juce::jmax (over, 0.0f) : 0.0f;
+}
+
+void Compressor::clearPhatPath() noexcept
+{
     lowShelf.reset();
     highShelf.reset();
-
     alignmentDelay.reset();
 
-    for (int ch = 0; ch < maximumChannels; ++ch)
-    {
-        shapers[(size_t) ch].reset();
-        dryDelays[(size_t) ch].clear();
-    }
+    for (auto& shaper : shapers)
+        shaper.reset();
+}
+
+void Compressor::settleNow() noexcept
+{
+    enableCrossfader.settle();
+    phatCrossfader.settle();
+    setAmount (amount, true);   // the Phat make-up as the settled switch has it
+
+    for (auto* smoother : { &thresholdSmoother, &ratioSmoother, &makeUpSmoother })
+        smoother->setCurrentAndTargetValue (smoother->getTargetValue());
+
+    amountSmoother.setCurrentAndTargetValue (amount);
+    phatAmountSmoother.setCurrentAndTargetValue (amount);
+    phatDriveSmoother.setCurrentAndTargetValue (phatDriveFor (amount));
+    parallelSmoother.setCurrentAndTargetValue (0.05f * amount);
+    currentRatio = ratioSmoother.getTargetValue();
+    updateTimeConstants (amount);
 }
 
 void Compressor::updatePhatShelves (float phatAmount) noexcept
@@ -353,6 +406,7 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
 
     if (! phatCrossfader.isOn() && phatCrossfader.isSettled())
     {
+        phatResting = true;
         SampleDelay::process (dryDelays, dry);
         phatAmountSmoother.setCurrentAndTargetValue (amount);
 
@@ -363,6 +417,10 @@ void Compressor::processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<f
         return;
     }
 
+    if (phatResting)
+        clearPhatPath();
+
+    phatResting = false;
     phatDriveSmoother.setTargetValue (phatDriveFor (amount));
     phatDriveSmoother.applyGain (buffer, numSamples);
 
@@ -432,10 +490,27 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
 
     juce::ScopedNoDenormals noDenormals;
 
+    if (settlePending)
+    {
+        settlePending = false;
+        settleNow();
+    }
+
     if (! enableCrossfader.isOn() && enableCrossfader.isSettled())
     {
+        resting = true;
         SampleDelay::process (dryDelays, buffer);
         return;
+    }
+
+    // Back from a rest: what the detector and the Phat path held belongs to the audio before it.
+    const bool restarting = resting;
+    resting = false;
+
+    if (restarting)
+    {
+        clearPhatPath();
+        phatResting = false;
     }
 
     // Both follow the block (memory only grows).
@@ -450,6 +525,9 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
 
     for (int ch = 0; ch < numChannels; ++ch)
         workBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    if (restarting)
+        startDetectorFrom (numSamples, numChannels);
 
     amountSmoother.setTargetValue (amount);
 
@@ -498,5 +576,16 @@ void Compressor::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     enableCrossfader.process (dryBuffer, workBuffer, buffer);
+
+    // A state that went non-finite (the detector, the shelves, the alignment) would stay so.
+    bool finite = std::isfinite (envelope) && std::isfinite (smoothedOvershoot) && std::isfinite (currentRatio);
+    for (int ch = 0; ch < numChannels; ++ch)
+        finite = finite && std::isfinite (buffer.getSample (ch, numSamples - 1));
+
+    if (! finite)
+    {
+        clearDetector();
+        clearPhatPath();
+    }
 }
 } // namespace zv::Grelm2

@@ -37,7 +37,13 @@ public:
     void setPhatEnabled (bool on) noexcept;
     void setAmount (float newAmount, bool force) noexcept;
 
-    /** In place, at most two channels. */
+    /** The next block starts with both crossfades and every smoother at its target, as if the
+        settings had always been there (a new instance has nothing to glide from). */
+    void settle() noexcept { settlePending = true; }
+
+    /** In place, at most two channels. A unit switched on after it rested starts its detector
+        from the signal it meets and its Phat path cleared (Phat after its own rest too), not from
+        what they held before the rest; a state that turned non-finite is cleared within the block. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     int getLatencyInSamples() const noexcept { return latencyInSamples; }
@@ -67,6 +73,11 @@ private:
         transient logic, then the gains four at a time. */
     void applyGainToBlock (int numSamples, int numChannels, float thresholdDb, float ratio) noexcept;
     void processPhat (juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer) noexcept;
+    void settleNow() noexcept;
+    void clearDetector() noexcept;
+    /** The detector as the block's own signal would have left it (see the definition). */
+    void startDetectorFrom (int numSamples, int numChannels) noexcept;
+    void clearPhatPath() noexcept;
     void updatePhatShelves (float phatAmount) noexcept;
     float coefficientFor (float seconds) const noexcept;
     bool isPhatActive() const noexcept;
@@ -113,6 +124,9 @@ private:
     StereoThiranAllpass alignmentDelay;  // both channels
     SampleDelay::Pair dryDelays;
     bool prepared = false;
+    bool settlePending = false;
+    bool resting = false;      // off and settled in the last block: only the delay ran
+    bool phatResting = false;  // the same for the Phat path
     bool blockDetector = true;  // off only in tests, which compare it with the per-sample detector
 
     friend struct CompressorTestAccess;

@@ -159,9 +159,10 @@ void DistortionEngine::process (juce::AudioBuffer<float>& buffer,
     if (numSamples <= 0 || channels <= 0)
         return;
 
-    // A NaN or infinity would otherwise stay in the oversampler, DC blocker and hold state for good.
+    // A NaN, an infinity or an absurd level would otherwise stay in the oversampler, DC blocker and
+    // hold state for good (3e38 overflows the oversampler's sums).
     for (int ch = 0; ch < channels; ++ch)
-        vmath::zeroNonFinite (buffer.getWritePointer (ch), numSamples);
+        vmath::sanitizeInput (buffer.getWritePointer (ch), numSamples, inputLimit);
 
     ensureBufferSizes (numSamples);
 
@@ -180,6 +181,18 @@ void DistortionEngine::process (juce::AudioBuffer<float>& buffer,
 
     processCrush (buffer, crushLfo);
     processDownsample (buffer, downsampleLfo);
+
+    // A state that went non-finite all the same starts again from a reset, within this block.
+    bool finite = true;
+    for (int ch = 0; ch < channels; ++ch)
+        finite = finite && std::isfinite (buffer.getSample (ch, numSamples - 1));
+
+    if (! finite)
+    {
+        reset();
+        for (int ch = 0; ch < channels; ++ch)
+            vmath::zeroNonFinite (buffer.getWritePointer (ch), numSamples);
+    }
 }
 
 void DistortionEngine::processDrive (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& driveLfo, int oversamplingFactor) noexcept
@@ -202,14 +215,26 @@ void DistortionEngine::processDrive (juce::AudioBuffer<float>& buffer, const juc
             for (int j = 0; j < hostSamples; ++j)
                 gains[j] *= drive;
 
+            if (settlePending)
+            {
+                channel.setDrive (juce::jlimit (0.0f, 1.0f, gains[0]), false);
+                channel.settle();
+            }
+
             channel.processModulated (buffer.getWritePointer (ch), gains, hostSamples, factor);
         }
         else
         {
             channel.setDrive (juce::jlimit (0.0f, 1.0f, gains[0] * drive), false);
+
+            if (settlePending)
+                channel.settle();
+
             channel.processBlock (buffer.getWritePointer (ch), hostSamples * factor);
         }
     }
+
+    settlePending = false;
 }
 
 void DistortionEngine::processCrush (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& crushLfo) noexcept

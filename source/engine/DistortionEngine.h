@@ -4,6 +4,7 @@
 #include "engine/Downsampler.h"
 #include "engine/DriveChannel.h"
 #include "engine/HalfBandOversampler.h"
+#include "engine/InputLimit.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -45,8 +46,13 @@ public:
     void setJitter (float newJitter) noexcept               { jitter = newJitter; }
     void setSharedJitter (bool shouldShare) noexcept        { sharedJitter = shouldShare; }
 
+    /** The drive's gains and character ramps start the next block at the targets of its settings,
+        as if they had always been there (a new instance has nothing to glide from). */
+    void settle() noexcept { settlePending = true; }
+
     /** In place on a stereo host-rate block; each LFO buffer has two channels and at least as many
-        samples as the block. Non-finite input samples are taken as 0. */
+        samples as the block. Non-finite input samples are taken as 0 and the rest held within
+        +-inputLimit; a state that turns non-finite all the same is reset within the block. */
     void process (juce::AudioBuffer<float>& buffer,
                   const juce::AudioBuffer<float>& driveLfo,
                   const juce::AudioBuffer<float>& crushLfo,
@@ -92,6 +98,7 @@ private:
     float downsampleAmount = 0.0f, downsampleModDepth = 0.0f;
     float jitter = 0.0f;
     bool sharedJitter = true;
+    bool settlePending = false;
 
     std::array<DriveChannel, numChannels> driveChannels { DriveChannel (1.0e-5f), DriveChannel (1.0e-5f) };
     BitCrusher crusher { numChannels };

@@ -45,6 +45,24 @@ void DriveChannel::reset() noexcept
     characterMix.setCurrentAndTargetValue (characterMix.getTargetValue());
 }
 
+void DriveChannel::settle() noexcept
+{
+    characterMix.setCurrentAndTargetValue (characterMix.getTargetValue());
+
+    // The curve's gains move only while a mix is on; at mix 0 they wait where they are.
+    if (! approximatelyEqual (characterMix.getCurrentValue(), 0.0f))
+    {
+        setCharacterCurve (characterMix.getCurrentValue());
+        characterPreGain.setCurrent (characterPreGainTarget);
+        characterOutputScale.setCurrent (characterOutputScaleTarget);
+    }
+
+    preGain.setCurrent (preGainTarget);
+    dryGain.setCurrent (dryGainTarget);
+    wetGain.setCurrent (drive);
+    postGain.setCurrent (postGainTarget);
+}
+
 //==============================================================================
 void DriveChannel::setDrive (float newDrive, bool force) noexcept
 {

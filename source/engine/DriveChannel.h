@@ -25,6 +25,10 @@ public:
     /** Makes sure processBlock can take numSamples without growing its work buffer. */
     void reserve (int numSamples);
 
+    /** Every gain, the character mix and its curve jump to the targets of the current drive and
+        character. Unlike reset, which leaves the ramps where they are. */
+    void settle() noexcept;
+
     void setDrive (float newDrive, bool force) noexcept;
     void setCharacter (float newCharacter) noexcept;
 

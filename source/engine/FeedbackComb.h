@@ -36,6 +36,7 @@ public:
     void setResonance (float amount) override;
 
     void applyPendingParameters() noexcept;
+
     float processSampleWith (float x, float delay, float feedbackGain) noexcept;
 
     /** For each sample: setCutoff (cutoffs[i], false), setResonance (resonances[i]), then

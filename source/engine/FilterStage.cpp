@@ -492,6 +492,22 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
     setLevelTargets (highPassFilters, on && selected == highPass);
     setLevelTargets (combFilters, on && selected == comb);
 
+    if (settlePending)
+        forEachModel ([] (auto& model) { model.level.setCurrentAndTargetValue (model.level.getTargetValue()); });
+
+    const std::array<bool, 4> running { isPassRunning (lowPassFilters), isPassRunning (bandPassFilters),
+                                        isPassRunning (highPassFilters), isPassRunning (combFilters) };
+    const auto restart = [] (auto& models) { for (auto& model : models) model.reset(); };
+
+    if (running[lowPass] && ! passRan[lowPass])    restart (lowPassFilters);
+    if (running[bandPass] && ! passRan[bandPass])  restart (bandPassFilters);
+    if (running[highPass] && ! passRan[highPass])  restart (highPassFilters);
+    if (running[comb] && ! passRan[comb])          restart (combFilters);
+    passRan = running;
+
+    const bool settling = settlePending;
+    settlePending = false;
+
     if (! isProcessing())
         return;
 
@@ -503,7 +519,7 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
     const float cutoffTarget = freqModDepth != 0.0f ? cutoff.load() - minimumCutoff : cutoff.load();
 
     // Small moves jump, but never while a glide runs: a repeated target must not cut it short.
-    if (! cutoffSmoother.isSmoothing() && std::abs (cutoffTarget - cutoffSmoother.getTargetValue()) <= 1.0f)
+    if (settling || (! cutoffSmoother.isSmoothing() && std::abs (cutoffTarget - cutoffSmoother.getTargetValue()) <= 1.0f))
         cutoffSmoother.setCurrentAndTargetValue (cutoffTarget);
     else
         cutoffSmoother.setTargetValue (cutoffTarget);
@@ -531,7 +547,11 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
         }
     }
 
-    resonanceSmoother.setTargetValue (resonance.load());
+    if (settling)
+        resonanceSmoother.setCurrentAndTargetValue (resonance.load());
+    else
+        resonanceSmoother.setTargetValue (resonance.load());
+
     const bool resonanceConstant = ! resonanceSmoother.isSmoothing() && ! resModulated;
     fillControlBuffer (resonanceBuffer, resonanceSmoother, numSamples);
 
@@ -549,10 +569,23 @@ void FilterStage::process (juce::AudioBuffer<float>& buffer,
 
     constantControls = cutoffConstant && resonanceConstant;
 
-    if (isPassRunning (lowPassFilters))   processFilterPair (lowPassFilters, buffer, numSamples);
-    if (isPassRunning (highPassFilters))  processFilterPair (highPassFilters, buffer, numSamples);
-    if (isPassRunning (bandPassFilters))  processFilterPair (bandPassFilters, buffer, numSamples);
-    if (isPassRunning (combFilters))      processFilterPair (combFilters, buffer, numSamples);
+    if (running[lowPass])   processFilterPair (lowPassFilters, buffer, numSamples);
+    if (running[highPass])  processFilterPair (highPassFilters, buffer, numSamples);
+    if (running[bandPass])  processFilterPair (bandPassFilters, buffer, numSamples);
+    if (running[comb])      processFilterPair (combFilters, buffer, numSamples);
+
+    // A recursion that went non-finite stays so: cleared, the model starts again with the next block.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (std::isfinite (buffer.getSample (ch, numSamples - 1)))
+            continue;
+
+        const auto channel = (size_t) ch;
+        lowPassFilters[channel].reset();
+        bandPassFilters[channel].reset();
+        highPassFilters[channel].reset();
+        combFilters[channel].reset();
+    }
 }
 
 template <typename Model>

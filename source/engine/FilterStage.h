@@ -15,7 +15,9 @@ namespace zv::Grelm2
 /** The stereo filter section: every model for both channels, per-sample cutoff and resonance
     (10 ms smoothing plus LFO modulation) and crossfades through each model's level (about 10 ms)
     when the type changes or the stage is switched on or off. Idle once no model is selected and
-    every fade has ended: the block passes untouched at no cost.
+    every fade has ended: the block passes untouched at no cost. A model that rested (its pass did
+    not run) starts again from a cleared state; one whose state turned non-finite is cleared
+    within the block.
 
     Latency: none. Allocates in prepare; process allocates only when a block is longer than any
     seen before. The four settings are atomics written before each block; everything else belongs
@@ -49,6 +51,10 @@ public:
 
     /** Clears all eight models; smoothers and levels keep their values. */
     void reset();
+
+    /** The next block starts with every level, the cutoff and the resonance at their targets, as
+        if they had always been there (a new instance has nothing to fade or glide from). */
+    void settle() noexcept { settlePending = true; }
 
     // Settings (atomic exchanges), cutoff in Hz, resonance 0..1, type as above (anything else: none).
     void setActive (bool shouldBeActive) noexcept { active.exchange (shouldBeActive); }
@@ -104,6 +110,10 @@ private:
     std::array<LadderHighPass, 2> highPassFilters;
     std::array<FeedbackComb, 2> combFilters;
     bool constantControls = false;  // this block's cutoff and resonance are the same for every sample
+    bool settlePending = false;
+    // Which passes ran in the last block (low-pass, band-pass, high-pass, comb): a model that rested
+    // holds the audio of before its rest, and starts again cleared.
+    std::array<bool, 4> passRan {};
 
     JUCE_DECLARE_NON_COPYABLE (FilterStage)
 };

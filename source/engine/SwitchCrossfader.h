@@ -18,6 +18,13 @@ public:
     bool isOn() const noexcept      { return ! off.load (std::memory_order_relaxed); }
     bool isSettled() const noexcept { return ! processedGain.isSmoothing(); }
 
+    /** Ends a fade at once: both gains at their targets. */
+    void settle() noexcept
+    {
+        processedGain.setCurrentAndTargetValue (processedGain.getTargetValue());
+        dryGain.setCurrentAndTargetValue (dryGain.getTargetValue());
+    }
+
     /** out may be the same buffer as processed (or dry). */
     void process (const juce::AudioBuffer<float>& dry, const juce::AudioBuffer<float>& processed, juce::AudioBuffer<float>& out) noexcept;
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && ! defined(GRELM2_SCALAR_MATH)
@@ -578,6 +579,30 @@ inline bool zeroNonFinite (float* data, int numSamples) noexcept
     }
 
     return found != 0;
+}
+
+/** Makes outside input safe to keep in a recursion: NaN and infinities become 0, everything else
+    is held within +-limit. */
+inline void sanitizeInput (float* data, int numSamples, float limit) noexcept
+{
+    const auto upper = Vec4::broadcast (limit);
+    const auto lower = Vec4::broadcast (-limit);
+    const auto infinity = Vec4::broadcast (std::numeric_limits<float>::infinity());
+    const auto zero = Vec4::broadcast (0.0f);
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto x = Vec4::load (data + i);
+        const auto finite = lessThan (absolute (x), infinity);   // false for NaN too
+        select (finite, vmin (vmax (x, lower), upper), zero).store (data + i);
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const float x = data[i];
+        data[i] = std::abs (x) < std::numeric_limits<float>::infinity() ? (x < -limit ? -limit : (x > limit ? limit : x)) : 0.0f;
+    }
 }
 
 } // inline namespace

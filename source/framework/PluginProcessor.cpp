@@ -140,11 +140,25 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
         bypassDelay->prepare (spec);
         bypassDelayChannels = static_cast<int> (spec.numChannels);
+
+        const int channels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
+        bypassScratch.setSize (channels, static_cast<int> (spec.maximumBlockSize), false, false, true);
+        recentInput.setSize (channels, bypassDelayCapacity, false, true, true);
+        recentInput.clear();
+        recentInputWrite = 0;
+        bypassedLastBlock = false;
     }
     catch (...)
     {
         // A failed preparation leaves the previous one in place; the host sees nothing.
     }
+}
+
+void PluginProcessor::checkStateRestored()
+{
+    bool expected = true;
+    if (stateRestored.compare_exchange_strong (expected, false))
+        stateWasRestored();
 }
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -153,10 +167,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     try
     {
-        bool expected = true;
-        if (stateRestored.compare_exchange_strong (expected, false))
-            stateWasRestored();
-
+        checkStateRestored();
+        rememberInput (buffer);
+        bypassedLastBlock = false;
         processBlockInternal (buffer, midi);
     }
     catch (...)
@@ -165,14 +178,108 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
 }
 
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProcessor::rememberInput (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Only as much as a bypass delay can reach back (the latency, with room for it to grow).
+    const int capacity = recentInput.getNumSamples();
+    const int wanted = juce::jmax (64, getLatencySamples());
+    const int count = juce::jmin (buffer.getNumSamples(), capacity, wanted);
+
+    if (count <= 0)
+        return;
+
+    const int offset = buffer.getNumSamples() - count;
+    const int first = juce::jmin (count, capacity - recentInputWrite);
+
+    for (int ch = 0; ch < recentInput.getNumChannels(); ++ch)
+    {
+        if (ch >= buffer.getNumChannels() || buffer.hasBeenCleared())
+        {
+            recentInput.clear (ch, recentInputWrite, first);
+            recentInput.clear (ch, 0, count - first);
+            continue;
+        }
+
+        recentInput.copyFrom (ch, recentInputWrite, buffer, ch, offset, first);
+        recentInput.copyFrom (ch, 0, buffer, ch, offset + first, count - first);
+    }
+
+    recentInputWrite = (recentInputWrite + count) % capacity;
+}
+
+void PluginProcessor::startBypassDelay (int latency) noexcept
+{
+    // The line starts holding the input's last `latency` samples, as if it had always been fed.
+    bypassDelay->reset();
+    bypassDelay->setDelay (static_cast<float> (latency));
+
+    const int capacity = recentInput.getNumSamples();
+    const int count = juce::jmin (latency, capacity);
+
+    for (int channel = 0; channel < juce::jmin (bypassDelayChannels, recentInput.getNumChannels()); ++channel)
+    {
+        const auto* recent = recentInput.getReadPointer (channel);
+
+        for (int k = count; k > 0; --k)
+        {
+            bypassDelay->pushSample (channel, recent[(recentInputWrite - k + capacity) % capacity]);
+            bypassDelay->popSample (channel);
+        }
+    }
+}
+
+void PluginProcessor::processWhileBypassed (const juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int capacity = bypassScratch.getNumSamples();
+    const int channels = juce::jmin (bypassScratch.getNumChannels(), buffer.getNumChannels());
+
+    if (capacity <= 0 || channels <= 0)
+        return;
+
+    // In pieces no longer than the prepared block, as the scratch buffer is never resized here.
+    for (int start = 0; start < buffer.getNumSamples(); start += capacity)
+    {
+        const int count = juce::jmin (capacity, buffer.getNumSamples() - start);
+
+        for (int ch = 0; ch < bypassScratch.getNumChannels(); ++ch)
+        {
+            if (ch < channels && ! buffer.hasBeenCleared())
+                bypassScratch.copyFrom (ch, 0, buffer, ch, start, count);
+            else
+                bypassScratch.clear (ch, 0, count);
+        }
+
+        juce::AudioBuffer<float> piece (bypassScratch.getArrayOfWritePointers(), bypassScratch.getNumChannels(), count);
+        processBlockInternal (piece, midi);
+    }
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     if (bypassDelay == nullptr)
         return;
 
-    const auto latency = static_cast<float> (getLatencySamples());
-    if (! approximatelyEqual (bypassDelay->getDelay(), latency))
-        bypassDelay->setDelay (latency);
+    juce::ScopedNoDenormals noDenormals;
+
+    try
+    {
+        checkStateRestored();
+        processWhileBypassed (buffer, midi);
+    }
+    catch (...)
+    {
+        // The bypassed output is the input's; a failure of the product's processing does not touch it.
+    }
+
+    // Read after the product's block, which may have changed the latency.
+    const int latency = getLatencySamples();
+
+    if (! bypassedLastBlock)
+        startBypassDelay (latency);
+    else if (! approximatelyEqual (bypassDelay->getDelay(), static_cast<float> (latency)))
+        bypassDelay->setDelay (static_cast<float> (latency));
+
+    bypassedLastBlock = true;
 
     const int preparedChannels = bypassDelayChannels;
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

@@ -147,6 +147,19 @@ private:
     int bypassDelayCapacity = 0;
     int bypassDelayChannels = 0;
     std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> bypassDelay;
+    // While bypassed, the product still processes each block, on a copy whose output is dropped:
+    // leaving bypass then continues from the state it would have had, with nothing held from before.
+    juce::AudioBuffer<float> bypassScratch;
+    // The latest input samples of the processed blocks, which the bypass delay starts from when
+    // bypass is engaged (so that its first samples are the live signal's, delayed).
+    juce::AudioBuffer<float> recentInput;
+    int recentInputWrite = 0;
+    bool bypassedLastBlock = false;
+
+    void checkStateRestored();
+    void rememberInput (const juce::AudioBuffer<float>& buffer) noexcept;
+    void startBypassDelay (int latency) noexcept;
+    void processWhileBypassed (const juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     // Read by parameterChanged, which may run on the audio thread.
     std::atomic<bool> stateLoading { false };
     // A host may restore a state on another thread while the editor switches slots. Nothing is

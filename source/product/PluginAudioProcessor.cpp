@@ -5,6 +5,8 @@
 #include "utilities/MathUtils.h"
 #include "utilities/NumberParsing.h"
 #include "product/ProductPresetPaths.h"
+#include "engine/InputLimit.h"
+#include "engine/VectorMath.h"
 
 namespace zv::Grelm2
 {
@@ -250,8 +252,50 @@ void PluginAudioProcessor::updateLatency()
 
 void PluginAudioProcessor::prepareWorkBuffers (int numSamples)
 {
-    for (auto* buffer : { &dryBuffer, &lfoABuffer, &lfoBBuffer })
+    for (auto* buffer : { &dryBuffer, &lfoABuffer, &lfoBBuffer, &filterFreqModulation.mixed, &filterResModulation.mixed })
         buffer->setSize (2, numSamples, false, false, true);
+}
+
+void PluginAudioProcessor::FilterModulation::setTargets (float depth, bool fromLfoB, bool jump) noexcept
+{
+    const float a = fromLfoB ? 0.0f : depth;
+    const float b = fromLfoB ? depth : 0.0f;
+
+    if (jump)
+    {
+        fromA.setCurrentAndTargetValue (a);
+        fromB.setCurrentAndTargetValue (b);
+    }
+    else
+    {
+        fromA.setTargetValue (a);
+        fromB.setTargetValue (b);
+    }
+}
+
+std::pair<const juce::AudioBuffer<float>*, float> PluginAudioProcessor::filterModulationFor (FilterModulation& modulation, bool fromLfoB,
+                                                                                             float depth, int numSamples) noexcept
+{
+    if (! modulation.isGliding())
+        return { &modulationBuffer (fromLfoB), depth };
+
+    // Both LFOs at their gliding depths; the filter scales by 1.
+    auto* mixedLeft = modulation.mixed.getWritePointer (0);
+    auto* mixedRight = modulation.mixed.getWritePointer (1);
+    const auto* aLeft = lfoABuffer.getReadPointer (0);
+    const auto* aRight = lfoABuffer.getReadPointer (1);
+    const auto* bLeft = lfoBBuffer.getReadPointer (0);
+    const auto* bRight = lfoBBuffer.getReadPointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = modulation.fromA.getNextValue();
+        const float b = modulation.fromB.getNextValue();
+        mixedLeft[i] = a * aLeft[i] + b * bLeft[i];
+        mixedRight[i] = a * aRight[i] + b * bRight[i];
+    }
+
+    return { &modulation.mixed, 1.0f };
 }
 
 void PluginAudioProcessor::updateFilterStageSettings() noexcept
@@ -365,6 +409,17 @@ void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samples
     lfoADepth.setCurrentAndTargetValue (percent (params->lfoA.depth));
     lfoBDepth.setCurrentAndTargetValue (percent (params->lfoB.depth));
 
+    {
+        using R = ModulationRoutes;
+        const auto routes = readModulationRoutes();
+        filterFreqModulation.fromA.reset (rampLength);
+        filterFreqModulation.fromB.reset (rampLength);
+        filterResModulation.fromA.reset (rampLength);
+        filterResModulation.fromB.reset (rampLength);
+        filterFreqModulation.setTargets (routes.depth[R::filterFreq], routes.fromB[R::filterFreq], true);
+        filterResModulation.setTargets (routes.depth[R::filterRes], routes.fromB[R::filterRes], true);
+    }
+
     resetProcessingState();
 
     dryGain.reset (rampLength);
@@ -457,6 +512,15 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
         for (int ch = getTotalNumInputChannels(); ch < juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels()); ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, n);
 
+    // Before any stage keeps it: a NaN or an infinity from upstream becomes silence, an absurd
+    // level is held where every recursion stays finite.
+    if (! buffer.hasBeenCleared())
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            vmath::sanitizeInput (buffer.getWritePointer (ch), n, inputLimit);
+
+    const bool settle = settleOnNextBlock;
+    settleOnNextBlock = false;
+
     hostGivesPosition = false;
     if (auto* host = getPlayHead())
     {
@@ -496,8 +560,23 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
     const auto routes = readModulationRoutes();
     lfoADepth.setTargetValue (percent (a.depth));
     lfoBDepth.setTargetValue (percent (b.depth));
-    const bool aRead = routes.takes (false) || lfoADepth.isSmoothing();
-    const bool bRead = routes.takes (true) || lfoBDepth.isSmoothing();
+    filterFreqModulation.setTargets (routes.depth[R::filterFreq], routes.fromB[R::filterFreq], settle);
+    filterResModulation.setTargets (routes.depth[R::filterRes], routes.fromB[R::filterRes], settle);
+
+    if (settle)
+    {
+        lfoADepth.setCurrentAndTargetValue (lfoADepth.getTargetValue());
+        lfoBDepth.setCurrentAndTargetValue (lfoBDepth.getTargetValue());
+        inputFilter.settle();
+        outputFilter.settle();
+        distortion.settle();
+        compressor.settle();
+    }
+
+    // A filter target gliding away from an LFO still reads it.
+    const bool filterGlides = filterFreqModulation.isGliding() || filterResModulation.isGliding();
+    const bool aRead = routes.takes (false) || lfoADepth.isSmoothing() || filterGlides;
+    const bool bRead = routes.takes (true) || lfoBDepth.isSmoothing() || filterGlides;
 
     if (aRead && bRead)
         LfoSmoothingFilter::processPair (lfoASmoothing, lfoABuffer.getWritePointer (0), lfoABuffer.getWritePointer (1),
@@ -519,10 +598,12 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
     }
 
     updateFilterStageSettings();
-    const auto& freqModulation = modulationBuffer (routes.fromB[R::filterFreq]);
-    const auto& resModulation = modulationBuffer (routes.fromB[R::filterRes]);
-    const float freqModDepth = routes.depth[R::filterFreq];
-    const float resModDepth = routes.depth[R::filterRes];
+    const auto [freqLfo, freqModDepth] = filterModulationFor (filterFreqModulation, routes.fromB[R::filterFreq],
+                                                              routes.depth[R::filterFreq], n);
+    const auto [resLfo, resModDepth] = filterModulationFor (filterResModulation, routes.fromB[R::filterRes],
+                                                            routes.depth[R::filterRes], n);
+    const auto& freqModulation = *freqLfo;
+    const auto& resModulation = *resLfo;
     inputFilter.process (buffer, freqModulation, resModulation, freqModDepth, resModDepth);
 
     updateDistortionSettings (routes);
@@ -538,6 +619,13 @@ void PluginAudioProcessor::processBlockInternal (juce::AudioBuffer<float>& buffe
 
     dryGain.setTargetValue (getDryGain());
     wetGain.setTargetValue (getWetGain());
+
+    if (settle)
+    {
+        dryGain.setCurrentAndTargetValue (dryGain.getTargetValue());
+        wetGain.setCurrentAndTargetValue (wetGain.getTargetValue());
+    }
+
     dryGain.applyGain (dryBuffer, n);
     wetGain.applyGain (buffer, n);
     SampleDelay::process (dryDelay, dryBuffer);

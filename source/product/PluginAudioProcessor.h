@@ -116,6 +116,22 @@ private:
     };
 
     ModulationRoutes readModulationRoutes() const noexcept;
+
+    /** A filter target's modulation as a depth for each LFO, each gliding over 10 ms, so that a
+        new depth or a new source fades in instead of stepping. While a glide runs, the filter
+        reads both LFOs mixed at their depths (with a depth of 1). */
+    struct FilterModulation
+    {
+        juce::SmoothedValue<float> fromA { 0.0f }, fromB { 0.0f };
+        juce::AudioBuffer<float> mixed;
+
+        void setTargets (float depth, bool fromLfoB, bool jump) noexcept;
+        bool isGliding() const noexcept { return fromA.isSmoothing() || fromB.isSmoothing(); }
+    };
+
+    /** The LFO buffer and depth the filter stages take for a target this block. */
+    std::pair<const juce::AudioBuffer<float>*, float> filterModulationFor (FilterModulation& modulation, bool fromLfoB,
+                                                                           float depth, int numSamples) noexcept;
     void updateDistortionSettings (const ModulationRoutes& routes) noexcept;
     /** One LFO's sync, rate, waveform and phase for this block (the two then render together). */
     void setUpLfo (StereoComplexLFO& lfo, LfoTempoSync& tempoSync,
@@ -141,6 +157,9 @@ private:
 
     std::unique_ptr<Params> params;
     juce::SmoothedValue<float> lfoADepth { 1.0f }, lfoBDepth { 1.0f };
+    FilterModulation filterFreqModulation, filterResModulation;
+    // A new instance's first block finds every ramp at its target.
+    bool settleOnNextBlock = true;
 
     FilterStage inputFilter, outputFilter;
     DistortionEngine distortion;

@@ -202,11 +202,11 @@ TEST (FilterStage, TypeAndPositionSwitchesGlide)
     EXPECT_LT (zv::test::largestStep (out.data() + 2048, (int) out.size() - 2048), allowed);
 }
 
-TEST (FilterStage, SwitchingAwayAndBackResumesTheModelState)
+TEST (FilterStage, SwitchingAwayAndBackStartsTheModelAgainCleared)
 {
     // A slow low-pass settled on a small DC level, then the high-pass long enough for the low-pass to
-    // fade out, then the low-pass again: it resumes from its held state, so once the high-pass has
-    // faded out the output is the DC level at once; a cleared low-pass would need tens of ms.
+    // fade out and rest, then the low-pass again: it starts from a cleared state (what it held is
+    // the audio of before), so it rises from 0 toward the level over tens of ms.
     constexpr float level = 0.002f;
     auto stage = makeStage (FilterStage::lowPass, 20.0f, 0.0f, true, 512);
     runBlocks (*stage, std::vector<float> (96256, level), 512);
@@ -216,8 +216,9 @@ TEST (FilterStage, SwitchingAwayAndBackResumesTheModelState)
     stage->setType (FilterStage::lowPass);
     const auto back = runBlocks (*stage, std::vector<float> (2048, level), 512);
 
-    for (size_t i = fadeSteps48 + 1; i < back.size(); ++i)
-        ASSERT_NEAR (back[i], level, level * 0.01f) << i;
+    // The high-pass has faded out by then; the low-pass alone is still far below the level.
+    EXPECT_LT (back[fadeSteps48 + 1], 0.5f * level);
+    EXPECT_GT (back.back(), back[fadeSteps48 + 1]);
 }
 
 TEST (FilterStage, UnpreparedStageLeavesAudioAlone)

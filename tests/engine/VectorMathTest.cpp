@@ -90,4 +90,17 @@ TEST (VectorMath, ZeroNonFiniteReplacesOnlyNanAndInfinity)
     EXPECT_FALSE (vmath::zeroNonFinite (data, 6));
 }
 
+TEST (VectorMath, SanitizeInputSilencesNonFiniteAndHoldsTheRestWithinTheLimit)
+{
+    // Nine values: two vectors and a scalar tail, the bad ones in both parts.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    float data[9] = { 0.5f, nan, -inf, 3.0e38f, -1.0e20f, 999.0f, std::numeric_limits<float>::denorm_min(), -0.0f, nan };
+    const float expected[9] = { 0.5f, 0.0f, 0.0f, 1000.0f, -1000.0f, 999.0f, std::numeric_limits<float>::denorm_min(), -0.0f, 0.0f };
+    vmath::sanitizeInput (data, 9, 1000.0f);
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ (data[i], expected[i]) << i;
+}
+
 } // namespace zv::Grelm2
