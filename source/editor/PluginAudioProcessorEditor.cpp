@@ -81,10 +81,27 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
                 safeThis->overwriteOverlay.show (presetName, std::move (confirm));
         });
     processor.getPresetsManager().setSaveFailureCallback (
+        [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& name,
+                                                                                     pluginCore::PresetsManager::SaveFailure reason)
+        {
+            if (safeThis == nullptr)
+                return;
+
+            if (reason == pluginCore::PresetsManager::SaveFailure::notWritten)
+                safeThis->overwriteOverlay.showSaveFailure (name);
+            else
+                safeThis->overwriteOverlay.showNotice (TRANS ("Preset not saved"),
+                                                       TRANS ("The name \"%preset%\" cannot be used for a preset.").replace ("%preset%", name)
+                                                           + "\n\n" + TRANS ("Choose a name inside the folder shown, not starting with a dot."));
+        });
+    // Also tells, once, of a default preset that could not be read when the processor started.
+    processor.getPresetsManager().setLoadFailureCallback (
         [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName)
         {
             if (safeThis != nullptr)
-                safeThis->overwriteOverlay.showSaveFailure (presetName);
+                safeThis->overwriteOverlay.showNotice (TRANS ("Preset not loaded"),
+                                                       TRANS ("The preset \"%preset%\" could not be read.").replace ("%preset%", presetName)
+                                                           + "\n\n" + TRANS ("The file may be damaged or not readable for your user."));
         });
     processor.getPresetsManager().setDefaultPresetFailureCallback (
         [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName)
@@ -124,6 +141,7 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     processor.getPresetsManager().setOverwriteConfirmationCallback ({});
     processor.getPresetsManager().setSaveFailureCallback ({});
     processor.getPresetsManager().setDefaultPresetFailureCallback ({});
+    processor.getPresetsManager().setLoadFailureCallback ({});
 
     // A theme previewed from the menu and never chosen does not outlive the editor.
     themeMenuController.revertPreview();

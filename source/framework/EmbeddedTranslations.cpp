@@ -94,6 +94,11 @@ countries: [en]
 "Setting not saved" = "Setting not saved"
 "The preset \"%preset%\" could not be stored as the default preset." = "The preset \"%preset%\" could not be stored as the default preset."
 "The theme is in use now, but it could not be stored for next time." = "The theme is in use now, but it could not be stored for next time."
+"Preset not loaded" = "Preset not loaded"
+"The preset \"%preset%\" could not be read." = "The preset \"%preset%\" could not be read."
+"The file may be damaged or not readable for your user." = "The file may be damaged or not readable for your user."
+"The name \"%preset%\" cannot be used for a preset." = "The name \"%preset%\" cannot be used for a preset."
+"Choose a name inside the folder shown, not starting with a dot." = "Choose a name inside the folder shown, not starting with a dot."
 )zvtr";
 
 const char* const translations_fr_txt = R"zvtr(language: [french]
@@ -184,6 +189,11 @@ countries: [fr]
 "Setting not saved" = "Réglage non enregistré"
 "The preset \"%preset%\" could not be stored as the default preset." = "Le preset \"%preset%\" n'a pas pu être enregistré comme preset par défaut."
 "The theme is in use now, but it could not be stored for next time." = "Le thème s'applique maintenant, mais il n'a pas pu être enregistré pour la prochaine fois."
+"Preset not loaded" = "Preset non chargé"
+"The preset \"%preset%\" could not be read." = "Le preset \"%preset%\" n'a pas pu être lu."
+"The file may be damaged or not readable for your user." = "Le fichier est peut-être endommagé ou illisible pour votre utilisateur."
+"The name \"%preset%\" cannot be used for a preset." = "Le nom \"%preset%\" ne peut pas être utilisé pour un preset."
+"Choose a name inside the folder shown, not starting with a dot." = "Choisissez un nom dans le dossier affiché, sans point au début."
 )zvtr";
 
 const char* const translations_es_txt = R"zvtr(language: [spanish]
@@ -274,6 +284,11 @@ countries: [es]
 "Setting not saved" = "Ajuste no guardado"
 "The preset \"%preset%\" could not be stored as the default preset." = "No se pudo guardar el preset \"%preset%\" como preset por defecto."
 "The theme is in use now, but it could not be stored for next time." = "El tema se aplica ahora, pero no se pudo guardar para la próxima vez."
+"Preset not loaded" = "Preset no cargado"
+"The preset \"%preset%\" could not be read." = "No se pudo leer el preset \"%preset%\"."
+"The file may be damaged or not readable for your user." = "Puede que el archivo esté dañado o que su usuario no pueda leerlo."
+"The name \"%preset%\" cannot be used for a preset." = "El nombre \"%preset%\" no se puede usar para un preset."
+"Choose a name inside the folder shown, not starting with a dot." = "Elija un nombre dentro de la carpeta mostrada que no empiece por un punto."
 )zvtr";
 
 const char* const translations_it_txt = R"zvtr(language: [italian]
@@ -364,6 +379,11 @@ countries: [it]
 "Setting not saved" = "Impostazione non salvata"
 "The preset \"%preset%\" could not be stored as the default preset." = "Non è stato possibile salvare il preset \"%preset%\" come preset predefinito."
 "The theme is in use now, but it could not be stored for next time." = "Il tema è applicato ora, ma non è stato possibile salvarlo per la prossima volta."
+"Preset not loaded" = "Preset non caricato"
+"The preset \"%preset%\" could not be read." = "Non è stato possibile leggere il preset \"%preset%\"."
+"The file may be damaged or not readable for your user." = "Il file potrebbe essere danneggiato o non leggibile per il tuo utente."
+"The name \"%preset%\" cannot be used for a preset." = "Il nome \"%preset%\" non può essere usato per un preset."
+"Choose a name inside the folder shown, not starting with a dot." = "Scegli un nome nella cartella mostrata, che non inizi con un punto."
 )zvtr";
 
 const char* const translations_pt_txt = R"zvtr(language: [portuguese (br)]
@@ -454,5 +474,10 @@ countries: [pt]
 "Setting not saved" = "Configuração não salva"
 "The preset \"%preset%\" could not be stored as the default preset." = "Não foi possível salvar o preset \"%preset%\" como preset padrão."
 "The theme is in use now, but it could not be stored for next time." = "O tema está aplicado agora, mas não foi possível salvá-lo para a próxima vez."
+"Preset not loaded" = "Preset não carregado"
+"The preset \"%preset%\" could not be read." = "Não foi possível ler o preset \"%preset%\"."
+"The file may be damaged or not readable for your user." = "O arquivo pode estar danificado ou ilegível para o seu usuário."
+"The name \"%preset%\" cannot be used for a preset." = "O nome \"%preset%\" não pode ser usado para um preset."
+"Choose a name inside the folder shown, not starting with a dot." = "Escolha um nome dentro da pasta mostrada, sem ponto no início."
 )zvtr";
 } // namespace zv::pluginCore::EmbeddedTranslations

@@ -44,11 +44,9 @@ namespace
     }
 } // namespace
 
-bool isFileWithExtension (const FolderEntry& entry, const juce::File& file, const juce::String& extension)
+bool isFileWithExtension (const FolderEntry& entry, const juce::String& extension)
 {
-    // Behind a link, the target's name counts. The listing knows it is a link: asking JUCE again
-    // would read the link's target into a string unchecked.
-    return entry.isFile() && (entry.isLink ? targetOrSelf (file) : file).hasFileExtension (extension);
+    return entry.isFile() && juce::File::createFileWithoutCheckingPath ("/" + entry.name).hasFileExtension (extension);
 }
 
 bool isShortcut (const juce::File& file)
@@ -74,8 +72,8 @@ bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool re
     if (wildcard != "*" && wantFiles)
     {
         const auto extension = wildcard.removeCharacters ("*");
-        return walkFinds (start, recursive, [&extension] (const FolderEntry& entry, const juce::File& file) {
-            return isFileWithExtension (entry, file, extension);
+        return walkFinds (start, recursive, [&extension] (const FolderEntry& entry, const juce::File&) {
+            return isFileWithExtension (entry, extension);
         });
     }
 

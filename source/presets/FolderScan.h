@@ -10,15 +10,18 @@ namespace zv::pluginCore
     findFiles, optionally with ignoreHiddenFiles), stopping at the first one.
 
     - Files with a wildcard other than "*": the wildcard is reduced to an extension ("*.zvpreset" ->
-      ".zvpreset"); links are followed and hidden entries count.
+      ".zvpreset"), tested on each entry's own name (isFileWithExtension); links to folders are
+      followed and hidden entries count.
     - Folders only: a direct child that is (or links to) a folder; no recursion.
     - Otherwise: a walk matching names against the wildcard.
     The walk is a bounded one (see walkFolderTree): each real folder is entered once, so links that
     point back up the tree cannot make it loop, and names that are not valid UTF-8 are skipped. */
 bool containsMatchingFiles (const juce::File& folder, int whatToLookFor, bool recursive, const juce::String& wildcard);
 
-/** A listed file (or link to one) with the extension; behind a link, the name of what it leads to counts. */
-bool isFileWithExtension (const FolderEntry& entry, const juce::File& file, const juce::String& extension);
+/** A listed file (or link to one) whose own name has the extension (compared as
+    juce::File::hasFileExtension does). A link counts by its own name, the one the presets menu lists it
+    under, whatever the name of what it leads to: the scan and the menu use this one rule. */
+bool isFileWithExtension (const FolderEntry& entry, const juce::String& extension);
 
 /** Windows shell shortcuts have the extension ".lnk". */
 bool isShortcut (const juce::File& file);

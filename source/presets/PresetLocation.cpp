@@ -1,5 +1,6 @@
 #include "presets/PresetLocation.h"
 
+#include "utilities/FileSystem.h"
 #include "utilities/Utf8.h"
 
 #include <cstring>
@@ -40,28 +41,6 @@ namespace
         }
 
         return true;
-    }
-
-    /** The path with empty and "." parts dropped; nothing when it is absolute or has a ".." part.
-        (JUCE's getChildFile folds only leading "../" and "./", so an inner ".." would otherwise reach
-        the file system and climb out of the root.) */
-    std::optional<juce::String> normalisedRelativePath (const juce::String& relativePath)
-    {
-        if (relativePath.startsWithChar ('/'))
-            return std::nullopt;
-
-        juce::StringArray kept;
-
-        for (const auto& part : juce::StringArray::fromTokens (relativePath, "/", ""))
-        {
-            if (part == "..")
-                return std::nullopt;
-
-            if (part.isNotEmpty() && part != ".")
-                kept.add (part);
-        }
-
-        return kept.joinIntoString ("/");
     }
 } // namespace
 
@@ -139,13 +118,7 @@ juce::File PresetLocation::resolve() const
     if (! isAcceptablePath (path))
         return {};
 
-    const auto relative = normalisedRelativePath (path);
-
-    if (! relative.has_value() || relative->isEmpty())
-        return {};
-
-    // Joined by hand: getChildFile would treat a leading "~" as the home folder.
-    const juce::File file (folder.getFullPathName() + juce::File::getSeparatorString() + *relative);
-    return file.isAChildOf (folder) ? file : juce::File();
+    // Each part a name: no "~" read as a home folder, no ".." out of the root.
+    return FileSystem::getChildFile (folder, path);
 }
 } // namespace zv::pluginCore

@@ -42,7 +42,7 @@ namespace
             {
                 if (entry.contents != nullptr)
                     result = holds (*entry.contents) || result;
-                else if (isFileWithExtension (entry.entry, entry.file, presetExtension))
+                else if (isFileWithExtension (entry.entry, presetExtension))
                     result = true;
             }
 
@@ -95,7 +95,7 @@ namespace
                 addFolderLevel (subMenu, *child->contents, false, build);
                 menu.addSubMenu (child->entry.name, std::move (subMenu), build.inputs.currentPresetFile.isAChildOf (file));
             }
-            else if (child->entry.isFile() && file.hasFileExtension (paths.presetFileExtension) && file != paths.initPresetFile)
+            else if (isFileWithExtension (child->entry, paths.presetFileExtension) && file != paths.initPresetFile)
             {
                 menu.addItem (build.nextItemId++, file.getFileNameWithoutExtension(), true, file == build.inputs.currentPresetFile);
                 build.presetFiles.add (file.getFullPathName());

@@ -1,9 +1,12 @@
 #include "presets/PresetsManager.h"
 
 #include "utilities/AtomicFileWriter.h"
+#include "utilities/FileSystem.h"
 #include "utilities/SafeXml.h"
 #include "presets/FolderScan.h"
 #include "presets/PresetLocation.h"
+
+#include <utility>
 
 namespace zv::pluginCore
 {
@@ -101,12 +104,32 @@ void PresetsManager::removeListener (Listener* listener)
 }
 
 //==============================================================================
-void PresetsManager::loadWithoutUndo (const juce::File& file)
+void PresetsManager::setLoadFailureCallback (LoadFailureNotice callback)
+{
+    loadFailureCallback = std::move (callback);
+
+    if (loadFailureCallback != nullptr && unheardLoadFailure.isNotEmpty())
+        loadFailureCallback (std::exchange (unheardLoadFailure, {}));
+}
+
+void PresetsManager::tellLoadFailure (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+
+    if (loadFailureCallback != nullptr)
+        loadFailureCallback (name);
+    else
+        unheardLoadFailure = name;
+}
+
+bool PresetsManager::loadWithoutUndo (const juce::File& file)
 {
     loadingPreset.exchange (true);
+    bool loaded = false;
 
     if (auto state = SafeXml::parseFile (file))
     {
+        loaded = true;
         currentPresetFile = file;
         processor.loadStateFromXml (*state, false);
 
@@ -118,21 +141,30 @@ void PresetsManager::loadWithoutUndo (const juce::File& file)
     }
 
     loadingPreset.exchange (false);
+    return loaded;
 }
 
-void PresetsManager::loadPresetFile (const juce::File& file, juce::UndoManager* undoManager)
+bool PresetsManager::loadPresetFile (const juce::File& file, juce::UndoManager* undoManager)
 {
+    bool loaded = false;
+
     if (undoManager == nullptr)
     {
-        loadWithoutUndo (file);
-        return;
+        loaded = loadWithoutUndo (file);
+    }
+    else
+    {
+        // Capturing the state flushes pending parameter values into the tree, which the undo manager
+        // records; that belongs to the edits before the load, so it happens before the new transaction.
+        auto action = std::make_unique<LoadPresetFileAction> (processor, *this, file);
+        undoManager->beginNewTransaction();
+        loaded = undoManager->perform (action.release());
     }
 
-    // Capturing the state flushes pending parameter values into the tree, which the undo manager
-    // records; that belongs to the edits before the load, so it happens before the new transaction.
-    auto action = std::make_unique<LoadPresetFileAction> (processor, *this, file);
-    undoManager->beginNewTransaction();
-    undoManager->perform (action.release());
+    if (! loaded)
+        tellLoadFailure (file);
+
+    return loaded;
 }
 
 void PresetsManager::loadInitPreset()
@@ -175,29 +207,81 @@ void PresetsManager::savePresetAs()
     else if (isCurrentPresetAUserPreset())
         start = currentPresetFile.getParentDirectory();
 
+    const auto chosen = [this] (const juce::File& folder, const juce::String& name) { saveChosenName (folder, name); };
+
     if (saveDialog)
     {
-        saveDialog (start, pattern, [this] (const juce::File& file) { saveChosenFile (file); });
+        saveDialog (start, pattern, chosen);
         return;
     }
 
+    // Each new dialog replaces the last one (whose answer then never comes).
+    fileChooser.reset();
+    ownSaveDialog.reset();
+
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        ownSaveDialog = std::make_unique<PresetSaveDialog> ("save...", start, pattern, [this, chosen] (const juce::File& folder, const juce::String& name) {
+            ownSaveDialog.reset();
+            chosen (folder, name);
+        });
+        return;
+    }
+
+    // The system's dialog answers with a whole path: its folder and its last name are what it showed
+    // and what was typed.
     fileChooser = std::make_unique<juce::FileChooser> ("save...", start, pattern, true);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this] (const juce::FileChooser& chooser) { saveChosenFile (chooser.getResult()); });
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                              [chosen] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+                                  chosen (file.getParentDirectory(), file.getFileName());
+                              });
 }
 
-void PresetsManager::saveChosenFile (const juce::File& file)
+juce::File PresetsManager::presetFileForTypedName (const juce::File& folder, const juce::String& name) const
 {
-    if (file.getFullPathName().isEmpty())
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
+        if (part.startsWithChar ('.'))
+            return {};
+
+    const auto file = FileSystem::getChildFile (folder, name);
+
+    if (file == juce::File() || file.hasFileExtension (paths.presetFileExtension))
+        return file;
+
+    return FileSystem::getChildFile (file.getParentDirectory(), file.getFileName() + paths.presetFileExtension);
+}
+
+void PresetsManager::saveChosenName (const juce::File& folder, const juce::String& name)
+{
+    if (name.isEmpty())
         return;
+
+    const auto file = presetFileForTypedName (folder, name);
+
+    if (file == juce::File())
+    {
+        if (saveFailureCallback)
+            saveFailureCallback (name, SaveFailure::nameRefused);
+        return;
+    }
 
     if (isInside (file, paths.userPresetsFolder))
         lastSaveFolder = file.getParentDirectory();
 
+    const auto presetName = file.getFileNameWithoutExtension();
+
+    // The dialog saw only the name as typed: the file really written may be another, which exists.
+    if (file.existsAsFile() && overwriteConfirmationCallback)
+    {
+        overwriteConfirmationCallback (presetName, [this, file] { return savePresetToFile (file, true); });
+        return;
+    }
+
     // The user believes the preset saved unless told otherwise.
     if (! savePresetToFile (file, true) && saveFailureCallback)
-        saveFailureCallback (file.getFileNameWithoutExtension());
+        saveFailureCallback (presetName, SaveFailure::notWritten);
 }
 
 void PresetsManager::resaveCurrentPreset()
@@ -261,7 +345,12 @@ LoadPresetFileAction::LoadPresetFileAction (PresetHost& owner, PresetsManager& p
 
 bool LoadPresetFileAction::perform()
 {
-    manager.loadWithoutUndo (fileToLoad);
+    const bool loaded = manager.loadWithoutUndo (fileToLoad);
+
+    if (! loaded && ! performedBefore)
+        return false;
+
+    performedBefore = true;
     return true;
 }
 

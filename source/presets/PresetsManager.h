@@ -2,6 +2,7 @@
 
 #include "presets/PresetHost.h"
 #include "presets/PresetPaths.h"
+#include "presets/PresetSaveDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,17 +29,28 @@ public:
         file was written. */
     using OverwriteConfirmation = std::function<void (const juce::String& presetName, std::function<bool()> confirm)>;
 
-    /** Told when "Save as..." could not write the file the user chose, with the preset's name. */
-    using SaveFailureNotice = std::function<void (const juce::String& presetName)>;
+    /** Why "Save as..." saved nothing. */
+    enum class SaveFailure
+    {
+        notWritten, ///< the file could not be written (the name is the preset's)
+        nameRefused ///< the name typed would leave the folder shown or make a hidden file (the name as typed)
+    };
 
     /** Told when a preset could not be stored as the default preset (the settings could not be written),
         with the preset's name. */
     using DefaultPresetFailureNotice = std::function<void (const juce::String& presetName)>;
 
-    /** Asks the user for the file "Save as..." writes: from the start folder, files matching the
-        pattern; answers through `chosen` (an empty path when cancelled). */
+    /** Told when "Save as..." saved nothing, with the name and why. */
+    using SaveFailureNotice = std::function<void (const juce::String& name, SaveFailure reason)>;
+
+    /** Told when a preset could not be loaded (missing, unreadable, not XML), with its name. */
+    using LoadFailureNotice = std::function<void (const juce::String& presetName)>;
+
+    /** Asks the user where "Save as..." writes: from the start folder, files matching the pattern;
+        answers through `chosen` with the folder the dialog shows and the name typed there, as typed
+        (an empty name when cancelled). */
     using SaveDialog = std::function<void (const juce::File& start, const juce::String& pattern,
-                                           std::function<void (const juce::File& chosen)> chosen)>;
+                                           std::function<void (const juce::File& folder, const juce::String& name)> chosen)>;
 
     PresetsManager (PresetHost& owner, PresetPaths presetPaths);
     ~PresetsManager() override;
@@ -68,20 +80,34 @@ public:
     void setSaveFailureCallback (SaveFailureNotice callback) { saveFailureCallback = std::move (callback); }
     void setDefaultPresetFailureCallback (DefaultPresetFailureNotice callback) { defaultPresetFailureCallback = std::move (callback); }
 
+    /** Replaces the load-failure callback. A load that failed while none was set (the default preset,
+        loaded before any editor opens) is told to the next one set, once. */
+    void setLoadFailureCallback (LoadFailureNotice callback);
+
     /** Replaces the operating system's save dialog (an empty function brings it back). */
     void setSaveDialog (SaveDialog dialog) { saveDialog = std::move (dialog); }
 
     //==============================================================================
-    /** Applies a preset file; one undo step when an undo manager is given. */
-    void loadPresetFile (const juce::File& file, juce::UndoManager* undoManager);
+    /** Applies a preset file; one undo step when an undo manager is given. A file that cannot be read
+        or parsed changes nothing, adds no undo step, is told to the load-failure callback, and gives
+        false. */
+    bool loadPresetFile (const juce::File& file, juce::UndoManager* undoManager);
     void loadInitPreset();
 
     /** Writes the current state to the file. Returns false, and changes nothing, when it cannot be written. */
     bool savePresetToFile (const juce::File& file, bool loadAfterSaving);
 
-    /** "Save as...": the save dialog, then the chosen file is written and loaded with undo. A file
-        that cannot be written changes nothing and is reported through the save-failure callback. */
+    /** "Save as...": the save dialog, then the file the typed name gives (presetFileForTypedName) is
+        written and loaded with undo; when it exists, only after the overwrite confirmation. A name that
+        gives no file, or a file that cannot be written, changes nothing and is reported through the
+        save-failure callback. */
     void savePresetAs();
+
+    /** The file "Save as..." writes for a name typed in a folder: each part of the name stays a name
+        inside the folder ("~Lead" is no home folder), and ".zvpreset" is appended when the name lacks
+        it ("a.b" gives "a.b.zvpreset"). An empty file for a name that would leave the folder ("..", an
+        absolute path) or has a part starting with a dot (hidden, so the presets menu would not list it). */
+    juce::File presetFileForTypedName (const juce::File& folder, const juce::String& name) const;
     void resaveCurrentPreset();
 
     void copyPresetToClipboard();
@@ -97,13 +123,15 @@ public:
 private:
     friend class LoadPresetFileAction;
 
-    void loadWithoutUndo (const juce::File& file);
-    void saveChosenFile (const juce::File& file);
+    bool loadWithoutUndo (const juce::File& file);
+    void saveChosenName (const juce::File& folder, const juce::String& name);
+    void tellLoadFailure (const juce::File& file);
     void timerCallback() override;
     void deliverPendingNotice();
     bool isInside (const juce::File& file, const juce::File& folder) const;
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::FileChooser> fileChooser;       ///< the system's save dialog, where there is one
+    std::unique_ptr<PresetSaveDialog> ownSaveDialog;      ///< else ours
     juce::ListenerList<Listener> listeners;
     PresetHost& processor;
     PresetPaths paths;
@@ -115,12 +143,16 @@ private:
     OverwriteConfirmation overwriteConfirmationCallback;
     SaveFailureNotice saveFailureCallback;
     DefaultPresetFailureNotice defaultPresetFailureCallback;
+    LoadFailureNotice loadFailureCallback;
+    juce::String unheardLoadFailure;
     SaveDialog saveDialog;
 
     JUCE_DECLARE_NON_COPYABLE (PresetsManager)
 };
 
-/** The undo record of one preset load: the file before it and the whole state before it. */
+/** The undo record of one preset load: the file before it and the whole state before it. Its first
+    perform fails when the file cannot be loaded, so the undo manager keeps no step for it; a redo
+    never fails (that would clear the whole history), it just changes nothing. */
 class LoadPresetFileAction : public juce::UndoableAction
 {
 public:
@@ -136,5 +168,6 @@ private:
     juce::File fileToLoad;
     juce::File previousPresetFile;
     std::unique_ptr<juce::XmlElement> previousState;
+    bool performedBefore = false;
 };
 } // namespace zv::pluginCore

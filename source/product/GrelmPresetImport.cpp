@@ -215,8 +215,10 @@ juce::File getImportTargetFile (const ImportFolders& folders, const juce::File& 
     if (folders.userPresetsFolder == juce::File() || ! oldPreset.isAChildOf (folders.oldPresetsFolder))
         return {};
 
-    const auto target = folders.userPresetsFolder.getChildFile (oldPreset.getRelativePathFrom (folders.oldPresetsFolder))
-                            .withFileExtension (folders.presetFileExtension);
+    // Each part of the path a name, as listed: "~Lead" is no home folder.
+    const auto target = pluginCore::FileSystem::withFileExtension (
+        pluginCore::FileSystem::getChildFile (folders.userPresetsFolder, oldPreset.getRelativePathFrom (folders.oldPresetsFolder)),
+        folders.presetFileExtension);
 
     return target.isAChildOf (folders.userPresetsFolder) ? target : juce::File();
 }
@@ -231,7 +233,6 @@ juce::Array<juce::File> findPresetsToImport (const ImportFolders& folders)
     // The listing gives paths below the old folder as they were reached, so the part after it is the
     // relative path (JUCE's getRelativePathFrom is far slower, and thousands of presets call it).
     const auto oldRoot = folders.oldPresetsFolder.getFullPathName() + juce::File::getSeparatorString();
-    const auto userRoot = folders.userPresetsFolder.getFullPathName() + juce::File::getSeparatorString();
 
     juce::Array<juce::File> withoutCounterpart;
 
@@ -240,7 +241,10 @@ juce::Array<juce::File> findPresetsToImport (const ImportFolders& folders)
         const auto& path = file.getFullPathName();
         const auto relative = path.startsWith (oldRoot) ? path.substring (oldRoot.length()) : file.getRelativePathFrom (folders.oldPresetsFolder);
 
-        if (! pluginCore::FileSystem::isRegularFile (juce::File (userRoot + relative).withFileExtension (folders.presetFileExtension)))
+        const auto counterpart = pluginCore::FileSystem::withFileExtension (
+            pluginCore::FileSystem::getChildFile (folders.userPresetsFolder, relative), folders.presetFileExtension);
+
+        if (! pluginCore::FileSystem::isRegularFile (counterpart))
             withoutCounterpart.add (file);
     }
 

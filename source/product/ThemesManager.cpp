@@ -1,5 +1,6 @@
 #include "product/ThemesManager.h"
 
+#include "utilities/FileSystem.h"
 #include "utilities/FolderListing.h"
 #include "utilities/SafeXml.h"
 
@@ -96,7 +97,7 @@ juce::Array<juce::File> ThemesManager::findThemeFiles (const juce::File& folder)
     files.ensureStorageAllocated (static_cast<int> (entries.size()));
 
     for (const auto& entry : entries)
-        files.add (folder.getChildFile (entry.name));
+        files.add (pluginCore::FileSystem::getChildFile (folder, entry.name));
 
     return files;
 }

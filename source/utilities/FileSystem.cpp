@@ -41,4 +41,61 @@ bool FileSystem::replaceFileAtomically (const juce::File& source, const juce::Fi
 
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
+
+juce::File FileSystem::getChildFile (const juce::File& folder, const juce::String& relativePath)
+{
+    const auto& folderPath = folder.getFullPathName();
+
+    if (! folderPath.startsWithChar ('/') || relativePath.startsWithChar ('/'))
+        return {};
+
+    // Checked part by part and joined as text: juce::File would expand a leading "~" and fold "..".
+    auto path = juce::File::addTrailingSeparator (folderPath);
+    const auto folderLength = path.length();
+
+    for (auto start = relativePath.getCharPointer(); ! start.isEmpty();)
+    {
+        auto end = start;
+        while (! end.isEmpty() && *end != '/')
+            ++end;
+
+        const juce::String part (start, end);
+        start = end.isEmpty() ? end : end + 1;
+
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+            return {};
+
+        if (path.length() > folderLength)
+            path << '/';
+
+        path << part;
+    }
+
+    if (path.length() == folderLength)
+        return {};
+
+    return juce::File::createFileWithoutCheckingPath (path);
+}
+
+juce::File FileSystem::withFileExtension (const juce::File& file, const juce::String& newExtension)
+{
+    const auto& path = file.getFullPathName();
+
+    if (! path.startsWithChar ('/') || path == "/")
+        return {};
+
+    auto name = file.getFileName();
+    const auto lastDot = name.lastIndexOfChar ('.');
+
+    if (lastDot >= 0)
+        name = name.substring (0, lastDot);
+
+    if (newExtension.isNotEmpty() && ! newExtension.startsWithChar ('.'))
+        name << '.';
+
+    return getChildFile (file.getParentDirectory(), name + newExtension);
+}
 } // namespace zv::pluginCore

@@ -19,5 +19,19 @@ public:
 
     /** Renames source over target in one step: the target is replaced whole or not at all. */
     static bool replaceFileAtomically (const juce::File& source, const juce::File& target);
+
+    /** The file that a name, or a relative path of names ("Bass/Deep.zvpreset"), names inside the
+        folder. Every part is taken as the name it is: "~", "~root" and " x" are names here, where
+        juce::File::getChildFile reads a leading "~" as a home folder. Empty and "." parts are dropped.
+        An empty juce::File when the folder is not an absolute path, or the path is absolute, has a
+        ".." part or names the folder itself: nothing joined here leaves the folder.
+
+        Every name that comes from a folder listing or from the user meets a folder here. */
+    static juce::File getChildFile (const juce::File& folder, const juce::String& relativePath);
+
+    /** The file beside this one whose name has its extension (from the name's last dot) replaced by
+        the given one (a leading dot is added when missing; empty removes it), as
+        juce::File::withFileExtension does, without reading a leading "~" of the name as a home folder. */
+    static juce::File withFileExtension (const juce::File& file, const juce::String& newExtension);
 };
 } // namespace zv::pluginCore

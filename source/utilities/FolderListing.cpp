@@ -1,5 +1,6 @@
 #include "utilities/FolderListing.h"
 
+#include "utilities/FileSystem.h"
 #include "utilities/Utf8.h"
 
 #include <algorithm>
@@ -265,7 +266,7 @@ FolderTree walkFolderTree (const juce::File& root, const FolderWalkLimits& limit
             for (auto& found : listing.entries)
             {
                 FolderTree::Entry entry;
-                entry.file = pending.folder.getChildFile (found.name);
+                entry.file = FileSystem::getChildFile (pending.folder, found.name);
                 entry.entry = std::move (found);
                 entries.push_back (std::move (entry));
                 ++tree.entriesListed;

@@ -491,8 +491,9 @@ TEST_F (HeaderAndPresets, AFailedSaveAsShowsTheFailureAndKeepsThePresetAndItsMar
     ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
 
     juce::File chosen = notAFolder.getChildFile ("Brand New.zvpreset");
-    presets().setSaveDialog ([&chosen] (const juce::File&, const juce::String&, std::function<void (const juce::File&)> answer) {
-        answer (chosen);
+    presets().setSaveDialog ([&chosen] (const juce::File&, const juce::String&,
+                                        std::function<void (const juce::File&, const juce::String&)> answer) {
+        answer (chosen.getParentDirectory(), chosen.getFileName());
     });
 
     auto& overlay = editor->getOverwriteOverlay();
@@ -526,6 +527,108 @@ TEST_F (HeaderAndPresets, AFailedSaveAsShowsTheFailureAndKeepsThePresetAndItsMar
     EXPECT_EQ (shownName(), "Brand New");
 }
 
+// "Save as..." with a name that would leave the folder the dialog shows: the editor says why, and nothing
+// is written anywhere.
+TEST_F (HeaderAndPresets, ANameThatWouldLeaveTheFolderIsRefusedAndTheEditorSaysWhy)
+{
+    const auto file = makePreset ("Steady", 20.0f);
+    presets().loadPresetFile (file, nullptr);
+    setDrive (70.0f);
+    test::runMessageLoop (30);
+    presets().setSaveDialog ([this] (const juce::File&, const juce::String&,
+                                     std::function<void (const juce::File&, const juce::String&)> answer) {
+        answer (userFolder(), "../Elsewhere");
+    });
+
+    auto& overlay = editor->getOverwriteOverlay();
+    header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
+    test::runMessageLoop (30);
+
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.isShowingFailure());
+    EXPECT_EQ (overlay.getTitleLabel().getText(), "Preset not saved");
+    EXPECT_EQ (overlay.getMessageLabel().getText(),
+               "The name \"../Elsewhere\" cannot be used for a preset.\n\nChoose a name inside the folder shown, not starting with a dot.");
+    EXPECT_FALSE (overlay.getSaveButton().isVisible());
+    EXPECT_EQ (overlay.getCancelButton().getButtonText(), "Close");
+    EXPECT_FALSE (userFolder().getSiblingFile ("Elsewhere.zvpreset").exists());
+    EXPECT_FALSE (userFolder().getSiblingFile ("Elsewhere").exists());
+    EXPECT_EQ (presets().getCurrentPresetFile(), file);
+    EXPECT_EQ (shownName(), "Steady*");
+
+    overlay.getCancelButton().triggerClick();
+    test::runMessageLoop (20);
+    EXPECT_FALSE (overlay.isVisible());
+}
+
+// A preset that cannot be read, chosen from the bar's menu: the editor says so, and nothing changes: no
+// state, no name, no undo step.
+TEST_F (HeaderAndPresets, APresetThatCannotBeReadSaysSoWhenChosenAndAddsNoUndoStep)
+{
+    const auto alpha = makePreset ("Alpha", 11.0f);
+    ASSERT_TRUE (userFolder().getChildFile ("Broken.zvpreset").replaceWithText ("not a preset"));
+    presets().loadPresetFile (alpha, nullptr);
+    test::runMessageLoop (30);
+    bar().rebuildPresetsMenu();
+    ASSERT_EQ (test::menuText (bar().getPresetsMenu().menu), "== User Presets ==\n6 Alpha [x]\n7 Broken");
+
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+    auto& overlay = editor->getOverwriteOverlay();
+    bar().presetsMenuItemChosen (7);
+    test::runMessageLoop (30);
+
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getTitleLabel().getText(), "Preset not loaded");
+    EXPECT_EQ (overlay.getMessageLabel().getText(),
+               "The preset \"Broken\" could not be read.\n\nThe file may be damaged or not readable for your user.");
+    EXPECT_EQ (overlay.getCancelButton().getButtonText(), "Close");
+    EXPECT_EQ (presets().getCurrentPresetFile(), alpha);
+    EXPECT_FLOAT_EQ (driveValue(), 11.0f);
+    EXPECT_EQ (shownName(), "Alpha");
+    EXPECT_FALSE (undo.canUndo());
+}
+
+// A default preset that could not be read when the processor started: no editor was there to say it, so
+// the first editor says it as it opens, and the next one does not again.
+TEST (DefaultPresetThatCannotBeRead, IsToldOnceWhenAnEditorFirstOpens)
+{
+    test::ScopedTestPlatform platform;
+    juce::File file;
+    {
+        auto first = createPluginProcessor();
+        auto& presets = first->getPresetsManager();
+        file = presets.getPaths().userPresetsFolder.getChildFile ("Start.zvpreset");
+        ASSERT_TRUE (presets.savePresetToFile (file, false));
+        ASSERT_TRUE (presets.setAsDefaultPreset (file));
+    }
+    ASSERT_TRUE (file.replaceWithText ("damaged"));
+
+    auto processor = createPluginProcessor();
+    EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), juce::File());
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        auto* product = dynamic_cast<PluginAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (product, nullptr);
+        test::runMessageLoop (30);
+        auto& overlay = product->getOverwriteOverlay();
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.getTitleLabel().getText(), "Preset not loaded");
+        EXPECT_TRUE (overlay.getMessageLabel().getText().startsWith ("The preset \"Start\" could not be read.")) << overlay.getMessageLabel().getText();
+        EXPECT_GT (overlay.getBox().getWidth(), 0);
+        overlay.getCancelButton().triggerClick();
+        test::runMessageLoop (20);
+        EXPECT_FALSE (overlay.isVisible());
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> again (processor->createEditor());
+    auto* product = dynamic_cast<PluginAudioProcessorEditor*> (again.get());
+    ASSERT_NE (product, nullptr);
+    test::runMessageLoop (30);
+    EXPECT_FALSE (product->getOverwriteOverlay().isVisible());
+}
+
 // The overlay's message, in every language, asking or telling of a failure, fits between the title and
 // the buttons even in the smallest editor: drawn into a picture three times the label's height, with
 // the label in the middle third, nothing of it reaches the other two.
@@ -533,8 +636,12 @@ struct MessageFitCase
 {
     const char* language;
     bool failure;
+    const char* notice = nullptr; // "notLoaded" or "nameRefused": that notice instead
 
-    friend void PrintTo (const MessageFitCase& c, std::ostream* os) { *os << c.language << (c.failure ? " failure" : " question"); }
+    friend void PrintTo (const MessageFitCase& c, std::ostream* os)
+    {
+        *os << c.language << (c.notice != nullptr ? c.notice : (c.failure ? " failure" : " question"));
+    }
 };
 
 class OverlayMessageFits : public test::ProductEditorFixture, public ::testing::WithParamInterface<MessageFitCase>
@@ -555,7 +662,20 @@ TEST_P (OverlayMessageFits, InTheSmallestEditor)
     auto editor = openEditor (508, 200);
     ASSERT_NE (editor, nullptr);
     auto& overlay = editor->getOverwriteOverlay();
-    if (GetParam().failure)
+    auto& presets = processor->getPresetsManager();
+    const juce::String notice (GetParam().notice != nullptr ? GetParam().notice : "");
+    if (notice == "notLoaded")
+    {
+        presets.loadPresetFile (presets.getPaths().userPresetsFolder.getChildFile ("Overdriven Tape Machine.zvpreset"), nullptr);
+    }
+    else if (notice == "nameRefused")
+    {
+        presets.setSaveDialog ([] (const juce::File& start, const juce::String&, std::function<void (const juce::File&, const juce::String&)> answer) {
+            answer (start, "../Overdriven Tape Machine");
+        });
+        presets.savePresetAs();
+    }
+    else if (GetParam().failure)
         overlay.showSaveFailure ("Overdriven Tape Machine");
     else
         overlay.show ("Overdriven Tape Machine", [] { return true; });
@@ -582,8 +702,15 @@ INSTANTIATE_TEST_SUITE_P (Languages, OverlayMessageFits,
                           ::testing::Values (MessageFitCase { "en", false }, MessageFitCase { "en", true }, MessageFitCase { "fr", false },
                                              MessageFitCase { "fr", true }, MessageFitCase { "es", false }, MessageFitCase { "es", true },
                                              MessageFitCase { "it", false }, MessageFitCase { "it", true }, MessageFitCase { "pt", false },
-                                             MessageFitCase { "pt", true }),
+                                             MessageFitCase { "pt", true }, MessageFitCase { "en", true, "notLoaded" },
+                                             MessageFitCase { "en", true, "nameRefused" }, MessageFitCase { "fr", true, "notLoaded" },
+                                             MessageFitCase { "fr", true, "nameRefused" }, MessageFitCase { "es", true, "notLoaded" },
+                                             MessageFitCase { "es", true, "nameRefused" }, MessageFitCase { "it", true, "notLoaded" },
+                                             MessageFitCase { "it", true, "nameRefused" }, MessageFitCase { "pt", true, "notLoaded" },
+                                             MessageFitCase { "pt", true, "nameRefused" }),
                           [] (const ::testing::TestParamInfo<MessageFitCase>& c) {
+                              if (c.param.notice != nullptr)
+                                  return std::string (c.param.language) + (std::string (c.param.notice) == "notLoaded" ? "NotLoaded" : "NameRefused");
                               return std::string (c.param.language) + (c.param.failure ? "Failure" : "Question");
                           });
 

@@ -188,5 +188,53 @@ TEST_F (HeaderPictures, AChoiceThatCouldNotBeStoredOverTheEditor)
     pluginCore::LocalisedStringsManager english;
     english.loadLanguage ("en");
 }
+
+// A preset that could not be read, and a name "Save as..." refuses, told over the editor: in English at
+// the default size and in the longest translations at the smallest size.
+TEST_F (HeaderPictures, APresetNotLoadedAndARefusedNameOverTheEditor)
+{
+    struct Case
+    {
+        const char* language;
+        juce::Point<int> size;
+        bool notLoaded;
+        const char* picture;
+    };
+
+    auto& presets = processor->getPresetsManager();
+    presets.setSaveDialog ([] (const juce::File& start, const juce::String&, std::function<void (const juce::File&, const juce::String&)> answer) {
+        answer (start, "../Overdriven Tape Machine");
+    });
+
+    for (const auto& c : { Case { "en", { 1050, 413 }, true, "preset_not_loaded" }, Case { "pt", { 508, 200 }, true, "preset_not_loaded_pt_508x200" },
+                           Case { "en", { 1050, 413 }, false, "save_as_name_refused" },
+                           Case { "es", { 508, 200 }, false, "save_as_name_refused_es_508x200" } })
+    {
+        pluginCore::LocalisedStringsManager language;
+        language.loadLanguage (c.language);
+
+        auto editor = openEditor (c.size.x, c.size.y);
+        test::runMessageLoop (60);
+        if (c.notLoaded)
+            presets.loadPresetFile (presets.getPaths().userPresetsFolder.getChildFile ("Overdriven Tape Machine.zvpreset"), nullptr);
+        else
+            presets.savePresetAs();
+
+        auto& overlay = editor->getOverwriteOverlay();
+        ASSERT_TRUE (overlay.isVisible()) << c.picture;
+        EXPECT_FALSE (overlay.getSaveButton().isVisible());
+        const auto image = test::snapshot (*editor);
+        test::writePicture (image, picturesFolder, c.picture);
+
+        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
+                   20)
+            << c.picture;
+        overlay.close (false);
+        EXPECT_FALSE (overlay.isVisible());
+    }
+
+    pluginCore::LocalisedStringsManager english;
+    english.loadLanguage ("en");
+}
 } // namespace
 } // namespace zv::Grelm2

@@ -7,6 +7,7 @@
 #include "framework/PresetActionsMenu.h"
 #include "platform/KeyState.h"
 #include "product/ThemesManager.h"
+#include "utilities/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ juce::File writeTheme (const juce::File& folder, const juce::String& name, juce:
 {
     const auto hex = [] (juce::uint32 c) { return "0x" + juce::String::toHexString ((juce::int64) c).paddedLeft ('0', 8); };
     folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".xml");
+    const auto file = pluginCore::FileSystem::getChildFile (folder, name + ".xml");
     file.replaceWithText ("<theme mainColour=\"" + hex (main) + "\" lfoAColour=\"" + hex (a) + "\" lfoBColour=\"" + hex (b) + "\"/>");
     return file;
 }
@@ -169,6 +170,26 @@ TEST_F (ThemeMenu, TheThemeInForceIsTickedByItsFullPathAndDefaultIsNot)
     EXPECT_FALSE (entry (entries, 0).isTicked());
     EXPECT_TRUE (entry (entries, 2).isTicked());
     EXPECT_EQ (entry (entries, 2).getColours().mainColour, juce::Colour (0xff445566));
+}
+
+// A theme file whose name starts with "~" (no home folder) shows its colours and is chosen like any other.
+TEST_F (ThemeMenu, AThemeNamedWithATildeShowsItsColoursAndIsChosen)
+{
+    const auto dusk = writeTheme (userThemes(), "~Dusk", 0xff203040);
+    ASSERT_TRUE (dusk.isAChildOf (userThemes()));
+
+    EXPECT_EQ (describe (build()), (std::vector<std::string> { "*Default (dots)", "---", "~Dusk (dots)" }));
+    auto entries = makeEntries (build());
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (entry (entries, 1).getColours().mainColour, juce::Colour (0xff203040));
+
+    const auto id = controller().getItems()[0].itemId;
+    EXPECT_TRUE (controller().handleMenuResult (id));
+    controller().menuClosed (id);
+    EXPECT_EQ (themes().getCurrentTheme().file, dusk.getFullPathName());
+    EXPECT_EQ (themes().getCurrentColours().mainColour, juce::Colour (0xff203040));
+    EXPECT_EQ (setting (ThemesManager::selectedThemeFileKey), dusk.getFullPathName());
+    EXPECT_EQ (themeChanges, 1);
 }
 
 //==============================================================================

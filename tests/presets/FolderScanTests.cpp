@@ -51,13 +51,14 @@ TEST_F (FolderScanTest, LinksAreFollowedToFilesAndFolders)
     temp.makeLink ("viaFolderLink/shared", elsewhere);
     EXPECT_TRUE (hasPresets (viaFolderLink));
 
+    // A link to a file counts by its own name, the one the presets menu lists it under.
     const auto viaFileLink = temp.makeFolder ("viaFileLink");
-    temp.makeLink ("viaFileLink/link.txt", elsewhere.getChildFile ("Sub/Pad.zvpreset")); // the target's name counts
+    temp.makeLink ("viaFileLink/Renamed.zvpreset", temp.makeFile ("notes.txt"));
     EXPECT_TRUE (hasPresets (viaFileLink, false));
 
-    const auto wrongTarget = temp.makeFolder ("wrongTarget");
-    temp.makeLink ("wrongTarget/Fake.zvpreset", temp.makeFile ("notes.txt"));
-    EXPECT_FALSE (hasPresets (wrongTarget));
+    const auto otherName = temp.makeFolder ("otherName");
+    temp.makeLink ("otherName/link.txt", elsewhere.getChildFile ("Sub/Pad.zvpreset"));
+    EXPECT_FALSE (hasPresets (otherName));
 
     // The searched folder may itself be a link.
     EXPECT_TRUE (hasPresets (temp.makeLink ("folderLink", elsewhere)));

@@ -6,7 +6,9 @@
 #include "support/TableRows.h"
 #include "support/MenuText.h"
 #include "support/PresetsHelpers.h"
+#include "support/OddNames.h"
 #include "support/RecordingLauncher.h"
+#include "utilities/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +45,11 @@ protected:
     /** A preset file holding a state of the stand-in host. */
     juce::File preset (const juce::File& folder, const juce::String& relative, int value = 1)
     {
-        const auto f = folder.getChildFile (relative);
+        const auto f = FileSystem::getChildFile (folder, relative);
         f.getParentDirectory().createDirectory();
-        f.replaceWithText ("<Fake value=\"" + juce::String (value) + "\"/>");
+        // Written in place: a temporary file beside a 255-byte name would need a longer one.
+        f.deleteFile();
+        f.appendText ("<Fake value=\"" + juce::String (value) + "\"/>");
         return f;
     }
 
@@ -553,6 +557,72 @@ TEST_F (PresetMenusTest, ChoosingAPresetLoadsItAsOneUndoStep)
 
     host.undoManager.undo();
     EXPECT_EQ (host.value, 0);
+}
+
+// Names as the disk lists them: a folder "~" is no home folder and a preset "~Pad" no user's home. Each
+// is listed where it lies (hidden ones not at all) and loads when chosen.
+class OddPresetNames : public PresetMenusTest, public ::testing::WithParamInterface<zv::test::OddName>
+{
+};
+
+TEST_P (OddPresetNames, AreListedWhereTheyLieAndLoadWhenChosen)
+{
+    const auto& odd = GetParam();
+    const auto fileName = odd.withExtension (".zvpreset"); // 255 bytes for the longest
+    const auto shownName = fileName.dropLastCharacters (9);
+    const auto folder = preset (paths().userPresetsFolder, shownName + "/Inside.zvpreset", 2).getParentDirectory();
+    const auto file = preset (paths().userPresetsFolder, fileName, 3);
+    ASSERT_TRUE (folder.isAChildOf (paths().userPresetsFolder));
+    ASSERT_TRUE (file.existsAsFile());
+
+    const auto menu = buildPresetsMenu (inputs (true));
+
+    if (odd.hidden)
+    {
+        EXPECT_EQ (menuText (menu.menu), "== User Presets ==");
+        presets.loadPresetFile (file, &host.undoManager);
+        EXPECT_EQ (host.value, 3);
+        return;
+    }
+
+    EXPECT_EQ (menuText (menu.menu), lines ({ "== User Presets ==", "> " + shownName, "  6 Inside", "7 " + shownName }));
+    EXPECT_EQ (menu.presetFiles, juce::StringArray (folder.getChildFile ("Inside.zvpreset").getFullPathName(), file.getFullPathName()));
+
+    handlePresetsMenuResult (6, menu, presets, &host.undoManager, {});
+    EXPECT_EQ (host.value, 2);
+    EXPECT_EQ (presets.getCurrentPresetFile().getFullPathName(), menu.presetFiles[0]);
+
+    handlePresetsMenuResult (7, menu, presets, &host.undoManager, {});
+    EXPECT_EQ (host.value, 3);
+    EXPECT_EQ (presets.getCurrentPresetFile(), file);
+    EXPECT_EQ (menuText (buildPresetsMenu (inputs (true)).menu),
+               lines ({ "== User Presets ==", "> " + shownName, "  6 Inside", "7 " + shownName + " [x]" }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, OddPresetNames, ::testing::ValuesIn (zv::test::oddNames()),
+                          [] (const auto& row) { return std::string (row.param.caseName); });
+
+// A link counts as a preset by its own name, the one the menu lists it under, in the scan that decides
+// whether a folder shows and in the listing alike: no empty, disabled sub-menu.
+TEST_F (PresetMenusTest, ALinkCountsByItsOwnNameInTheScanAndInTheListing)
+{
+    const auto elsewhere = platform.root().getChildFile ("elsewhere");
+    const auto target = preset (elsewhere, "Real.zvpreset", 4);
+    const auto notes = preset (elsewhere, "notes.txt", 5);
+    const auto user = paths().userPresetsFolder;
+    ASSERT_TRUE (user.getChildFile ("Renamed").createDirectory());
+    ASSERT_TRUE (notes.createSymbolicLink (user.getChildFile ("Renamed/Pad.zvpreset"), true));
+    ASSERT_TRUE (user.getChildFile ("Hidden behind").createDirectory());
+    ASSERT_TRUE (target.createSymbolicLink (user.getChildFile ("Hidden behind/link.txt"), true));
+
+    EXPECT_TRUE (presets.folderContainsPresets (user.getChildFile ("Renamed")));
+    EXPECT_FALSE (presets.folderContainsPresets (user.getChildFile ("Hidden behind")));
+
+    const auto menu = buildPresetsMenu (inputs (true));
+    EXPECT_EQ (menuText (menu.menu), lines ({ "== User Presets ==", "> Renamed", "  6 Pad" }));
+
+    handlePresetsMenuResult (6, menu, presets, &host.undoManager, {});
+    EXPECT_EQ (host.value, 5);
 }
 
 TEST_F (PresetMenusTest, DismissingOrAnIdThatNamesNothingDoesNothing)

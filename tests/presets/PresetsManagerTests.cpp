@@ -2,13 +2,18 @@
 // the clipboard, listeners) against a stand-in for the processor. What the real processor does with
 // the state it is handed is tested with the product.
 
+#include "presets/PresetMenus.h"
 #include "presets/PresetsManager.h"
+#include "utilities/FileSystem.h"
+#include "support/ChildProcessMode.h"
 #include "support/PresetsHelpers.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using zv::pluginCore::PresetsManager;
@@ -172,21 +177,130 @@ TEST_F (PresetsManagerTest, UndoOfALoadRestoresTheWholeStateAndThePreviousFile)
     EXPECT_FALSE (presets.isDirty());
 }
 
-TEST_F (PresetsManagerTest, BrokenOrMissingFilesChangeNothingButStillMakeAnUndoStep)
+// A preset that cannot be read changes nothing: no state, no current file, no listener call, and no undo
+// step that would undo nothing. Each failure is told, with the preset's name.
+TEST_F (PresetsManagerTest, BrokenOrMissingFilesChangeNothingAddNoUndoStepAndAreTold)
 {
     change (12);
     const auto broken = userFolder().getChildFile ("Broken.zvpreset");
     broken.replaceWithText ("<Fake value=\"80\">");
+    juce::StringArray told;
+    presets.setLoadFailureCallback ([&told] (const juce::String& name) { told.add (name); });
+    RecordingPresetListener listener;
+    presets.addListener (&listener);
 
     auto& undo = host.undoManager;
     undo.clearUndoHistory();
-    presets.loadPresetFile (broken, &undo);
-    presets.loadPresetFile (userFolder().getChildFile ("Missing.zvpreset"), &undo);
+    EXPECT_FALSE (presets.loadPresetFile (broken, &undo));
+    EXPECT_FALSE (presets.loadPresetFile (userFolder().getChildFile ("Missing.zvpreset"), &undo));
+    EXPECT_FALSE (presets.loadPresetFile (broken, nullptr));
     EXPECT_TRUE (host.loads.empty());
     EXPECT_EQ (host.value, 12);
     EXPECT_EQ (presets.getCurrentPresetFile(), juce::File());
     EXPECT_TRUE (presets.isDirty());
+    EXPECT_FALSE (undo.canUndo());
+    EXPECT_EQ (told, juce::StringArray ({ "Broken", "Missing", "Broken" }));
+    EXPECT_TRUE (listener.loaded.isEmpty());
+
+    // A good load afterwards is one step, and tells nothing.
+    const auto good = userFolder().getChildFile ("Good.zvpreset");
+    good.replaceWithText ("<Fake value=\"5\"/>");
+    EXPECT_TRUE (presets.loadPresetFile (good, &undo));
+    EXPECT_EQ (host.value, 5);
+    EXPECT_EQ (told.size(), 3);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (host.value, 12);
+    EXPECT_FALSE (undo.canUndo());
+    presets.removeListener (&listener);
+}
+
+// A redo of a load whose file has gone since changes nothing, and keeps the history (the undo manager
+// would clear it all for a redo that fails).
+TEST_F (PresetsManagerTest, ARedoOfALoadWhoseFileWentKeepsTheHistory)
+{
+    const auto file = userFolder().getChildFile ("Gone.zvpreset");
+    file.replaceWithText ("<Fake value=\"9\"/>");
+    auto& undo = host.undoManager;
+    undo.clearUndoHistory();
+    change (1);
+    ASSERT_TRUE (presets.loadPresetFile (file, &undo));
+    ASSERT_TRUE (undo.undo());
+    ASSERT_TRUE (file.deleteFile());
+
+    EXPECT_TRUE (undo.redo());
     EXPECT_TRUE (undo.canUndo());
+    EXPECT_EQ (host.value, 1);
+}
+
+// Loaded before any editor opens (the default preset), a failure is kept until someone listens, and told
+// once.
+TEST_F (PresetsManagerTest, AFailureNobodyHeardIsToldToTheNextCallbackOnce)
+{
+    EXPECT_FALSE (presets.loadPresetFile (userFolder().getChildFile ("First.zvpreset"), nullptr));
+    EXPECT_FALSE (presets.loadPresetFile (userFolder().getChildFile ("Default.zvpreset"), nullptr));
+
+    juce::StringArray told;
+    presets.setLoadFailureCallback ([&told] (const juce::String& name) { told.add (name); });
+    EXPECT_EQ (told, juce::StringArray ("Default"));
+
+    presets.setLoadFailureCallback ({});
+    presets.setLoadFailureCallback ([&told] (const juce::String& name) { told.add (name); });
+    EXPECT_EQ (told.size(), 1);
+}
+
+namespace
+{
+/** As a user other than root: loads the preset (argument 2) with the folders below argument 1 and an
+    undo manager. 0 when nothing changed, no undo step was kept and the failure was told by name. */
+const zv::test::ChildMode loadAsUnprivilegedUser ("load-as-unprivileged-user", [] (const juce::StringArray& arguments)
+{
+    if (arguments.size() != 2 || ! zv::test::dropToUnprivilegedUser())
+        return 10;
+
+    const juce::File root (arguments[0]);
+    zv::pluginCore::PresetPaths paths;
+    paths.factoryPresetsFolder = root.getChildFile ("factory");
+    paths.userPresetsFolder = root.getChildFile ("user");
+    paths.designerPresetsFolder = root.getChildFile ("designer");
+    paths.presetFileExtension = ".zvpreset";
+
+    FakeHost host;
+    PresetsManager presets (host, paths);
+    juce::StringArray told;
+    presets.setLoadFailureCallback ([&told] (const juce::String& name) { told.add (name); });
+
+    const juce::File file (arguments[1]);
+    if (! file.existsAsFile() || file.hasReadAccess())
+        return 11; // the test shows nothing here: the file must be there and closed to this user
+
+    if (presets.loadPresetFile (file, &host.undoManager))
+        return 1;
+    if (host.undoManager.canUndo())
+        return 2;
+    if (told != juce::StringArray ("Locked"))
+        return 3;
+    return host.loads.empty() && presets.getCurrentPresetFile() == juce::File() ? 0 : 4;
+});
+} // namespace
+
+// A preset its user may not read (mode 000) is listed like any other; choosing it changes nothing, adds
+// no undo step and is told. Root reads it all the same, so a normal user chooses it here.
+TEST_F (PresetsManagerTest, APresetTheUserMayNotReadIsToldAndAddsNoUndoStep)
+{
+    const auto locked = userFolder().getChildFile ("Locked.zvpreset");
+    ASSERT_TRUE (locked.replaceWithText ("<Fake value=\"66\"/>"));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    // Every folder on the way is open to the other user (the temporary folder is root's own).
+    for (auto folder = locked.getParentDirectory(); folder != platform.root().getParentDirectory(); folder = folder.getParentDirectory())
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    auto child = zv::test::startChild ("load-as-unprivileged-user", { platform.userData().getChildFile ("Maker/Product").getFullPathName(),
+                                                                      locked.getFullPathName() });
+    const auto exitCode = zv::test::waitForChild (child.get());
+    EXPECT_EQ (exitCode, 0) << "1 loaded, 2 an undo step, 3 not told, 4 changed something, 10 could not become another user, 11 "
+                               "the file was not closed to it; "
+                            << (child != nullptr ? child->readAllProcessOutput() : juce::String());
 }
 
 TEST_F (PresetsManagerTest, FailedSaveKeepsTheFileTheMarkAndReportsFailure)
@@ -215,12 +329,18 @@ protected:
     SaveAsTest()
     {
         presets.setSaveDialog ([this] (const juce::File& start, const juce::String& pattern,
-                                       std::function<void (const juce::File&)> chosen) {
+                                       std::function<void (const juce::File&, const juce::String&)> chosen) {
             starts.add (start);
             EXPECT_EQ (pattern, "*.zvpreset");
-            chosen (answer);
+            if (typed.isNotEmpty())
+                chosen (shownFolder, typed);
+            else
+                chosen (answer.getParentDirectory(), answer.getFileName());
         });
-        presets.setSaveFailureCallback ([this] (const juce::String& name) { failures.add (name); });
+        presets.setSaveFailureCallback ([this] (const juce::String& name, PresetsManager::SaveFailure reason) {
+            failures.add (name);
+            reasons.push_back (reason);
+        });
     }
 
     ~SaveAsTest() override
@@ -230,9 +350,12 @@ protected:
             folder.setReadOnly (false, true);
     }
 
-    juce::File answer;
+    juce::File answer;            // the dialog's folder and name, unless a name is typed
+    juce::File shownFolder;       // the folder the dialog shows while a name is typed
+    juce::String typed;
     juce::Array<juce::File> starts;
     juce::StringArray failures;
+    std::vector<PresetsManager::SaveFailure> reasons;
     juce::Array<juce::File> lockedFolders;
 };
 
@@ -290,6 +413,7 @@ TEST_P (SaveAsUnwritable, ChangesNothingAndIsReported)
     presets.savePresetAs();
 
     EXPECT_EQ (failures, juce::StringArray ("Lead"));
+    EXPECT_EQ (reasons, std::vector<PresetsManager::SaveFailure> { PresetsManager::SaveFailure::notWritten });
     EXPECT_FALSE (answer.existsAsFile());
     EXPECT_EQ (listEverything (userFolder()), before);
     EXPECT_EQ (presets.getCurrentPresetFile(), good);
@@ -325,6 +449,113 @@ INSTANTIATE_TEST_SUITE_P (
                              return folder.getChildFile ("Lead.zvpreset");
                          } }),
     [] (const ::testing::TestParamInfo<UnwritableCase>& c) { return std::string (c.param.name); });
+
+//==============================================================================
+struct TypedNameCase
+{
+    const char* name;
+    const char* typed;
+    const char* written; // relative to the user folder; "" when the name is refused
+
+    friend void PrintTo (const TypedNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const TypedNameCase typedNameCases[] = {
+    { "GetsTheExtension", "Lead1", "Lead1.zvpreset" },
+    { "AnotherExtensionIsKeptAndExtended", "a.b", "a.b.zvpreset" },
+    { "TheExtensionInAnyCaseIsKept", "Loud.ZVPRESET", "Loud.ZVPRESET" },
+    { "TildeNameStaysInTheFolder", "~Lead", "~Lead.zvpreset" },
+    { "TildeUserStaysInTheFolder", "~root", "~root.zvpreset" },
+    { "TildeAloneStaysInTheFolder", "~", "~.zvpreset" },
+    { "LeadingSpaceIsKept", " Soft", " Soft.zvpreset" },
+    { "IntoASubFolder", "Bass/Deep", "Bass/Deep.zvpreset" },
+    { "TwoDotsAreRefused", "..", "" },
+    { "ClimbingOutIsRefused", "../Out", "" },
+    { "ClimbingOutFromInsideIsRefused", "Bass/../../Out", "" },
+    { "AnAbsolutePathIsRefused", "/tmp/Elsewhere", "" },
+    { "AHiddenNameIsRefused", ".Secret", "" },
+    { "AHiddenFolderIsRefused", "Bass/.cache/x", "" },
+    { "OneDotIsRefused", ".", "" },
+};
+
+class SaveAsTypedName : public SaveAsTest, public ::testing::WithParamInterface<TypedNameCase>
+{
+};
+
+// The name typed is a name in the folder the dialog shows: it gets the extension when it lacks it, and a
+// name that would leave that folder, or hide the preset from the menu, is refused and told. What is
+// saved is current and listed in the presets menu.
+TEST_P (SaveAsTypedName, IsSavedInTheFolderShownOrRefused)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (userFolder().getChildFile ("Bass").createDirectory());
+    const auto previous = userFolder().getChildFile ("Previous.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (previous, false));
+    change (21);
+    const auto before = listEverything (userFolder());
+
+    shownFolder = userFolder();
+    typed = juce::String::fromUTF8 (c.typed);
+    presets.savePresetAs();
+
+    if (*c.written == 0)
+    {
+        EXPECT_EQ (failures, juce::StringArray (typed));
+        EXPECT_EQ (reasons, std::vector<PresetsManager::SaveFailure> { PresetsManager::SaveFailure::nameRefused });
+        EXPECT_EQ (listEverything (userFolder()), before);
+        EXPECT_EQ (presets.getCurrentPresetFile(), previous);
+        EXPECT_TRUE (presets.isDirty());
+        EXPECT_FALSE (host.undoManager.canUndo());
+        return;
+    }
+
+    const auto written = zv::pluginCore::FileSystem::getChildFile (userFolder(), c.written);
+    EXPECT_TRUE (failures.isEmpty());
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (presets.getCurrentPresetFile(), written);
+    EXPECT_FALSE (presets.isDirty());
+    EXPECT_EQ (listEverything (userFolder()).size(), before.size() + 1);
+    zv::pluginCore::PresetsMenuInputs inputs;
+    inputs.paths = presets.getPaths();
+    inputs.compact = true;
+    EXPECT_TRUE (zv::pluginCore::buildPresetsMenu (inputs).presetFiles.contains (written.getFullPathName()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, SaveAsTypedName, ::testing::ValuesIn (typedNameCases),
+                          [] (const ::testing::TestParamInfo<TypedNameCase>& c) { return std::string (c.param.name); });
+
+// The dialog asked only about the name as typed: when the file really written exists, the overwrite
+// question comes first, with the preset's name, and nothing is written unless confirmed.
+TEST_F (SaveAsTest, ANameThatGetsTheExtensionOfAnExistingPresetIsAskedAboutFirst)
+{
+    const auto gamma = userFolder().getChildFile ("Gamma.zvpreset");
+    ASSERT_TRUE (gamma.replaceWithText ("<Fake value=\"3\"/>"));
+    change (44);
+
+    juce::StringArray asked;
+    std::function<bool()> pending;
+    presets.setOverwriteConfirmationCallback ([&] (const juce::String& name, std::function<bool()> confirm) {
+        asked.add (name);
+        pending = std::move (confirm);
+    });
+
+    shownFolder = userFolder();
+    for (const auto* name : { "Gamma", "Gamma.zvpreset" })
+    {
+        typed = name;
+        presets.savePresetAs();
+        EXPECT_EQ (gamma.loadFileAsString(), "<Fake value=\"3\"/>") << name;
+        EXPECT_FALSE (userFolder().getChildFile ("Gamma").exists()) << name;
+    }
+    EXPECT_EQ (asked, juce::StringArray ("Gamma", "Gamma"));
+
+    ASSERT_TRUE (pending != nullptr);
+    EXPECT_TRUE (pending());
+    EXPECT_TRUE (gamma.loadFileAsString().contains ("value=\"44\""));
+    EXPECT_EQ (presets.getCurrentPresetFile(), gamma);
+    EXPECT_FALSE (presets.isDirty());
+    EXPECT_TRUE (failures.isEmpty());
+}
 
 TEST_F (PresetsManagerTest, ResaveOnlyWhenModifiedAndAfterConfirmation)
 {

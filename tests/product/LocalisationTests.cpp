@@ -48,6 +48,10 @@ const juce::StringArray& keysAskedFor()
         // A setting that could not be stored.
         "Setting not saved", "The preset \"%preset%\" could not be stored as the default preset.",
         "The theme is in use now, but it could not be stored for next time.",
+        // A preset that could not be read, and a name "Save as..." cannot use.
+        "Preset not loaded", "The preset \"%preset%\" could not be read.",
+        "The file may be damaged or not readable for your user.", "The name \"%preset%\" cannot be used for a preset.",
+        "Choose a name inside the folder shown, not starting with a dot.",
     };
     return keys;
 }

@@ -75,4 +75,9 @@ inline juce::String lines (std::initializer_list<const char*> expected)
         all.add (juce::String::fromUTF8 (line));
     return all.joinIntoString ("\n");
 }
+
+inline juce::String lines (std::initializer_list<juce::String> expected)
+{
+    return juce::StringArray (expected.begin(), static_cast<int> (expected.size())).joinIntoString ("\n");
+}
 } // namespace zv::test

@@ -1,6 +1,7 @@
 // Kept apart: Xlib's macros (None, Bool, Status) clash with other headers.
 #include "support/PointerInput.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -48,6 +49,30 @@ namespace
         XSync (display, False);
         XTestFakeKeyEvent (display, code, False, 0);
         XSync (display, False);
+    }
+
+    /** A printable ASCII character as a user types it: its key, with Shift held when the key gives the
+        character only shifted ("~", capitals). */
+    void typeCharacter (Display* display, char c)
+    {
+        const auto symbol = static_cast<KeySym> (static_cast<unsigned char> (c)); // printable ASCII key symbols are their codes
+        const auto code = XKeysymToKeycode (display, symbol);
+        const bool shifted = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+        const auto shift = XKeysymToKeycode (display, XK_Shift_L);
+
+        if (shifted)
+        {
+            XTestFakeKeyEvent (display, shift, True, 0);
+            XSync (display, False);
+        }
+
+        pressAndRelease (display, symbol);
+
+        if (shifted)
+        {
+            XTestFakeKeyEvent (display, shift, False, 0);
+            XSync (display, False);
+        }
     }
 
     // JUCE names its windows in UTF-8, which XFetchName does not read.
@@ -142,9 +167,8 @@ bool typeLineOnKeyboard (const std::string& text)
 {
     return withTestExtension ([&text] (Display* display)
     {
-        // Letters and digits have key symbols equal to their ASCII codes.
         for (const char c : text)
-            pressAndRelease (display, static_cast<KeySym> (static_cast<unsigned char> (c)));
+            typeCharacter (display, c);
         pressAndRelease (display, XK_Return);
     });
 }

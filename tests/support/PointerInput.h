@@ -25,8 +25,8 @@ bool dragOnScreen (int fromX, int fromY, int toX, int toY);
 /** Wheel notches at a screen position: positive turns the wheel up (away from the user), negative down. */
 bool turnWheelOnScreen (int x, int y, int notches);
 
-/** Types lower-case letters and digits, then presses Return, into the window that has the keyboard
-    focus. */
+/** Types printable ASCII characters (Shift held where a character needs it, as for "~" and capitals),
+    then presses Return, into the window that has the keyboard focus. */
 bool typeLineOnKeyboard (const std::string& text);
 
 /** One key pressed and released, into the window that has the keyboard focus (an open menu takes

@@ -2,6 +2,7 @@
 // them, each real folder is walked once however many links lead to it, and depth and entries are capped.
 
 #include "support/TempFolders.h"
+#include "utilities/FileSystem.h"
 #include "utilities/FolderListing.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,22 @@ TEST_F (FolderListingTest, EachRealFolderIsWalkedOnceHoweverManyLinksLeadToIt)
     for (const auto& path : listed (tree))
         bottoms += path.endsWith ("Bottom.zvpreset") ? 1 : 0;
     EXPECT_EQ (bottoms, 1);
+}
+
+// A listed name is a name: "~" is no home folder and "~root" no user's home, so the walk stays in the tree.
+TEST_F (FolderListingTest, NamesStartingWithATildeAreWalkedWhereTheyLie)
+{
+    const auto root = temp.makeFolder ("root");
+    const auto in = [&root] (const juce::String& relative) { return FileSystem::getChildFile (root, relative); };
+    for (const auto* folder : { "~", "~root", "~x" })
+        ASSERT_TRUE (in (folder).createDirectory());
+    for (const auto* file : { "~/inside tilde.txt", "~root/inside root.txt", "~x/~y.txt", "~z.txt" })
+        ASSERT_TRUE (in (file).replaceWithText ("x"));
+
+    const auto tree = walkFolderTree (root);
+    EXPECT_EQ (listed (tree), juce::StringArray ("~/", "~/inside tilde.txt", "~root/", "~root/inside root.txt", "~x/", "~x/~y.txt", "~z.txt"));
+    EXPECT_EQ (tree.top.entries.front().file, in ("~"));
+    EXPECT_EQ (tree.foldersWalked, 4);
 }
 
 // Where a folder is reached both directly and through a link, it is listed where it really lies.

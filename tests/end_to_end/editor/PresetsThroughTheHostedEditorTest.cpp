@@ -4,7 +4,9 @@
 // window. A preset is chosen from the presets menu, modified, the change undone, A and B compared, and
 // the preset saved over after the question; the files on disk and the host's state are read back. A
 // "Save as..." that cannot write is answered in the save dialog with the keyboard, and the editor shows
-// the failure.
+// the failure. Names starting with "~" are listed, loaded and saved where they lie; a name typed
+// without the extension gets it (and the question, when that preset exists); a preset that cannot be
+// read says so.
 
 #include "presets/PresetMenus.h"
 #include "product/PluginAudioProcessor.h"
@@ -14,6 +16,7 @@
 #include "support/HostedEditorFixture.h"
 #include "support/HostedOverlay.h"
 #include "support/PointerInput.h"
+#include "utilities/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,93 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
         const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
         ASSERT_GT (top, 0) << "the header menu did not open";
         click ({ x, top + 3 + index * geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
+    }
+
+    /** A user preset written by the product's own code, with this drive. */
+    juce::File writePreset (const juce::String& relative, float drive)
+    {
+        zv::Grelm2::PluginAudioProcessor writer;
+        writer.getParameterTree().getParameter ("drive")->setValueNotifyingHost (drive);
+        const auto file = zv::pluginCore::FileSystem::getChildFile (paths.userPresetsFolder, relative);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (writer.getPresetsManager().savePresetToFile (file, false)) << relative;
+        return file;
+    }
+
+    /** Opens the presets menu with a click on the preset name and finds the row of the user preset
+        entry with this text (the menu's structure says which row it is): the middle of that row, and
+        the menu's right edge (along its section header), in the editor. */
+    std::pair<int, int> openPresetsMenuAtEntry (const juce::String& text)
+    {
+        zv::pluginCore::PresetsMenuInputs inputs;
+        inputs.paths = paths;
+        inputs.compact = true;
+        const auto menu = zv::pluginCore::buildPresetsMenu (inputs);
+        int row = -1;
+        for (size_t i = 1; i < menu.menu.items.size(); ++i)
+            if (menu.menu.items[i].text == text)
+                row = static_cast<int> (i) - 1;
+        EXPECT_GE (row, 0) << text << " is not in the presets menu";
+
+        const auto geometry = header();
+        const auto closed = capture();
+        click (geometry.name.getCentre());
+        const auto column = geometry.name.getRight() - 8;
+        juce::Image opened;
+        const auto menuTop = waitForMenu (closed, column, geometry.name.getBottom() - 4, opened);
+        EXPECT_GT (menuTop, 0) << "the presets menu did not open";
+
+        int bandTop = -1, bandBottom = -1;
+        for (int y = std::max (menuTop, 0); y < opened.getHeight() - 1 && bandBottom < 0; ++y)
+        {
+            const bool light = opened.getPixelAt (column, y).getBrightness() > 0.5f;
+            if (light && bandTop < 0)
+                bandTop = y;
+            else if (! light && bandTop >= 0)
+                bandBottom = y;
+        }
+        EXPECT_GT (bandBottom, bandTop);
+
+        int right = column;
+        while (right < opened.getWidth() - 1 && opened.getPixelAt (right, (bandTop + bandBottom) / 2).getBrightness() > 0.5f)
+            ++right;
+
+        return { bandBottom + geometry.menuItemHeight * row + geometry.menuItemHeight / 2, right };
+    }
+
+    /** "Save as..." from the header's menu, the name typed into the save dialog and Return pressed. */
+    void saveAs (const std::string& typed)
+    {
+        ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (1));
+        zv::test::ScreenWindow dialog;
+        ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; }, 5000)) << "no save dialog";
+        EditorWindow::runFor (500);
+        // The file name box lies along the dialog's bottom, above its buttons.
+        ASSERT_TRUE (zv::test::clickOnScreen (dialog.x + dialog.width / 2, dialog.y + dialog.height - 62));
+        EditorWindow::runFor (300);
+        ASSERT_TRUE (zv::test::typeLineOnKeyboard (typed));
+        ASSERT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; }, 5000)) << "the dialog stayed";
+        EditorWindow::runFor (500);
+    }
+
+    /** The mean brightness of a strip left of the overlay's box: it drops while the overlay dims the editor. */
+    float besideTheBox()
+    {
+        const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+        return meanBrightness (capture(), { 0, 0, title.getX() / 2, window->getEditor().getHeight() });
+    }
+
+    /** How many pixels of the area differ between two pictures of the screen. */
+    static int changedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+    {
+        int changed = 0;
+        for (int y = std::max (area.getY(), 0); y < std::min ({ area.getBottom(), before.getHeight(), after.getHeight() }); ++y)
+            for (int x = std::max (area.getX(), 0); x < std::min ({ area.getRight(), before.getWidth(), after.getWidth() }); ++x)
+            {
+                const auto a = before.getPixelAt (x, y), b = after.getPixelAt (x, y);
+                changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 24 ? 1 : 0;
+            }
+        return changed;
     }
 
     float driveInFile (const juce::File& file) const
@@ -224,5 +314,102 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
 
     click (closeButton.getCentre());
     EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }, 3000)) << "the failure did not close";
+}
+// Presets and folders whose names start with "~" are listed where they lie, not in a home folder, and
+// load when chosen: one at the top level, one in a sub-menu.
+TEST_F (PresetsThroughTheEditor, NamesStartingWithATildeAreListedAndLoadWhenChosen)
+{
+    writePreset ("~Pad.zvpreset", 0.8f);
+    writePreset ("~Favourites/Soft.zvpreset", 0.2f);
+    auto& drive = parameter ("drive");
+    const auto driveIs = [this, &drive] (float normalised)
+    {
+        const auto expected = driveRange.convertTo0to1 (driveRange.convertFrom0to1 (normalised));
+        return [&drive, expected] { return std::abs (drive.getValue() - expected) < 1.0e-4f; };
+    };
+    const auto geometry = header();
+
+    click ({ geometry.name.getX() + 40, openPresetsMenuAtEntry ("~Pad").first });
+    EXPECT_TRUE (waitUntil (driveIs (0.8f))) << drive.getValue();
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:~Pad.zvpreset"), false));
+
+    // The sub-menu opens beside its row; its one entry is level with it.
+    const auto entry = openPresetsMenuAtEntry ("~Favourites");
+    const auto folderRow = entry.first, menuRight = entry.second;
+    const auto beforeSubMenu = capture();
+    click ({ geometry.name.getX() + 40, folderRow }, 600);
+    const juce::Point<int> soft (menuRight + 30, folderRow);
+    const juce::Rectangle<int> beside (menuRight, folderRow - geometry.menuItemHeight / 2, 80, geometry.menuItemHeight);
+    EXPECT_TRUE (waitUntil ([&] { return changedPixels (beforeSubMenu, capture(), beside) > 20; })) << "no sub-menu";
+    writeEditorPicture (capture(), "hosted_presets_menu_tilde_folder");
+    click (soft);
+    EXPECT_TRUE (waitUntil (driveIs (0.2f))) << drive.getValue();
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:~Favourites/Soft.zvpreset"), false));
+}
+
+// "Save as..." with names typed as a user types them: without the extension it is added (and the
+// preset is then listed and named in the header); a name whose preset exists is asked about first; a
+// name starting with "~" lands in the folder the dialog shows.
+TEST_F (PresetsThroughTheEditor, SaveAsAddsTheExtensionAsksBeforeOverwritingAndKeepsATildeNameInItsFolder)
+{
+    const auto user = paths.userPresetsFolder;
+    const auto undimmed = besideTheBox();
+
+    setFromHost ("drive", "30");
+    ASSERT_NO_FATAL_FAILURE (saveAs ("Lead1"));
+    const auto lead = user.getChildFile ("Lead1.zvpreset");
+    EXPECT_TRUE (waitUntil ([&] { return lead.existsAsFile(); })) << "not saved as Lead1.zvpreset";
+    EXPECT_FALSE (user.getChildFile ("Lead1").exists());
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Lead1.zvpreset"), false));
+    EXPECT_NEAR (driveInFile (lead), 30.0f, 1.0e-3f);
+
+    // Gamma.zvpreset exists: the question comes, and only "Save" writes.
+    const auto gamma = user.getChildFile ("Gamma.zvpreset");
+    const auto gammaBefore = gamma.loadFileAsString();
+    setFromHost ("drive", "90");
+    ASSERT_NO_FATAL_FAILURE (saveAs ("Gamma"));
+    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() < 0.7f * undimmed; })) << "no question";
+    writeEditorPicture (capture(), "hosted_save_as_overwrite_question");
+    EXPECT_EQ (gamma.loadFileAsString(), gammaBefore);
+    const auto [saveButton, cancelButton] = overlayButtons (window->getEditor().getWidth(), window->getEditor().getHeight());
+    click (saveButton.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return gamma.loadFileAsString() != gammaBefore; }));
+    EXPECT_NEAR (driveInFile (gamma), 90.0f, 1.0e-3f);
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Gamma.zvpreset"), false));
+    EXPECT_FALSE (user.getChildFile ("Gamma").exists());
+
+    ASSERT_NO_FATAL_FAILURE (saveAs ("~lead"));
+    const auto tilde = zv::pluginCore::FileSystem::getChildFile (user, "~lead.zvpreset");
+    EXPECT_TRUE (waitUntil ([&] { return tilde.existsAsFile(); })) << "not saved in the folder shown";
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:~lead.zvpreset"), false));
+
+    juce::StringArray names;
+    for (const auto& f : user.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Alpha.zvpreset", "Beta.zvpreset", "Gamma.zvpreset", "Lead1.zvpreset", "~lead.zvpreset" }));
+}
+
+// A preset that cannot be read (here not XML at all, which stops root too) says so when chosen, and
+// nothing changes.
+TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChosen)
+{
+    ASSERT_TRUE (paths.userPresetsFolder.getChildFile ("Broken.zvpreset").replaceWithText ("not a preset"));
+    const auto undimmed = besideTheBox();
+    const auto before = currentPreset();
+    const auto values = allValues();
+
+    click ({ header().name.getX() + 40, openPresetsMenuAtEntry ("Broken").first });
+    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() < 0.7f * undimmed; })) << "nothing shown";
+    EditorWindow::runFor (300);
+    const auto shown = capture();
+    writeEditorPicture (shown, "hosted_preset_not_loaded");
+    const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+    EXPECT_GT (countMainColour (shown, title), 100) << "no title in the box";
+    EXPECT_EQ (currentPreset(), before);
+    EXPECT_EQ (allValues(), values);
+
+    click (closeButton.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() > 0.9f * undimmed; }, 3000)) << "the failure did not close";
 }
 } // namespace

@@ -1,0 +1,112 @@
+// The save dialog of "Save as..." on a real display: it answers with the folder it shows and the name as
+// typed ("~Lead" stays "~Lead", where JUCE's own answer would make it a home folder's path), once, and
+// never once it is gone.
+
+#include "presets/PresetSaveDialog.h"
+#include "support/TempFolders.h"
+#include "support/WindowTests.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zv::pluginCore::PresetSaveDialog;
+
+template <typename ComponentType>
+ComponentType* findInside (juce::Component& root, const std::function<bool (ComponentType&)>& matches)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child); found != nullptr && matches (*found))
+            return found;
+        if (auto* below = findInside<ComponentType> (*child, matches))
+            return below;
+    }
+    return nullptr;
+}
+
+juce::Component* findDialogWindow()
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window->getName() == "save..." && window->isShowing())
+            return window;
+    return nullptr;
+}
+
+struct SaveDialogTest : public ::testing::Test
+{
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE (zv::test::requireVirtualScreen()); }
+
+    /** Types the name into the dialog's file name box and presses its "Save" button. */
+    static void typeAndSave (const juce::String& name)
+    {
+        auto* window = findDialogWindow();
+        ASSERT_NE (window, nullptr) << "no dialog on screen";
+        auto* box = findInside<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+        ASSERT_NE (box, nullptr);
+        box->setText (name);
+        auto* save = findInside<juce::TextButton> (*window, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+    }
+
+    zv::test::ScopedTempFolder temp;
+    std::unique_ptr<PresetSaveDialog> dialog;
+    int answers = 0;
+    juce::File answeredFolder;
+    juce::String answeredName;
+
+    PresetSaveDialog::Answer recordAndClose()
+    {
+        return [this] (const juce::File& folder, const juce::String& name)
+        {
+            ++answers;
+            answeredFolder = folder;
+            answeredName = name;
+            dialog.reset(); // as the presets manager does: the dialog goes from within its answer
+        };
+    }
+};
+} // namespace
+
+TEST_F (SaveDialogTest, AnswersWithTheFolderShownAndTheNameAsTyped)
+{
+    const auto folder = temp.makeFolder ("presets");
+
+    for (const auto* typed : { "~Lead", " Soft", "Lead1", "a.b" })
+    {
+        answers = 0;
+        dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose());
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }));
+        ASSERT_NO_FATAL_FAILURE (typeAndSave (typed));
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([this] { return answers > 0; })) << typed;
+        zv::test::runMessageLoop (50);
+
+        EXPECT_EQ (answers, 1) << typed;
+        EXPECT_EQ (answeredFolder, folder) << typed;
+        EXPECT_EQ (answeredName, juce::String (typed));
+        EXPECT_EQ (dialog, nullptr);
+        EXPECT_EQ (findDialogWindow(), nullptr) << typed;
+    }
+}
+
+TEST_F (SaveDialogTest, CancelAnswersWithNoNameAndADialogDestroyedWhileOpenNeverAnswers)
+{
+    const auto folder = temp.makeFolder ("presets");
+
+    dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose());
+    ASSERT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }));
+    auto* cancel = findInside<juce::TextButton> (*findDialogWindow(), [] (juce::TextButton& b) { return b.getButtonText() == "Cancel"; });
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    ASSERT_TRUE (zv::test::runMessageLoopUntil ([this] { return answers > 0; }));
+    EXPECT_EQ (answeredName, "");
+
+    answers = 0;
+    dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose());
+    ASSERT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }));
+    dialog.reset();
+    zv::test::runMessageLoop (200);
+    EXPECT_EQ (answers, 0);
+    EXPECT_EQ (findDialogWindow(), nullptr);
+}
