@@ -20,6 +20,7 @@ class PluginGlobalSettingsTest : public ::testing::Test
 {
 protected:
     juce::File settingsFile() const { return platform.userData().getChildFile ("Zelvar/Grelm2/Grelm2.settings"); }
+    juce::File setAsideFile() const { return platform.userData().getChildFile ("Zelvar/Grelm2/Grelm2.settings.unreadable"); }
 
     /** The settings tree as the file holds it, read with JUCE's own properties reader. */
     juce::ValueTree treeInFile() const
@@ -111,7 +112,7 @@ TEST_F (PluginGlobalSettingsTest, UnknownKeysAndOtherEntriesSurviveARoundTrip)
     EXPECT_EQ (juce::PropertiesFile (settingsFile(), options).getValue ("otherKey"), "kept");
 }
 
-TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced)
+TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreSetAsideWhenASettingIsSaved)
 {
     const auto deep = juce::String::repeatedString ("<a>", 50000) + juce::String::repeatedString ("</a>", 50000);
 
@@ -136,6 +137,7 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
     {
         ASSERT_TRUE (settingsFile().create().wasOk());
         ASSERT_TRUE (settingsFile().replaceWithText (content));
+        const auto original = settingsFile().loadFileAsString();
 
         zv::test::finishesWithin (std::chrono::seconds (10), name, [&, name = name] {
             zv::test::ScopedLargestAllocation largest;
@@ -149,18 +151,21 @@ TEST_F (PluginGlobalSettingsTest, BrokenOrHostileFilesGiveDefaultsAndAreReplaced
         const auto stored = treeInFile();
         EXPECT_EQ (stored.getNumProperties(), 1) << name;
         EXPECT_EQ (stored.getProperty ("showTooltips").toString(), "0") << name;
+        EXPECT_EQ (setAsideFile().loadFileAsString(), original) << name;
     }
 
-    // A 100 MB file is not read, and is replaced.
+    // A 100 MB file is not read, and is set aside.
     ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES>"));
     std::filesystem::resize_file (settingsFile().getFullPathName().toStdString(), 100u * 1024u * 1024u);
 
     {
         PluginGlobalSettings settings;
         EXPECT_EQ (settings.getTree().getNumProperties(), 0);
+        settings.getTree().setProperty ("showTooltips", false, nullptr);
     }
 
     EXPECT_LT (settingsFile().getSize(), 10000);
+    EXPECT_EQ (setAsideFile().getSize(), 100 * 1024 * 1024);
 }
 
 // A value held as XML is kept as one line of text, as JUCE's properties format does. JUCE's one-line
@@ -257,13 +262,15 @@ TEST_F (PluginGlobalSettingsTest, TheFileIsReplacedWholeWithNoStrayTemporaryFile
         settings.getTree().setProperty ("selectedTheme", "Day", nullptr);
     }
 
-    EXPECT_EQ (zv::test::listEverything (settingsFile().getParentDirectory()), juce::StringArray ({ "Grelm2.settings" }));
+    // Beside it only the lock the writers share.
+    EXPECT_EQ (zv::test::listEverything (settingsFile().getParentDirectory()),
+               juce::StringArray ({ ".Grelm2.settings.lock", "Grelm2.settings" }));
     EXPECT_EQ (treeInFile().getProperty ("selectedTheme").toString(), "Day");
 }
 
-TEST_F (PluginGlobalSettingsTest, AnUnwritableLocationLosesTheChangesQuietly)
+TEST_F (PluginGlobalSettingsTest, AFolderWhereTheFileShouldBeIsNeitherWrittenOverNorMoved)
 {
-    ASSERT_TRUE (settingsFile().createDirectory().wasOk()); // a folder where the file should be
+    ASSERT_TRUE (settingsFile().createDirectory().wasOk());
 
     {
         PluginGlobalSettings settings;
@@ -272,6 +279,90 @@ TEST_F (PluginGlobalSettingsTest, AnUnwritableLocationLosesTheChangesQuietly)
     }
 
     EXPECT_TRUE (settingsFile().isDirectory());
+    EXPECT_FALSE (setAsideFile().exists());
+}
+
+// Settings another process saved, or that another program added, between this process's read and its
+// write: the write brings only this process's changes.
+TEST_F (PluginGlobalSettingsTest, AWriteKeepsWhatOthersAddedAfterThisProcessRead)
+{
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"settings\"><settings selectedTheme=\"Moss\" "
+                                                 "showTooltips=\"0\"/></VALUE></PROPERTIES>"));
+
+    PluginGlobalSettings::InnerData ours (settingsFile());
+
+    ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"fromANewerVersion\" val=\"7\"/>"
+                                                 "<VALUE name=\"settings\"><settings selectedTheme=\"Ember\" showTooltips=\"0\" "
+                                                 "futureKey=\"1\"><FUTURE/></settings></VALUE></PROPERTIES>"));
+
+    ours.settingsTree.removeProperty ("showTooltips", nullptr);
+    ours.settingsTree.setProperty (SettingsKeys::defaultWidth, 1300, nullptr);
+    ASSERT_TRUE (ours.writeToFile());
+
+    const auto stored = treeInFile();
+    EXPECT_EQ (stored.getProperty ("selectedTheme").toString(), "Ember");
+    EXPECT_EQ (stored.getProperty ("futureKey").toString(), "1");
+    EXPECT_TRUE (stored.getChildWithName ("FUTURE").isValid());
+    EXPECT_FALSE (stored.hasProperty ("showTooltips"));
+    EXPECT_EQ (stored.getProperty (SettingsKeys::defaultWidth).toString(), "1300");
+
+    juce::PropertiesFile::Options options;
+    EXPECT_EQ (juce::PropertiesFile (settingsFile(), options).getValue ("fromANewerVersion"), "7");
+
+    // The live tree is not refreshed from the file: it was read once.
+    EXPECT_EQ (ours.settingsTree.getProperty ("selectedTheme").toString(), "Moss");
+}
+
+// Once written, a change is not written again: a later change by another process stays. A value set
+// back to what it was when read is no change at all.
+TEST_F (PluginGlobalSettingsTest, OnlyChangesNotYetWrittenAreWritten)
+{
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty ("selectedTheme", "Moss", nullptr);
+        settings.getTree().setProperty ("showTooltips", true, nullptr);
+    }
+
+    PluginGlobalSettings::InnerData first (settingsFile());
+    PluginGlobalSettings::InnerData second (settingsFile());
+
+    first.settingsTree.setProperty ("selectedTheme", "Ember", nullptr);
+    ASSERT_TRUE (first.writeToFile());
+
+    second.settingsTree.setProperty ("selectedTheme", "Glacier", nullptr);
+    second.settingsTree.setProperty ("showTooltips", false, nullptr);
+    second.settingsTree.setProperty ("showTooltips", true, nullptr);
+    ASSERT_TRUE (second.writeToFile());
+
+    first.settingsTree.setProperty (SettingsKeys::defaultWidth, 1300, nullptr);
+    ASSERT_TRUE (first.writeToFile());
+
+    const auto stored = treeInFile();
+    EXPECT_EQ (stored.getProperty ("selectedTheme").toString(), "Glacier");
+    EXPECT_EQ (stored.getProperty ("showTooltips").toString(), "1");
+    EXPECT_EQ (stored.getProperty (SettingsKeys::defaultWidth).toString(), "1300");
+}
+
+// Nothing changed, nothing written: the file keeps its bytes (a file written by hand, or by a later
+// version, is not reformatted), and an explicit write answers that all is saved.
+TEST_F (PluginGlobalSettingsTest, ARunThatChangesNothingWritesNothing)
+{
+    const juce::String handWritten ("<PROPERTIES><VALUE name=\"settings\" val=\"&lt;settings selectedTheme=&quot;Moss&quot;/&gt;\"/>"
+                                    "<VALUE name=\"other\" val=\"x\"/></PROPERTIES>");
+    ASSERT_TRUE (settingsFile().create().wasOk());
+    ASSERT_TRUE (settingsFile().replaceWithText (handWritten));
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings->getStateWhenRead(), PluginGlobalSettings::InnerData::FileState::read);
+        settings.getTree().setProperty ("selectedTheme", "Ember", nullptr);
+        settings.getTree().setProperty ("selectedTheme", "Moss", nullptr);
+        EXPECT_TRUE (settings->writeToFile());
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), handWritten);
+    EXPECT_EQ (zv::test::listEverything (settingsFile().getParentDirectory()), juce::StringArray ({ "Grelm2.settings" }));
 }
 
 TEST_F (PluginGlobalSettingsTest, HoldersCreatedAtOnceOnManyThreadsShareOneInstance)

@@ -202,30 +202,36 @@ namespace
 int settingsFile (const std::uint8_t* data, std::size_t size)
 {
     using pluginCore::PluginGlobalSettings;
+    using FileState = PluginGlobalSettings::InnerData::FileState;
 
     const auto file = PluginGlobalSettings::InnerData::getDefaultSettingsFile();
+    const auto setAside = file.getParentDirectory().getChildFile (file.getFileName() + ".unreadable");
     check (file.getParentDirectory().createDirectory().wasOk(), "the settings folder can be made");
     check (file.replaceWithData (data, size), "the settings file can be written");
+    setAside.deleteFile();
 
     // Every value as read: the keys of the file and the settings tree as XML text (the key "settings"
-    // itself is written from the tree, which is compared instead: a broken one is rewritten empty).
-    const auto valuesOf = [] (const PluginGlobalSettings& settings)
+    // itself is written from the tree, which is compared instead).
+    const auto valuesOf = [] (PluginGlobalSettings::InnerData& settings)
     {
-        juce::StringPairArray values = settings->getAllProperties();
+        juce::StringPairArray values = settings.getAllProperties();
         values.remove (juce::StringRef (pluginCore::SettingsKeys::settings.toString()));
-        const auto tree = settings.getTree().createXml();
+        const auto tree = settings.settingsTree.createXml();
         values.set ("<settings tree>", tree != nullptr ? tree->toString() : juce::String());
         return values;
     };
 
-    juce::StringPairArray firstRead;
+    const juce::Identifier mark ("fuzzMark");
+    juce::StringPairArray expected;
+    FileState stateOfInput {};
 
-    // The first holder in the process reads the file, the last one writes it back; a new instance
-    // then resolves its default preset from it.
+    // Each process's settings read as the first holder in a process does (this process's own shared
+    // ones may be held by the instances other targets keep). A new instance resolves its default
+    // preset from them. A run that changes nothing leaves the file alone.
     {
-        const PluginGlobalSettings settings;
-        firstRead = valuesOf (settings);
-        const auto text = settings.getTree().getProperty (pluginCore::SettingsKeys::defaultPreset).toString();
+        PluginGlobalSettings::InnerData settings (file);
+        stateOfInput = settings.getStateWhenRead();
+        const auto text = settings.settingsTree.getProperty (pluginCore::SettingsKeys::defaultPreset).toString();
 
         if (auto element = SafeXml::parse (text))
         {
@@ -241,12 +247,43 @@ int settingsFile (const std::uint8_t* data, std::size_t size)
         }
     }
 
+    {
+        // (An empty input is no file at all: JUCE deletes a file replaced with no data.)
+        juce::MemoryBlock unchanged;
+        check (size == 0 ? ! file.exists() : file.loadFileAsData (unchanged) && unchanged == juce::MemoryBlock (data, size),
+               "a run that changes nothing writes nothing");
+    }
+
+    // One that saves a setting merges it into a file it read, or sets aside one it could not read.
+    {
+        PluginGlobalSettings::InnerData settings (file);
+        settings.settingsTree.setProperty (mark, "1", nullptr);
+        expected = valuesOf (settings);
+    }
+
+    if (stateOfInput == FileState::unreadable)
+    {
+        juce::MemoryBlock kept;
+        check (setAside.loadFileAsData (kept) && kept == juce::MemoryBlock (data, size), "a file that could not be read is set aside whole");
+    }
+    else
+    {
+        check (! setAside.exists(), "a file that was read is not set aside");
+    }
+
     juce::MemoryBlock written;
     check (file.loadFileAsData (written), "the settings file is there");
 
+    // Read again, the settings keep their values; a change and its undoing, each merged into the file
+    // we wrote, give it back byte for byte.
+    for (const auto* value : { "2", "1" })
     {
-        const PluginGlobalSettings settings;
-        check (sameValues (valuesOf (settings), firstRead), "read, written and read again, the settings keep their values");
+        PluginGlobalSettings::InnerData settings (file);
+        check (settings.getStateWhenRead() == FileState::read, "a settings file we wrote reads back");
+        check (sameValues (valuesOf (settings), expected), "read, written and read again, the settings keep their values");
+        settings.settingsTree.setProperty (mark, value, nullptr);
+        expected = valuesOf (settings);
+        check (settings.writeToFile(), "a settings file we wrote can be written again");
     }
 
     juce::MemoryBlock again;
