@@ -44,7 +44,8 @@ public:
 
     /** The normalised value a typed text stands for, or false when the parameter cannot read it:
         a choice's name (any case) or a number the parameter reads as that choice's index; for a
-        range, a number with an optional unit the parameter's own texts use, or one of its words. */
+        range, a number (with or without an exponent) with an optional unit the parameter's own
+        texts use, or one of its words. */
     static bool readText (const Entry& entry, const juce::String& text, float& normalised);
 
     /** The current value's text with its unit ("-6.0 dB", "x4"). */

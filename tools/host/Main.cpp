@@ -2,6 +2,7 @@
 
 #include "host/EditDistance.h"
 #include "host/EditorWindow.h"
+#include "host/HiddenDisplay.h"
 #include "host/HostedParameters.h"
 #include "host/OfflineHost.h"
 #include "host/OutputFile.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -456,6 +458,12 @@ int main (int argc, char* argv[])
         if (const auto problem = zv::tools::findWriteProblem (pictureFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + pictureFile.getFullPathName() + ": " + problem);
 
+    // Only the editor needs the display (HiddenDisplay.h): a run that renders keeps the plug-in off it,
+    // and shows the editor, if asked, on a new instance with the same state once the render is written.
+    std::optional<zv::tools::ScopedHiddenDisplay> hiddenDisplay;
+    if (options.editorPicture.isEmpty() || render)
+        hiddenDisplay.emplace();
+
     juce::String error;
     auto plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
     if (plugin == nullptr)
@@ -518,8 +526,24 @@ int main (int argc, char* argv[])
     }
 
     if (options.editorPicture.isNotEmpty())
+    {
+        if (hiddenDisplay.has_value())
+        {
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            plugin->releaseResources();
+            plugin.reset();
+            hiddenDisplay.reset();
+
+            plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
+            if (plugin == nullptr)
+                return fail (exitFailed, "cannot load " + bundle.getFullPathName() + " again for the editor: " + error);
+            plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+
         if (const auto problem = writeEditorPicture (*plugin, options, pictureFile); problem.isNotEmpty())
             return fail (exitFailed, problem);
+    }
 
     if (options.saveState.isNotEmpty())
     {
