@@ -1,12 +1,17 @@
 #include "utilities/SafeXml.h"
 
-#include "utilities/FileSystem.h"
 #include "utilities/Utf8.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv::pluginCore
 {
@@ -430,32 +435,77 @@ std::unique_ptr<juce::XmlElement> SafeXml::parseBinary (const void* data,
     return parse (juce::String::fromUTF8 (text, (int) length), requiredTag, limits);
 }
 
-std::optional<juce::String> SafeXml::readTextFile (const juce::File& file, std::size_t maxBytes)
+SafeXml::FileText SafeXml::readFile (const juce::File& file, std::size_t maxBytes)
 {
-    if (! FileSystem::isRegularFile (file))
-        return std::nullopt;
+    using Outcome = FileText::Outcome;
 
-    if (file.getSize() > (juce::int64) maxBytes)
-        return std::nullopt;
+    if (file == juce::File())
+        return {};
 
-    juce::FileInputStream stream (file);
+    const auto path = file.getFullPathName();
+    struct stat info {};
 
-    if (! stream.openedOk())
-        return std::nullopt;
+    // Devices and pipes are not even opened (opening some has effects of its own)...
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+
+    // ...and what is opened is checked again, without waiting: a pipe put in the file's place since
+    // would block the open, and what is read must be what was checked.
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+
+    if (fd < 0)
+        return {};
+
+    struct Closer
+    {
+        int handle;
+        ~Closer() { ::close (handle); }
+    } closer { fd };
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+
+    if (info.st_size < 0 || (std::uint64_t) info.st_size > (std::uint64_t) maxBytes)
+        return { Outcome::refused, {} };
 
     // The size may change between the check and the read: never read more than the cap allows.
-    juce::MemoryBlock data;
-    const auto bytesRead = stream.readIntoMemoryBlock (data, (juce::int64) maxBytes + 1);
+    std::vector<char> data ((std::size_t) info.st_size + 1);
+    std::size_t size = 0;
 
-    if (bytesRead > maxBytes)
-        return std::nullopt;
+    for (;;)
+    {
+        if (size == data.size())
+        {
+            if (size > maxBytes)
+                return { Outcome::refused, {} };
 
-    const auto* bytes = static_cast<const char*> (data.getData());
-    auto size = data.getSize();
+            data.resize (juce::jmin (data.size() * 2, maxBytes + 1));
+        }
+
+        const auto got = ::read (fd, data.data() + size, data.size() - size);
+
+        if (got == 0)
+            break;
+
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            return {}; // an I/O error: the file is not what it says it is, as far as we know
+        }
+
+        size += (std::size_t) got;
+    }
+
+    if (size > maxBytes)
+        return { Outcome::refused, {} };
+
+    const auto* bytes = data.data();
 
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes)
                       || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
-        return juce::String::createStringFromData (bytes, (int) size);
+        return { Outcome::read, juce::String::createStringFromData (bytes, (int) size) };
 
     if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
     {
@@ -465,9 +515,19 @@ std::optional<juce::String> SafeXml::readTextFile (const juce::File& file, std::
 
     // JUCE would read text that is not UTF-8 as Windows-1252; outside text must be UTF-8.
     if (! isValidUtf8 (bytes, size))
+        return { Outcome::refused, {} };
+
+    return { Outcome::read, juce::String::fromUTF8 (bytes, (int) size) };
+}
+
+std::optional<juce::String> SafeXml::readTextFile (const juce::File& file, std::size_t maxBytes)
+{
+    auto result = readFile (file, maxBytes);
+
+    if (result.outcome != FileText::Outcome::read)
         return std::nullopt;
 
-    return juce::String::fromUTF8 (bytes, (int) size);
+    return std::move (result.text);
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::parseFile (const juce::File& file,

@@ -63,8 +63,26 @@ public:
                                                           const juce::String& requiredTag = {},
                                                           const SafeXmlLimits& limits = {});
 
-    /** A regular file's text (UTF-8, or UTF-16 with byte-order mark), or nothing when it is not a
-        regular file, cannot be read, is larger than maxBytes or is not valid UTF-8. */
+    /** What reading a file gave: its text, or why there is none. */
+    struct FileText
+    {
+        enum class Outcome
+        {
+            read,         ///< the whole file, as text
+            couldNotRead, ///< missing, no regular file, or the system refused to open or read it
+            refused       ///< read whole (or too large to read, by its size) and it is no text we take
+        };
+
+        Outcome outcome = Outcome::couldNotRead;
+        juce::String text; ///< when read
+    };
+
+    /** A regular file's text (UTF-8, or UTF-16 with byte-order mark). A file larger than maxBytes is
+        refused without being read, as is one that is not valid UTF-8; a file that cannot be opened or
+        read to its end (permissions, an I/O error) or is no regular file could not be read. */
+    static FileText readFile (const juce::File& file, std::size_t maxBytes);
+
+    /** readFile's text, or nothing whatever kept it from being read. */
     static std::optional<juce::String> readTextFile (const juce::File& file, std::size_t maxBytes);
 
     /** The check done before parsing: true when the text is valid UTF-8 and one well-formed-looking

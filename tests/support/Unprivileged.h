@@ -4,7 +4,10 @@
 // writes everything. The test program is started again as a second process (ChildProcessMode.h), which
 // gives up root for good before it does the part that matters.
 
+#include <juce_core/juce_core.h>
+
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -26,5 +29,12 @@ inline bool dropToUnprivilegedUser()
         return false;
 
     return ::geteuid() == unprivilegedId && ::getuid() == unprivilegedId && ::setresuid (0, 0, 0) != 0;
+}
+
+/** Hands a file or folder (not what lies below it) to the unprivileged user, with the mode given. */
+inline bool giveToUnprivileged (const juce::File& file, mode_t mode)
+{
+    const auto path = file.getFullPathName().toRawUTF8();
+    return ::lchown (path, unprivilegedId, unprivilegedId) == 0 && ::chmod (path, mode) == 0;
 }
 } // namespace zv::test

@@ -1,13 +1,19 @@
 #include "utilities/SafeXml.h"
 #include "support/AllocationCounter.h"
 #include "support/BinaryXml.h"
+#include "support/ChildProcessMode.h"
 #include "support/Deadline.h"
+#include "support/TableRows.h"
 #include "support/TempFolders.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -243,6 +249,98 @@ TEST (SafeXml, OnlyRegularFilesAreRead)
     ASSERT_TRUE (real.createSymbolicLink (link, true));
     EXPECT_NE (SafeXml::parseFile (link), nullptr);
 }
+
+// A reader that decides what to do with a file it could not read (keep it for later) and one it read
+// and refused (mark it as done) needs the two told apart. Every row reads as an unprivileged user in a
+// process of its own, where permissions hold.
+namespace
+{
+using Outcome = SafeXml::FileText::Outcome;
+
+struct FileReadCase
+{
+    const char* name;
+    std::function<juce::File (const zv::test::ScopedTempFolder&)> make;
+    Outcome expected;
+    const char* text = nullptr; // when read
+};
+
+const zv::test::ChildMode readFileChild ("read-file-as-unprivileged", [] (const juce::StringArray& args) -> int
+{
+    if (args.size() != 2 || ! zv::test::dropToUnprivilegedUser())
+        return 1;
+
+    const auto read = SafeXml::readFile (juce::File (args[0]), (std::size_t) args[1].getLargeIntValue());
+    std::cout << read.text << std::flush;
+    return 10 + static_cast<int> (read.outcome);
+});
+
+std::vector<FileReadCase> fileReadCases()
+{
+    using Temp = zv::test::ScopedTempFolder;
+    return {
+        { "WholeText", [] (const Temp& t) { return t.makeFile ("a.xml", juce::String::fromUTF8 ("<r a=\"\xc3\xa9\"/>")); }, Outcome::read, "<r a=\"\xc3\xa9\"/>" },
+        { "EmptyFile", [] (const Temp& t) { return t.makeFile ("a.xml", ""); }, Outcome::read, "" },
+        { "NotUtf8", [] (const Temp& t)
+          {
+              const auto f = t.makeFile ("a.xml");
+              f.replaceWithData ("<r a=\"\xe9\"/>", 9);
+              return f;
+          },
+          Outcome::refused },
+        { "LargerThanTheCap", [] (const Temp& t) { return t.makeFile ("a.xml", repeated ("x", 101)); }, Outcome::refused },
+        { "NoPermission", [] (const Temp& t)
+          {
+              const auto f = t.makeFile ("a.xml", "<r/>");
+              ::chmod (f.getFullPathName().toRawUTF8(), 0);
+              return f;
+          },
+          Outcome::couldNotRead },
+        { "FolderWithoutPermission", [] (const Temp& t)
+          {
+              const auto f = t.makeFile ("closed/a.xml", "<r/>");
+              ::chmod (f.getParentDirectory().getFullPathName().toRawUTF8(), 0);
+              return f;
+          },
+          Outcome::couldNotRead },
+        // Reading this process's own memory at address 0 fails with EIO: a disk that fails part way.
+        { "InputOutputError", [] (const Temp& t) { return t.makeLink ("a.xml", juce::File ("/proc/self/mem")); }, Outcome::couldNotRead },
+        { "Missing", [] (const Temp& t) { return t / "missing.xml"; }, Outcome::couldNotRead },
+        { "Pipe", [] (const Temp& t)
+          {
+              ::mkfifo ((t / "pipe.xml").getFullPathName().toRawUTF8(), 0666);
+              return t / "pipe.xml";
+          },
+          Outcome::couldNotRead },
+        { "Folder", [] (const Temp& t) { return t.makeFolder ("folder.xml"); }, Outcome::couldNotRead },
+    };
+}
+
+class FileRead : public ::testing::TestWithParam<FileReadCase>
+{
+};
+} // namespace
+
+TEST_P (FileRead, TellsWhatCouldNotBeReadFromWhatWasRefused)
+{
+    const auto& c = GetParam();
+    zv::test::ScopedTempFolder temp;
+    const auto file = c.make (temp);
+
+    auto child = zv::test::startChild ("read-file-as-unprivileged", { file.getFullPathName(), "100" });
+    ASSERT_NE (child, nullptr);
+    const auto text = child->readAllProcessOutput();
+    const auto exitCode = zv::test::waitForChild (child.get());
+    ASSERT_NE (exitCode, 1) << "could not become the unprivileged user";
+    EXPECT_EQ (exitCode - 10, static_cast<int> (c.expected));
+
+    if (c.text != nullptr)
+    {
+        EXPECT_EQ (text, juce::String::fromUTF8 (c.text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, FileRead, ::testing::ValuesIn (fileReadCases()), zv::test::rowName<FileReadCase>);
 
 TEST (SafeXml, ForeignRootIsRefusedWhenATagIsRequired)
 {
