@@ -120,10 +120,23 @@ namespace
         return params;
     }
 
-    std::unique_ptr<juce::XmlElement> readOldPreset (const juce::File& file)
+    struct OldPreset
     {
-        auto root = pluginCore::SafeXml::parseFile (file);
-        return root != nullptr && root->getTagName() == oldRootTag ? std::move (root) : nullptr;
+        bool couldNotRead = false;
+        std::unique_ptr<juce::XmlElement> root; ///< null when the file is no earlier preset
+    };
+
+    OldPreset readOldPreset (const juce::File& file)
+    {
+        using Outcome = pluginCore::SafeXml::FileText::Outcome;
+        const pluginCore::SafeXmlLimits limits;
+        const auto read = pluginCore::SafeXml::readFile (file, limits.maxBytes);
+
+        if (read.outcome != Outcome::read)
+            return { read.outcome == Outcome::couldNotRead, nullptr };
+
+        auto root = pluginCore::SafeXml::parse (read.text, {}, limits);
+        return { false, root != nullptr && root->getTagName() == oldRootTag ? std::move (root) : nullptr };
     }
 } // namespace
 
@@ -259,20 +272,28 @@ ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& ta
     if (target.exists())
         return ImportResult::alreadyExists;
 
-    auto root = readOldPreset (oldPreset);
+    auto old = readOldPreset (oldPreset);
 
-    // What cannot be converted leaves an empty file at its target: it counts as handled, so the
-    // import is not offered again for it.
-    if (root == nullptr)
-        return pluginCore::writeNewFile (target, {}) ? ImportResult::notAPreset : ImportResult::writeFailed;
-
-    convertPresetXml (*root, stamp);
+    // Nothing is known of a file that could not be read: it is left to a later run.
+    if (old.couldNotRead)
+        return ImportResult::unreadable;
 
     // Created exclusively: a preset that appeared meanwhile is not replaced either.
-    if (pluginCore::writeNewFile (target, root->toString()))
-        return ImportResult::imported;
+    const auto written = [&target] (const juce::String& text, ImportResult success)
+    {
+        if (pluginCore::writeNewFile (target, text))
+            return success;
 
-    return target.exists() ? ImportResult::alreadyExists : ImportResult::writeFailed;
+        return target.exists() ? ImportResult::alreadyExists : ImportResult::writeFailed;
+    };
+
+    // A file read whole that cannot be converted leaves an empty file at its target: it counts as
+    // handled, so the import is not offered again for it.
+    if (old.root == nullptr)
+        return written ({}, ImportResult::notAPreset);
+
+    convertPresetXml (*old.root, stamp);
+    return written (old.root->toString(), ImportResult::imported);
 }
 
 ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& stamp,
@@ -289,6 +310,8 @@ ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& s
         summary.stopped = true;
         return summary;
     }
+
+    double done = 0.0;
 
     for (int i = 0; i < count; ++i)
     {
@@ -307,13 +330,20 @@ ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& s
         {
             case ImportResult::alreadyExists: ++summary.alreadyExisted; continue;
             case ImportResult::notAPreset: ++summary.notPresets; break;
+            case ImportResult::unreadable: ++summary.unreadable; break;
             case ImportResult::writeFailed: ++summary.writeFailures; break;
             case ImportResult::imported: ++summary.imported; break;
         }
 
+        done = static_cast<double> (i + 1) / count;
+
         if (progress)
-            progress (static_cast<double> (i) / count);
+            progress (done);
     }
+
+    // Files passed over at the end leave the bar short of its end otherwise.
+    if (progress && ! summary.stopped && done < 1.0)
+        progress (1.0);
 
     return summary;
 }

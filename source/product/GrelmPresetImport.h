@@ -79,13 +79,14 @@ enum class ImportResult
 {
     imported,
     alreadyExists, ///< this product has a preset there; it is left alone
-    notAPreset,    ///< unreadable, malformed or not an earlier preset: an empty file marks it as handled
+    notAPreset,    ///< read whole, and malformed, refused or no earlier preset: an empty file marks it as handled
+    unreadable,    ///< could not be read (permissions, an I/O error): nothing is written, it stays to be imported
     writeFailed    ///< nothing is left behind at the target
 };
 
-/** Converts one file into a target that must not exist yet. An existing target is never touched; a
-    write that fails part way removes what it wrote, so it is not taken for an imported preset. A file
-    that is no earlier preset leaves an empty target, which later searches count as imported. */
+/** Converts one file into a target that must not exist yet. An existing target is never touched; the
+    target appears whole or not at all. A file read whole that is no earlier preset leaves an empty
+    target, which later searches count as imported; a file that could not be read leaves nothing. */
 ImportResult importPresetFile (const juce::File& oldPreset, const juce::File& target, const ImportTarget& stamp);
 
 struct ImportSummary
@@ -93,13 +94,21 @@ struct ImportSummary
     int imported = 0;
     int alreadyExisted = 0;
     int notPresets = 0;
+    int unreadable = 0;
     int writeFailures = 0;
     bool stopped = false; ///< shouldStop answered true before every file was done
+
+    /** Files that are still to be imported after this run: not written, or not read. */
+    int failed() const noexcept { return unreadable + writeFailures; }
+
+    /** Every earlier preset was handled: nothing is left to offer. */
+    bool isComplete() const noexcept { return ! stopped && failed() == 0; }
 };
 
 /** The worker's loop: every earlier preset in turn, asking shouldStop while listing and before each
-    file, and reporting progress (files done / all files, 0 to 1) after each file it converted.
-    beforeEachFile (tests) hears the index of each file before it is begun. Any function may be empty. */
+    file, and reporting progress (files taken up / all files) after each file it took up (a target
+    that exists is passed over); a run that was not stopped ends at 1. beforeEachFile (tests) hears
+    the index of each file before it is begun. Any function may be empty. */
 ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& stamp,
                              const std::function<void (double)>& progress = {},
                              const std::function<bool()>& shouldStop = {},

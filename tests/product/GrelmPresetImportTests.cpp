@@ -4,17 +4,25 @@
 // loaded by the real processor.
 
 #include "product/GrelmPresetImport.h"
+#include "SlowFileWrites.h"
+#include "support/ChildProcessMode.h"
 #include "support/PresetsHelpers.h"
 #include "support/ProcessorFixture.h"
 #include "support/TableRows.h"
 #include "support/TestPlatform.h"
+#include "support/TimeScale.h"
+#include "support/Unprivileged.h"
 #include "utilities/NumberParsing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <iostream>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -368,7 +376,7 @@ TEST_F (ImportFiles, ConvertsIntoTheSameSubFoldersAndOnlyReadsTheEarlierProducts
 
     EXPECT_EQ (summary.imported, 2);
     EXPECT_FALSE (summary.stopped);
-    EXPECT_EQ (progress.size(), 2u);
+    EXPECT_EQ (progress, (std::vector<double> { 0.5, 1.0 }));
     EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).joinIntoString (","),
                "Bass.zvpreset,Sub,Sub/Deeper,Sub/Deeper/Lead.zvpreset");
     EXPECT_EQ (userFile ("Sub/Deeper/Lead.zvpreset").loadFileAsString(),
@@ -422,6 +430,198 @@ TEST_F (ImportFiles, FilesThatAreNoEarlierPresetsLeaveAnEmptyTargetAndAreNotOffe
 
     // Handled, whatever became of them: the import is not offered again.
     EXPECT_TRUE (toImport().isEmpty());
+}
+
+// What becomes of one earlier preset imported by an unprivileged user (root reads every file and writes
+// into every folder): converted; marked as handled by an empty file when it was read whole and is no
+// earlier preset; or, when it could not be read or its target not written, nothing at all, and it is
+// offered again.
+namespace
+{
+const juce::String readablePreset ("<Grelm version=\"1.0\"><PARAMS drive=\"40\" bypassFilter=\"1\"/></Grelm>");
+
+juce::String describe (const ImportSummary& s)
+{
+    return "imported=" + juce::String (s.imported) + " notPresets=" + juce::String (s.notPresets) + " unreadable="
+         + juce::String (s.unreadable) + " writeFailures=" + juce::String (s.writeFailures);
+}
+
+const zv::test::ChildMode importAsUnprivileged ("import-as-unprivileged", [] (const juce::StringArray& args) -> int
+{
+    if (args.size() != 2 || ! zv::test::dropToUnprivilegedUser())
+        return 1;
+
+    std::cout << describe (importPresets ({ juce::File (args[0]), juce::File (args[1]), ".zvpreset" }, stamp)) << std::flush;
+    return 0;
+});
+
+enum class Target
+{
+    converted,
+    empty,
+    none
+};
+
+struct OutcomeCase
+{
+    const char* name;
+    const char* oldText; ///< null: a link to /proc/self/mem, whose reading fails with EIO
+    mode_t oldMode;
+    bool targetFolderReadOnly;
+    const char* summary;
+    Target target;
+    bool offeredAgain;
+};
+
+const OutcomeCase outcomeCases[] = {
+    { "ReadablePreset", readablePreset.toRawUTF8(), 0644, false, "imported=1 notPresets=0 unreadable=0 writeFailures=0", Target::converted, false },
+    { "NotAPreset", "<Other/>", 0644, false, "imported=0 notPresets=1 unreadable=0 writeFailures=0", Target::empty, false },
+    { "Malformed", "<Grelm><PARAMS", 0644, false, "imported=0 notPresets=1 unreadable=0 writeFailures=0", Target::empty, false },
+    { "NoReadPermission", readablePreset.toRawUTF8(), 0, false, "imported=0 notPresets=0 unreadable=1 writeFailures=0", Target::none, true },
+    { "NoReadPermissionAndNotAPreset", "<Other/>", 0, false, "imported=0 notPresets=0 unreadable=1 writeFailures=0", Target::none, true },
+    { "InputOutputError", nullptr, 0644, false, "imported=0 notPresets=0 unreadable=1 writeFailures=0", Target::none, true },
+    { "ReadOnlyTargetFolder", readablePreset.toRawUTF8(), 0644, true, "imported=0 notPresets=0 unreadable=0 writeFailures=1", Target::none, true },
+    { "NotAPresetInAReadOnlyTargetFolder", "<Other/>", 0644, true, "imported=0 notPresets=0 unreadable=0 writeFailures=1", Target::none, true },
+};
+
+class ImportOutcome : public ::testing::TestWithParam<OutcomeCase>
+{
+};
+} // namespace
+
+TEST_P (ImportOutcome, AsAnUnprivilegedUser)
+{
+    const auto& c = GetParam();
+    zv::test::ScopedTempFolder temp;
+    const ImportFolders folders { temp / "old", temp / "user", ".zvpreset" };
+
+    const auto old = folders.oldPresetsFolder.getChildFile ("Sub/Preset.zvpreset");
+    if (c.oldText != nullptr)
+    {
+        temp.makeFile ("old/Sub/Preset.zvpreset", c.oldText);
+        ASSERT_EQ (::chmod (old.getFullPathName().toRawUTF8(), c.oldMode), 0);
+    }
+    else
+    {
+        temp.makeLink ("old/Sub/Preset.zvpreset", juce::File ("/proc/self/mem"));
+    }
+
+    // This product's folder is the user's own; the earlier product's is only read.
+    ASSERT_TRUE (folders.userPresetsFolder.createDirectory());
+    ASSERT_TRUE (zv::test::giveToUnprivileged (folders.userPresetsFolder, 0755));
+    if (c.targetFolderReadOnly)
+    {
+        ASSERT_TRUE (folders.userPresetsFolder.getChildFile ("Sub").createDirectory());
+        ASSERT_TRUE (zv::test::giveToUnprivileged (folders.userPresetsFolder.getChildFile ("Sub"), 0555));
+    }
+
+    auto child = zv::test::startChild ("import-as-unprivileged", { folders.oldPresetsFolder.getFullPathName(),
+                                                                  folders.userPresetsFolder.getFullPathName() });
+    ASSERT_NE (child, nullptr);
+    const auto output = child->readAllProcessOutput();
+    ASSERT_EQ (zv::test::waitForChild (child.get()), 0) << "could not become the unprivileged user";
+    EXPECT_EQ (output, c.summary);
+
+    const auto target = folders.userPresetsFolder.getChildFile ("Sub/Preset.zvpreset");
+    switch (c.target)
+    {
+        case Target::converted: EXPECT_EQ (target.loadFileAsString(), convertPresetText (c.oldText, stamp)); break;
+        case Target::empty: EXPECT_TRUE (target.existsAsFile()); EXPECT_EQ (target.getSize(), 0); break;
+        case Target::none: EXPECT_FALSE (target.exists()); break;
+    }
+    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).size(), c.target == Target::none ? (c.targetFolderReadOnly ? 1 : 0) : 2)
+        << zv::test::listEverything (folders.userPresetsFolder).joinIntoString (", ");
+
+    EXPECT_EQ (findPresetsToImport (folders).size(), c.offeredAgain ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ImportOutcome, ::testing::ValuesIn (outcomeCases), zv::test::rowName<OutcomeCase>);
+
+//==============================================================================
+// The import killed (as a host that dies, or is ended, while the worker is inside a file) again and
+// again, with every write slowed so that most kills land inside one: no preset is ever left empty or
+// cut short, and a later import completes the rest.
+namespace
+{
+const zv::test::ChildMode importSlowly ("import-slowly", [] (const juce::StringArray& args) -> int
+{
+    if (args.size() != 2)
+        return 1;
+
+    zv::test::slowDownFileWrites (std::chrono::milliseconds (20));
+    importPresets ({ juce::File (args[0]), juce::File (args[1]), ".zvpreset" }, stamp);
+    return 0;
+});
+} // namespace
+
+TEST (ImportKilled, KillsInsideAWriteLeaveNoEmptyOrPartialPresetAndALaterImportDoesTheRest)
+{
+    zv::test::ScopedTempFolder temp;
+    const ImportFolders folders { temp / "old", temp / "user", ".zvpreset" };
+    ASSERT_TRUE (folders.userPresetsFolder.createDirectory());
+
+    constexpr int count = 300;
+    std::map<juce::String, juce::String> expected; // by path below the user presets folder
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = (i % 3 == 0 ? "Sub/" : "") + juce::String ("Preset ") + juce::String (i) + ".zvpreset";
+        const auto text = "<Grelm version=\"1.0\"><PARAMS drive=\"" + juce::String (i % 100) + "\" crush=\"" + juce::String (i / 3)
+                        + "\" bypassFilter=\"0\" lowpassRes=\"0.25\"/></Grelm>";
+        temp.makeFile ("old/" + name, text);
+        expected[name] = convertPresetText (text, stamp);
+    }
+
+    const auto faults = [&]
+    {
+        juce::StringArray found;
+        for (const auto& file : folders.userPresetsFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        {
+            if (! file.hasFileExtension (".zvpreset"))
+                continue;
+            const auto name = file.getRelativePathFrom (folders.userPresetsFolder);
+            const auto size = file.getSize();
+            if (file.loadFileAsString() != expected[name])
+                found.add (name + (size == 0 ? " is empty" : " holds " + juce::String (size) + " bytes"));
+        }
+        return found;
+    };
+
+    juce::Random random (20240611);
+    int kills = 0;
+    for (int run = 0; run < 40 && kills < 24; ++run)
+    {
+        const auto before = zv::test::listEverything (folders.userPresetsFolder).size();
+        auto child = zv::test::startChild ("import-slowly", { folders.oldPresetsFolder.getFullPathName(), folders.userPresetsFolder.getFullPathName() });
+        ASSERT_NE (child, nullptr);
+
+        // Once the child writes (a new entry in the user's folder), at a random moment.
+        const auto startedWriting = [&] { return zv::test::listEverything (folders.userPresetsFolder).size() > before || ! child->isRunning(); };
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000u * zv::test::timeScale;
+        while (! startedWriting() && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+        ASSERT_TRUE (startedWriting());
+        juce::Thread::sleep (random.nextInt (100));
+
+        if (! child->isRunning())
+            break;
+
+        child->kill();
+        ++kills;
+        ASSERT_TRUE (child->waitForProcessToFinish (10000));
+
+        const auto found = faults();
+        ASSERT_TRUE (found.isEmpty()) << "after kill " << kills << ": " << found.joinIntoString (", ");
+    }
+    EXPECT_GE (kills, 20);
+
+    const auto summary = importPresets (folders, stamp);
+    EXPECT_TRUE (summary.isComplete());
+    EXPECT_EQ (summary.imported + summary.alreadyExisted, count);
+    EXPECT_GT (summary.alreadyExisted, 0);
+    EXPECT_TRUE (faults().isEmpty()) << faults().joinIntoString (", ");
+    for (const auto& [name, text] : expected)
+        EXPECT_TRUE (folders.userPresetsFolder.getChildFile (name).existsAsFile()) << name;
+    EXPECT_TRUE (findPresetsToImport (folders).isEmpty());
 }
 
 // Entries that are no regular files are never offered, so they cannot bring the prompt back either.
@@ -496,9 +696,33 @@ TEST_F (ImportFiles, AStopAskedAfterTheLastFileLeavesTheImportComplete)
     oldPreset ("B.zvpreset");
 
     bool stop = false;
-    const auto summary = importPresets (folders, stamp, [&stop] (double done) { stop = done > 0.0; }, [&stop] { return stop; });
+    const auto summary = importPresets (folders, stamp, [&stop] (double done) { stop = done >= 1.0; }, [&stop] { return stop; });
     EXPECT_FALSE (summary.stopped);
     EXPECT_EQ (summary.imported, 2);
+}
+
+// The bar ends full, also when the files at the end of the list had their counterparts already.
+TEST_F (ImportFiles, TheProgressEndsAtOneWhenTheLastFilesArePassedOver)
+{
+    for (const auto* name : { "A.zvpreset", "B.zvpreset", "C.zvpreset", "D.zvpreset" })
+        oldPreset (name);
+    userFile ("C.zvpreset").replaceWithText ("mine");
+    userFile ("D.zvpreset").replaceWithText ("mine");
+
+    std::vector<double> progress;
+    const auto summary = importPresets (folders, stamp, [&progress] (double p) { progress.push_back (p); });
+    EXPECT_EQ (summary.imported, 2);
+    EXPECT_EQ (summary.alreadyExisted, 2);
+    ASSERT_FALSE (progress.empty());
+    EXPECT_EQ (progress.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
+
+    // Stopped, it does not claim to be done.
+    progress.clear();
+    userFile ("A.zvpreset").deleteFile();
+    const auto stopped = importPresets (folders, stamp, [&progress] (double p) { progress.push_back (p); }, [] { return true; });
+    EXPECT_TRUE (stopped.stopped);
+    EXPECT_TRUE (progress.empty());
 }
 
 TEST_F (ImportFiles, AnExtensionInAnotherCaseIsOfferedOnlyUntilImported)
