@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <utility>
@@ -451,7 +450,7 @@ const zv::test::ChildMode importAsUnprivileged ("import-as-unprivileged", [] (co
     if (args.size() != 2 || ! zv::test::dropToUnprivilegedUser())
         return 1;
 
-    std::cout << describe (importPresets ({ juce::File (args[0]), juce::File (args[1]), ".zvpreset" }, stamp)) << std::flush;
+    zv::test::tellParent (describe (importPresets ({ juce::File (args[0]), juce::File (args[1]), ".zvpreset" }, stamp)));
     return 0;
 });
 
@@ -520,7 +519,7 @@ TEST_P (ImportOutcome, AsAnUnprivilegedUser)
     ASSERT_NE (child, nullptr);
     const auto output = child->readAllProcessOutput();
     ASSERT_EQ (zv::test::waitForChild (child.get()), 0) << "could not become the unprivileged user";
-    EXPECT_EQ (output, c.summary);
+    EXPECT_EQ (zv::test::resultFromChild (output), c.summary) << output;
 
     const auto target = folders.userPresetsFolder.getChildFile ("Sub/Preset.zvpreset");
     switch (c.target)

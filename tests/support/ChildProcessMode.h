@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -57,6 +58,19 @@ inline std::unique_ptr<juce::ChildProcess> startChild (const juce::String& mode,
     if (! child->start (commandLine, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return nullptr;
     return child;
+}
+
+/** What a child tells its test on stdout, marked: the child's output also holds what JUCE itself
+    prints (its version in a Debug build, assertions). */
+inline void tellParent (const juce::String& result)
+{
+    std::cout << "[[result:" << result << "]]" << std::flush;
+}
+
+/** The text a child passed to tellParent, from its whole output; empty when there was none. */
+inline juce::String resultFromChild (const juce::String& output)
+{
+    return output.fromFirstOccurrenceOf ("[[result:", false, false).upToFirstOccurrenceOf ("]]", false, false);
 }
 
 /** The child's exit code once it ended, or -1 when it did not start or end in time (it is killed). */

@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -271,7 +270,7 @@ const zv::test::ChildMode readFileChild ("read-file-as-unprivileged", [] (const 
         return 1;
 
     const auto read = SafeXml::readFile (juce::File (args[0]), (std::size_t) args[1].getLargeIntValue());
-    std::cout << read.text << std::flush;
+    zv::test::tellParent (read.text);
     return 10 + static_cast<int> (read.outcome);
 });
 
@@ -329,7 +328,7 @@ TEST_P (FileRead, TellsWhatCouldNotBeReadFromWhatWasRefused)
 
     auto child = zv::test::startChild ("read-file-as-unprivileged", { file.getFullPathName(), "100" });
     ASSERT_NE (child, nullptr);
-    const auto text = child->readAllProcessOutput();
+    const auto text = zv::test::resultFromChild (child->readAllProcessOutput());
     const auto exitCode = zv::test::waitForChild (child.get());
     ASSERT_NE (exitCode, 1) << "could not become the unprivileged user";
     EXPECT_EQ (exitCode - 10, static_cast<int> (c.expected));
