@@ -105,7 +105,15 @@ GrelmPresetConverterComponent::~GrelmPresetConverterComponent()
     // Closing waits at most a second. A worker still inside one file after that (a disk that does
     // not answer) finishes on its own; its object goes once it has.
     if (! converter->stopWithin (1000))
+    {
         releaseWhenFinished (std::move (converter));
+        return;
+    }
+
+    // A run that ended before its change message arrived still decides the answer (a stopped one
+    // leaves files to import, so the offer stays); nobody is left to be told.
+    if (! importFinished)
+        storeAnswer (dontAskAgainToggle.getToggleState() && converter->getSummary().isComplete(), false);
 }
 
 void GrelmPresetConverterComponent::releaseWhenFinished (std::unique_ptr<GrelmPresetConverter> running)
@@ -142,7 +150,17 @@ bool GrelmPresetConverterComponent::shouldShowImportPrompt()
 
 void GrelmPresetConverterComponent::importPromptAnswered (bool yes)
 {
-    if (yes && converter == nullptr)
+    setVisible (false);
+
+    if (! yes)
+    {
+        storeAnswer (dontAskAgainToggle.getToggleState(), true);
+        return;
+    }
+
+    // The box is stored when the import has ended: only an import that left nothing behind may end
+    // the offer.
+    if (converter == nullptr)
     {
         // Built only now: its progress window is a window of its own on the desktop.
         converter = std::make_unique<GrelmPresetConverter> (processor, folders, getTopLevelComponent());
@@ -150,17 +168,62 @@ void GrelmPresetConverterComponent::importPromptAnswered (bool yes)
         converter->addChangeListener (this);
         converter->launchThread();
     }
+}
 
-    setImportPromptDeclined (settings, dontAskAgainToggle.getToggleState());
-    setVisible (false);
+void GrelmPresetConverterComponent::storeAnswer (bool dontAskAgain, bool tellFailure)
+{
+    setImportPromptDeclined (settings, dontAskAgain);
+
+    // An answer that ends the offer is written now, not when the host closes: a settings file that
+    // cannot be written would otherwise lose it unseen, and the offer would come back.
+    if (! dontAskAgain || settings->writeToFile())
+        return;
+
+    if (tellFailure && onAnswerNotStored)
+        onAnswerNotStored (TRANS ("\"%option%\" could not be stored: the settings file could not be written.")
+                               .replace ("%option%", TRANS ("Don't ask me again")));
+}
+
+void GrelmPresetConverterComponent::importEnded (const ImportSummary& summary)
+{
+    importFinished = true;
+    storeAnswer (dontAskAgainToggle.getToggleState() && summary.isComplete(), true);
+
+    if (summary.failed() > 0 && onNotice)
+    {
+        const auto [title, message] = describeOutcome (summary);
+        onNotice (title, message);
+    }
+
+    if (onImportFinished)
+        onImportFinished();
+}
+
+std::pair<juce::String, juce::String> GrelmPresetConverterComponent::describeOutcome (const ImportSummary& summary)
+{
+    const auto line = [] (const char* text, int count) { return TRANS (text).replace ("%count%", juce::String (count)); };
+
+    juce::StringArray counts { line ("Presets imported: %count%", summary.imported) };
+
+    if (summary.writeFailures > 0)
+        counts.add (line ("Could not be written: %count%", summary.writeFailures));
+
+    if (summary.unreadable > 0)
+        counts.add (line ("Could not be read: %count%", summary.unreadable));
+
+    // One note, so that the box keeps a readable size in a small editor: why writes fail, else what
+    // becomes of the files left.
+    const auto note = summary.writeFailures > 0 ? TRANS ("The folder may be read-only or the disk full.")
+                                                : TRANS ("The presets not imported are offered again next time.");
+
+    return { summary.imported > 0 ? TRANS ("Import incomplete") : TRANS ("Presets not imported"),
+             counts.joinIntoString ("\n") + "\n\n" + note };
 }
 
 void GrelmPresetConverterComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    importFinished = true;
-
-    if (onImportFinished)
-        onImportFinished();
+    if (converter != nullptr && ! importFinished)
+        importEnded (converter->getSummary());
 }
 
 void GrelmPresetConverterComponent::resized()

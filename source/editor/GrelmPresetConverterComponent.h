@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zv::Grelm2
 {
@@ -48,8 +49,11 @@ private:
 };
 
 /** The prompt that offers the earlier product's presets: a question with "no" and "yes" and a
-    "Don't ask me again" box. "yes" starts the worker with its progress window; every answer stores the
-    box as the setting "dontImportGrelmPreset" and hides the prompt. Message thread. */
+    "Don't ask me again" box. Every answer hides the prompt. "no" stores the box as the setting
+    "dontImportGrelmPreset" at once; "yes" starts the worker with its progress window, and the box is
+    stored as ticked only when the import left nothing behind, so that files it could not read or
+    write are offered again. What went wrong (files not imported, a settings file that could not be
+    written) is told through onNotice and onAnswerNotStored. Message thread. */
 class GrelmPresetConverterComponent : public juce::Component,
                                       public juce::ChangeListener
 {
@@ -65,6 +69,10 @@ public:
     /** The dialog's answer. */
     void importPromptAnswered (bool yes);
 
+    /** What the worker did, once it ended: stores the box and tells what failed. The worker's change
+        message calls it. */
+    void importEnded (const ImportSummary& summary);
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -79,6 +87,14 @@ public:
     /** Called after the worker finished and its window closed (the editor may refresh its presets). */
     std::function<void()> onImportFinished;
 
+    /** Tells the user how an import with failed files ended: a title and a message (the editor shows
+        it over everything). */
+    std::function<void (const juce::String& title, const juce::String& message)> onNotice;
+
+    /** Tells the user that "Don't ask me again" could not be written to the settings file (what was
+        not stored, in a sentence). */
+    std::function<void (const juce::String& what)> onAnswerNotStored;
+
     /** Handed to the worker when "yes" builds it (see GrelmPresetConverter::beforeEachFile). */
     std::function<void (int filesDone)> beforeEachFile;
 
@@ -87,8 +103,14 @@ public:
     /** The progress window's title. */
     static juce::String getProgressTitle();
 
+    /** The title and the message that tell how an import with failed files ended. */
+    static std::pair<juce::String, juce::String> describeOutcome (const ImportSummary& summary);
+
 private:
     static void releaseWhenFinished (std::unique_ptr<GrelmPresetConverter> running);
+
+    /** Stores the answer, and writes it to the settings file at once when it ends the offer. */
+    void storeAnswer (bool dontAskAgain, bool tellFailure);
 
     pluginCore::PluginGlobalSettings settings;
     PluginAudioProcessor& processor;

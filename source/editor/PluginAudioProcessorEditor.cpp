@@ -117,6 +117,8 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
     addChildComponent (aboutComponent);
 
     importPrompt = std::make_unique<GrelmPresetConverterComponent> (processorToUse);
+    importPrompt->onNotice = [this] (const juce::String& title, const juce::String& message) { overwriteOverlay.showNotice (title, message); };
+    importPrompt->onAnswerNotStored = [this] (const juce::String& what) { showSettingNotStored (what); };
     addChildComponent (*importPrompt);
     if (importPrompt->shouldShowImportPrompt())
     {

@@ -99,6 +99,13 @@ countries: [en]
 "The file may be damaged or not readable for your user." = "The file may be damaged or not readable for your user."
 "The name \"%preset%\" cannot be used for a preset." = "The name \"%preset%\" cannot be used for a preset."
 "Choose a name inside the folder shown, not starting with a dot." = "Choose a name inside the folder shown, not starting with a dot."
+"Import incomplete" = "Import incomplete"
+"Presets not imported" = "Presets not imported"
+"Presets imported: %count%" = "Presets imported: %count%"
+"Could not be written: %count%" = "Could not be written: %count%"
+"Could not be read: %count%" = "Could not be read: %count%"
+"The presets not imported are offered again next time." = "The presets not imported are offered again next time."
+"\"%option%\" could not be stored: the settings file could not be written." = "\"%option%\" could not be stored: the settings file could not be written."
 )zvtr";
 
 const char* const translations_fr_txt = R"zvtr(language: [french]
@@ -194,6 +201,13 @@ countries: [fr]
 "The file may be damaged or not readable for your user." = "Le fichier est peut-être endommagé ou illisible pour votre utilisateur."
 "The name \"%preset%\" cannot be used for a preset." = "Le nom \"%preset%\" ne peut pas être utilisé pour un preset."
 "Choose a name inside the folder shown, not starting with a dot." = "Choisissez un nom dans le dossier affiché, sans point au début."
+"Import incomplete" = "Import incomplet"
+"Presets not imported" = "Presets non importés"
+"Presets imported: %count%" = "Presets importés : %count%"
+"Could not be written: %count%" = "Impossible à écrire : %count%"
+"Could not be read: %count%" = "Impossible à lire : %count%"
+"The presets not imported are offered again next time." = "Les presets non importés vous seront proposés à nouveau la prochaine fois."
+"\"%option%\" could not be stored: the settings file could not be written." = "\"%option%\" n'a pas pu être enregistré : le fichier des réglages n'a pas pu être écrit."
 )zvtr";
 
 const char* const translations_es_txt = R"zvtr(language: [spanish]
@@ -289,6 +303,13 @@ countries: [es]
 "The file may be damaged or not readable for your user." = "Puede que el archivo esté dañado o que su usuario no pueda leerlo."
 "The name \"%preset%\" cannot be used for a preset." = "El nombre \"%preset%\" no se puede usar para un preset."
 "Choose a name inside the folder shown, not starting with a dot." = "Elija un nombre dentro de la carpeta mostrada que no empiece por un punto."
+"Import incomplete" = "Importación incompleta"
+"Presets not imported" = "Presets no importados"
+"Presets imported: %count%" = "Presets importados: %count%"
+"Could not be written: %count%" = "No se pudieron escribir: %count%"
+"Could not be read: %count%" = "No se pudieron leer: %count%"
+"The presets not imported are offered again next time." = "Los presets no importados se volverán a ofrecer la próxima vez."
+"\"%option%\" could not be stored: the settings file could not be written." = "No se pudo guardar \"%option%\": no se pudo escribir el archivo de ajustes."
 )zvtr";
 
 const char* const translations_it_txt = R"zvtr(language: [italian]
@@ -384,6 +405,13 @@ countries: [it]
 "The file may be damaged or not readable for your user." = "Il file potrebbe essere danneggiato o non leggibile per il tuo utente."
 "The name \"%preset%\" cannot be used for a preset." = "Il nome \"%preset%\" non può essere usato per un preset."
 "Choose a name inside the folder shown, not starting with a dot." = "Scegli un nome nella cartella mostrata, che non inizi con un punto."
+"Import incomplete" = "Importazione incompleta"
+"Presets not imported" = "Preset non importati"
+"Presets imported: %count%" = "Preset importati: %count%"
+"Could not be written: %count%" = "Impossibile scrivere: %count%"
+"Could not be read: %count%" = "Impossibile leggere: %count%"
+"The presets not imported are offered again next time." = "I preset non importati verranno proposti di nuovo la prossima volta."
+"\"%option%\" could not be stored: the settings file could not be written." = "Impossibile salvare \"%option%\": non è stato possibile scrivere il file delle impostazioni."
 )zvtr";
 
 const char* const translations_pt_txt = R"zvtr(language: [portuguese (br)]
@@ -479,5 +507,12 @@ countries: [pt]
 "The file may be damaged or not readable for your user." = "O arquivo pode estar danificado ou ilegível para o seu usuário."
 "The name \"%preset%\" cannot be used for a preset." = "O nome \"%preset%\" não pode ser usado para um preset."
 "Choose a name inside the folder shown, not starting with a dot." = "Escolha um nome dentro da pasta mostrada, sem ponto no início."
+"Import incomplete" = "Importação incompleta"
+"Presets not imported" = "Presets não importados"
+"Presets imported: %count%" = "Presets importados: %count%"
+"Could not be written: %count%" = "Não foi possível gravar: %count%"
+"Could not be read: %count%" = "Não foi possível ler: %count%"
+"The presets not imported are offered again next time." = "Os presets não importados serão oferecidos novamente na próxima vez."
+"\"%option%\" could not be stored: the settings file could not be written." = "Não foi possível salvar \"%option%\": o arquivo de configurações não pôde ser gravado."
 )zvtr";
 } // namespace zv::pluginCore::EmbeddedTranslations

@@ -4,7 +4,10 @@
 #include "EditorFixture.h"
 #include "product/GrelmPresetImport.h"
 #include "product/InitPreset.h"
+#include "support/ChildProcessMode.h"
 #include "support/RecordingLauncher.h"
+#include "support/TempFolders.h"
+#include "support/Unprivileged.h"
 #include "utilities/SafeXml.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,11 @@ struct ImportPrompt : public Fixture
     juce::File userPresets() { return processor->getPresetsManager().getPaths().userPresetsFolder; }
 
     bool declined() { return isImportPromptDeclined (processor->getGlobalSettings()); }
+
+    juce::File settingsFile() { return processor->getGlobalSettings()->getSettingsFile(); }
+
+    /** What the settings file on disk says now, while this process still holds the settings. */
+    bool declinedOnDisk() { return settingsFile().loadFileAsString().contains ("dontImportGrelmPreset=\"1\""); }
 };
 
 TEST_F (ImportPrompt, NothingToImportShowsNoPrompt)
@@ -250,6 +258,10 @@ TEST_P (ImportPromptNo, NoStoresTheBoxHidesThePromptAndImportsNothing)
         EXPECT_FALSE (prompt.isVisible());
         EXPECT_EQ (declined(), c.dontAskAgain);
         EXPECT_EQ (prompt.getConverter(), nullptr);
+
+        // Written when answered, not when the host closes: a host that dies keeps it.
+        EXPECT_EQ (declinedOnDisk(), c.dontAskAgain);
+        EXPECT_FALSE (editor->getOverwriteOverlay().isVisible());
     }
 
     EXPECT_FALSE (userPresets().getChildFile ("Lead.zvpreset").exists());
@@ -261,6 +273,157 @@ INSTANTIATE_TEST_SUITE_P (Answers, ImportPromptNo,
                           ::testing::Values (AnswerCase { "boxTickedNeverAgain", true, false },
                                              AnswerCase { "boxClearAskedAgain", false, true }),
                           test::CaseName());
+
+// "Don't ask me again" that the settings file cannot keep is told at once, in the box a failed save
+// uses, instead of seeming to work until the next run has forgotten it.
+TEST_F (ImportPrompt, DontAskAgainThatCannotBeWrittenIsTold)
+{
+    oldPreset ("Lead.zvpreset");
+    auto editor = openEditor();
+    auto& prompt = editor->getImportPrompt();
+    ASSERT_TRUE (prompt.isVisible());
+
+    settingsFile().deleteFile();
+    ASSERT_TRUE (settingsFile().createDirectory()); // a folder where the file should be
+
+    prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
+    prompt.getDialog().getButton1().triggerClick();
+    test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }, 1000);
+
+    auto& overlay = editor->getOverwriteOverlay();
+    ASSERT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getTitleLabel().getText(), "Setting not saved");
+    EXPECT_EQ (overlay.getMessageLabel().getText(),
+               "\"Don't ask me again\" could not be stored: the settings file could not be written.\n\n"
+               "The folder may be read-only or the disk full.");
+    EXPECT_FALSE (overlay.getSaveButton().isVisible());
+    EXPECT_EQ (overlay.getCancelButton().getButtonText(), "Close");
+    EXPECT_TRUE (declined()); // for the rest of this run
+}
+
+// The same with a data folder the user may not write to, as that user (root writes everywhere).
+namespace
+{
+const test::ChildMode answerNoAsUnprivileged ("answer-no-as-unprivileged", [] (const juce::StringArray& args) -> int
+{
+    if (args.size() != 2 || ! test::dropToUnprivilegedUser())
+        return 1;
+
+    platform::ScopedPlatformOverride folders { juce::File (args[0]), juce::File (args[1]), "en" };
+    juce::String shown;
+    {
+        auto processor = createPluginProcessor();
+        std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditor());
+        auto* editor = dynamic_cast<PluginAudioProcessorEditor*> (created.get());
+        if (editor == nullptr || ! editor->getImportPrompt().isVisible())
+            return 2;
+
+        auto& prompt = editor->getImportPrompt();
+        prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
+        prompt.getDialog().getButton1().triggerClick();
+        test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }, 1000);
+
+        const auto& overlay = editor->getOverwriteOverlay();
+        shown = overlay.isVisible() ? overlay.getTitleLabel().getText() : juce::String ("nothing");
+    }
+    test::tellParent (shown);
+    return 0;
+});
+} // namespace
+
+TEST_F (ImportPrompt, DontAskAgainWithAReadOnlyDataFolderIsToldToAnUnprivilegedUser)
+{
+    test::ScopedTempFolder temp;
+    const auto userData = temp / "user";
+    const auto commonData = temp / "common";
+    temp.makeFile ("user/Zelvar/Grelm/presets/Lead.zvpreset", "<Grelm version=\"1.0\"><PARAMS drive=\"40\" bypassFilter=\"1\"/></Grelm>");
+    ASSERT_TRUE (commonData.createDirectory());
+
+    auto child = test::startChild ("answer-no-as-unprivileged", { userData.getFullPathName(), commonData.getFullPathName() });
+    ASSERT_NE (child, nullptr);
+    const auto output = child->readAllProcessOutput();
+    ASSERT_EQ (test::waitForChild (child.get(), 60000), 0) << output;
+    EXPECT_EQ (test::resultFromChild (output), "Setting not saved") << output;
+    EXPECT_FALSE (userData.getChildFile ("Zelvar/Grelm2/Grelm2.settings").exists());
+}
+
+// How the worker's run decides the answer: "Don't ask me again" ends the offer only when nothing is
+// left to import; files it could not write or read are told, and offered again.
+struct OutcomeCase
+{
+    std::string name;
+    ImportSummary summary;
+    bool ticked;
+    bool declinedAfter;
+    const char* title; // the notice shown, null for none
+    const char* message;
+};
+
+class ImportOutcome : public ImportPrompt, public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+ImportSummary summaryOf (int imported, int notPresets, int unreadable, int writeFailures, bool stopped = false)
+{
+    ImportSummary s;
+    s.imported = imported;
+    s.notPresets = notPresets;
+    s.unreadable = unreadable;
+    s.writeFailures = writeFailures;
+    s.stopped = stopped;
+    return s;
+}
+
+TEST_P (ImportOutcome, StoresTheBoxOnlyWhenNothingIsLeftAndTellsWhatFailed)
+{
+    const auto& c = GetParam();
+    oldPreset ("Lead.zvpreset");
+
+    {
+        auto editor = openEditor();
+        auto& prompt = editor->getImportPrompt();
+        ASSERT_TRUE (prompt.isVisible());
+        prompt.getDontAskAgainToggle().setToggleState (c.ticked, juce::sendNotificationSync);
+        prompt.setVisible (false); // as "yes" leaves it while the worker runs
+
+        prompt.importEnded (c.summary);
+        EXPECT_TRUE (prompt.isImportFinished());
+        EXPECT_EQ (declined(), c.declinedAfter);
+        EXPECT_EQ (declinedOnDisk(), c.declinedAfter);
+
+        auto& overlay = editor->getOverwriteOverlay();
+        EXPECT_EQ (overlay.isVisible(), c.title != nullptr);
+        if (c.title != nullptr)
+        {
+            EXPECT_EQ (overlay.getTitleLabel().getText(), c.title);
+            EXPECT_EQ (overlay.getMessageLabel().getText(), c.message);
+        }
+    }
+
+    // The earlier preset is still without counterpart here: the next editor offers it unless declined.
+    auto next = openEditor();
+    EXPECT_EQ (next->getImportPrompt().isVisible(), ! c.declinedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Runs, ImportOutcome,
+    ::testing::Values (
+        OutcomeCase { "allImportedBoxTicked", summaryOf (3, 0, 0, 0), true, true, nullptr, nullptr },
+        OutcomeCase { "allImportedBoxClear", summaryOf (3, 0, 0, 0), false, false, nullptr, nullptr },
+        OutcomeCase { "notPresetsAreHandled", summaryOf (1, 2, 0, 0), true, true, nullptr, nullptr },
+        OutcomeCase { "someNotWritten", summaryOf (2, 0, 0, 3), true, false, "Import incomplete",
+                      "Presets imported: 2\nCould not be written: 3\n\n"
+                      "The folder may be read-only or the disk full." },
+        OutcomeCase { "noneWritten", summaryOf (0, 0, 0, 6), true, false, "Presets not imported",
+                      "Presets imported: 0\nCould not be written: 6\n\n"
+                      "The folder may be read-only or the disk full." },
+        OutcomeCase { "someNotRead", summaryOf (4, 1, 2, 0), true, false, "Import incomplete",
+                      "Presets imported: 4\nCould not be read: 2\n\nThe presets not imported are offered again next time." },
+        OutcomeCase { "notWrittenAndNotRead", summaryOf (0, 0, 1, 1), false, false, "Presets not imported",
+                      "Presets imported: 0\nCould not be written: 1\nCould not be read: 1\n\n"
+                      "The folder may be read-only or the disk full." },
+        OutcomeCase { "stoppedByClosing", summaryOf (1, 0, 0, 0, true), true, false, nullptr, nullptr }),
+    test::CaseName());
 
 //==============================================================================
 TEST_F (Fixture, TheInitPresetHoldsEveryParameterAtItsDefault)

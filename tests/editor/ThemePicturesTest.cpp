@@ -1,7 +1,9 @@
 // Pictures of the editor in the default theme and in each sample theme that the installation puts into
-// the factory "themes" folder, and of the about panel: build/pictures/editor/*.png.
+// the factory "themes" folder, of the about panel and of the import's prompt and notices:
+// build/pictures/editor/*.png.
 
 #include "EditorFixture.h"
+#include "framework/LocalisedStringsManager.h"
 #include "product/GrelmPresetImport.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,75 @@ TEST_F (AboutPicture, TheImportPromptAtTheSmallestAndTheLargestSize)
         test::writePicture (test::snapshot (prompt), picturesFolder,
                             "import_prompt_" + juce::String (size.x) + "x" + juce::String (size.y));
     }
+}
+
+// How an import that could not write or read every file ended, and an answer the settings file could
+// not keep, over the editor: at the default and the smallest size, in English and in Spanish (the
+// longest texts). The texts fit in the box.
+TEST_F (AboutPicture, TheImportOutcomeAndTheUnsavedAnswerOverTheEditor)
+{
+    const auto old = getGrelmPresetsFolder().getChildFile ("Lead.zvpreset");
+    old.getParentDirectory().createDirectory();
+    old.replaceWithText ("<Grelm version=\"1.0\"><PARAMS drive=\"40\"/></Grelm>");
+
+    ImportSummary summary;
+    summary.imported = 12;
+    summary.writeFailures = 3;
+    summary.unreadable = 1;
+
+    for (const auto* language : { "en", "es" })
+    {
+        pluginCore::LocalisedStringsManager translation;
+        translation.loadLanguage (language);
+        const auto suffix = juce::String (language) == "en" ? juce::String() : "_" + juce::String (language);
+
+        for (const auto size : { juce::Point<int> (1050, 413), juce::Point<int> (508, 200) })
+        {
+            const auto sizeSuffix = size.x == 1050 ? juce::String() : "_" + juce::String (size.x) + "x" + juce::String (size.y);
+            auto& settings = processor->getGlobalSettings();
+            const auto settingsFile = settings->getSettingsFile();
+
+            for (const auto* notice : { "import_outcome", "import_answer_not_saved" })
+            {
+                settingsFile.deleteRecursively();
+                const bool unsaved = juce::String (notice) == "import_answer_not_saved";
+                if (unsaved)
+                {
+                    ASSERT_TRUE (settingsFile.createDirectory());
+                }
+                setImportPromptDeclined (settings, false);
+
+                auto editor = openEditor (size.x, size.y);
+                test::runMessageLoop (60);
+                auto& prompt = editor->getImportPrompt();
+                ASSERT_TRUE (prompt.isVisible());
+                prompt.getDontAskAgainToggle().setToggleState (true, juce::dontSendNotification);
+
+                if (unsaved)
+                {
+                    prompt.importPromptAnswered (false);
+                }
+                else
+                {
+                    prompt.setVisible (false); // as "yes" leaves it while the worker runs
+                    prompt.importEnded (summary);
+                }
+
+                auto& overlay = editor->getOverwriteOverlay();
+                ASSERT_TRUE (overlay.isVisible()) << notice;
+                const auto image = test::snapshot (*editor);
+                test::writePicture (image, picturesFolder, notice + suffix + sizeSuffix);
+
+                const auto& label = overlay.getMessageLabel();
+                EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (label.getBounds()), juce::Colour (0xfc161515)), 20) << notice;
+            }
+
+            settingsFile.deleteRecursively();
+        }
+    }
+
+    pluginCore::LocalisedStringsManager english;
+    english.loadLanguage ("en");
 }
 } // namespace
 } // namespace zv::Grelm2

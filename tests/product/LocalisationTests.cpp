@@ -52,6 +52,10 @@ const juce::StringArray& keysAskedFor()
         "Preset not loaded", "The preset \"%preset%\" could not be read.",
         "The file may be damaged or not readable for your user.", "The name \"%preset%\" cannot be used for a preset.",
         "Choose a name inside the folder shown, not starting with a dot.",
+        // How an import with failed files ended, and an answer the settings file could not keep.
+        "Import incomplete", "Presets not imported", "Presets imported: %count%", "Could not be written: %count%",
+        "Could not be read: %count%", "The presets not imported are offered again next time.",
+        "\"%option%\" could not be stored: the settings file could not be written.",
     };
     return keys;
 }
@@ -207,7 +211,7 @@ TEST_F (LocalisationTest, TellingValuesInAllFiveLanguages)
         // Placeholders survive so that callers can fill them in after translating.
         for (const auto& key : keysAskedFor())
         {
-            for (const auto* placeholder : { "%preset%", "%plugin%", "%source%" })
+            for (const auto* placeholder : { "%preset%", "%plugin%", "%source%", "%count%", "%option%" })
             {
                 if (key.contains (placeholder))
                 {

@@ -395,5 +395,61 @@ TEST_F (ImportWindow, AfterYesThePromptNeverComesBackEvenForFilesThatCouldNotBeC
     EXPECT_FALSE (next->getImportPrompt().isVisible());
 }
 
+// "Yes" with "Don't ask me again" ticked and a presets folder that takes no file, or only some: the
+// outcome is shown when the progress window has gone, the box is not stored, and the next editor
+// offers what is left. (A file stands where a folder is needed, which stops root too; the product's
+// tests show the same for a folder without write permission, as an unprivileged user.)
+TEST_F (ImportWindow, YesWithAPresetsFolderThatTakesNoFileTellsWhatFailedAndOffersItAgain)
+{
+    struct Case
+    {
+        const char* blocked; // a file made at this path below the user presets folder's parent
+        const char* title;
+        const char* message;
+    };
+
+    const Case cases[] {
+        { "presets", "Presets not imported", "Presets imported: 0\nCould not be written: 6\n\n" },
+        { "presets/Bass", "Import incomplete", "Presets imported: 3\nCould not be written: 3\n\n" },
+    };
+
+    writeOldPresets (6);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.blocked);
+        const auto blocked = userPresets().getParentDirectory().getChildFile (c.blocked);
+        userPresets().deleteRecursively();
+        if (blocked != userPresets())
+            userPresets().createDirectory();
+        ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
+
+        auto editor = openEditor();
+        auto& prompt = editor->getImportPrompt();
+        ASSERT_TRUE (prompt.isVisible());
+        showOnScreen (*editor);
+
+        prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
+        prompt.getDialog().getButton2().triggerClick();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+        EXPECT_EQ (openModals(), 0);
+
+        auto& overlay = editor->getOverwriteOverlay();
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.getTitleLabel().getText(), c.title);
+        EXPECT_TRUE (overlay.getMessageLabel().getText().startsWith (c.message)) << overlay.getMessageLabel().getText();
+        EXPECT_FALSE (isImportPromptDeclined (processor->getGlobalSettings()));
+
+        // Closed with its one button.
+        overlay.getCancelButton().triggerClick();
+        test::runMessageLoop (50);
+        EXPECT_FALSE (overlay.isVisible());
+
+        editor.reset();
+        auto next = openEditor();
+        EXPECT_TRUE (next->getImportPrompt().isVisible());
+    }
+}
+
 } // namespace
 } // namespace zv::Grelm2
