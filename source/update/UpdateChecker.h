@@ -27,10 +27,10 @@ namespace zv::pluginCore
     request. A checker destroyed during the delay has asked nothing and spent nothing.
 
     Closing an editor never waits for the network: the destructor only tells the background work to stop
-    and returns at once; the work cancels its request (its connection goes within about a second at
-    most), and a result that is already on its way reaches nobody. The last plug-in instance to go waits
-    for that second at most (JUCE's shutdown), so no thread, stream or other object of the work outlives
-    it. */
+    and returns at once; the work's request gives up within milliseconds (a name lookup still running
+    is left to curl's own thread, see HttpGet), and a result already on its way reaches nobody. The
+    last plug-in instance to go (JUCE's shutdown) waits for the work to end, a second at most, so that
+    no code of ours runs once the library may be unloaded. */
 class UpdateChecker
 {
 public:
@@ -71,7 +71,7 @@ public:
         juce::URL serviceURL;
         int startDelayMs = 49 * 5;       ///< before the version request: editors opening together settle first
         int requestDeadlineMs = 10'000;  ///< for each whole request
-        int connectionTimeoutMs = 1'000; ///< curl's: see HttpGetRequest (at most a second)
+        int connectionTimeoutMs = 4'000; ///< name lookup, connection and a proxy's tunnel
         int maxRedirects = 5;
         std::size_t maxVersionReplyBytes = 64 * 1024;
         std::size_t maxChangeLogBytes = 1024 * 1024;
@@ -141,8 +141,8 @@ protected:
 
     /** Runs `work` on a thread of its own that the checker does not wait for. The flag it gets turns true
         once this checker is gone (or JUCE shuts down); requests poll it to give up early. False when no
-        thread could be started. JUCE's shutdown (the last plug-in instance going) joins the threads
-        still running, so none is left executing code that is gone. */
+        thread could be started. JUCE's shutdown (the last plug-in instance going) waits for the threads
+        still running, a second at most (see BackgroundWork in the .cpp). */
     bool launchInBackground (std::function<Delivery (const std::atomic<bool>& cancelled)> work);
 
     void sendUpdateCheckFinished (bool updateAvailable, juce::int64 latestReleaseTime);
