@@ -104,6 +104,11 @@ public:
     /** Fetches the change log in the background; the text reaches changeLogReceived. */
     virtual void startChangeLogDownload();
 
+    /** Whether the last change-log fetch was refused: the service answered with a body that is no
+        change log we can show (not strict UTF-8 text: a Latin-1 byte, a zero byte, UTF-16; or over
+        the size cap). Its listeners get the change log as it was. */
+    bool wasChangeLogRefused() const noexcept { return changeLogRefused; }
+
     bool isUpdateAvailable() const noexcept { return currentVersion < latestVersion; }
     bool isBusy() const noexcept { return busy; }
     const Version& getCurrentVersion() const noexcept { return currentVersion; }
@@ -161,6 +166,7 @@ private:
     Version latestVersion;
     juce::int64 latestReleaseTime = 0;
     juce::String changeLog;
+    bool changeLogRefused = false;
     bool busy = false;
     std::function<bool()> beforeVersionRequest;
     DelayedCall startDelay { [this] { startVersionRequest(); } };

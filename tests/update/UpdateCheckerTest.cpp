@@ -442,6 +442,7 @@ struct ChangeLogCase
     const char* name;
     std::function<Reply()> reply;
     std::string expected; // what reaches the listener
+    bool refused;         // the service answered with something that is no change log we can show
 
     friend void PrintTo (const ChangeLogCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -461,6 +462,7 @@ TEST_P (ChangeLogReplies, ReachTheListenerOnlyWhenSound)
     checker.startChangeLogDownload();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.logs == 1; }, answerWaitMs));
     EXPECT_EQ (recorder.lastLog.toStdString(), c.expected);
+    EXPECT_EQ (checker.wasChangeLogRefused(), c.refused);
     checker.removeListener (&recorder);
 }
 
@@ -468,14 +470,18 @@ const std::string oneMiB (1024 * 1024, 'a');
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, ChangeLogReplies,
-    ::testing::Values (ChangeLogCase { "text", [] { return complete ("Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9"); }, "Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9" },
-                       ChangeLogCase { "notFoundPage", [] { return complete ("<h1>The page you're looking for is NOT available</h1>"); }, "" },
-                       ChangeLogCase { "errorPage404", [] { return complete ("Version 6.6.6", 404); }, "" },
-                       ChangeLogCase { "errorPage500", [] { return complete ("Fatal error in changeLogWin.php line 3", 500); }, "" },
-                       ChangeLogCase { "exactlyTheCap", [] { return complete (oneMiB); }, oneMiB },
-                       ChangeLogCase { "overTheCap", [] { return complete (oneMiB + "b"); }, "" },
-                       ChangeLogCase { "hundredMegabytes", [] { return flood (hundredMB, false); }, "" },
-                       ChangeLogCase { "stalled", [] { return slow (Reply::Kind::stall, 0, 0); }, "" }),
+    ::testing::Values (ChangeLogCase { "text", [] { return complete ("Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9"); }, "Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9", false },
+                       ChangeLogCase { "notFoundPage", [] { return complete ("<h1>The page you're looking for is NOT available</h1>"); }, "", false },
+                       ChangeLogCase { "errorPage404", [] { return complete ("Version 6.6.6", 404); }, "", false },
+                       ChangeLogCase { "errorPage500", [] { return complete ("Fatal error in changeLogWin.php line 3", 500); }, "", false },
+                       ChangeLogCase { "exactlyTheCap", [] { return complete (oneMiB); }, oneMiB, false },
+                       ChangeLogCase { "overTheCap", [] { return complete (oneMiB + "b"); }, "", true },
+                       ChangeLogCase { "hundredMegabytes", [] { return flood (hundredMB, false); }, "", true },
+                       ChangeLogCase { "hundredMegabytesAnnounced", [] { return flood (hundredMB, true); }, "", true },
+                       ChangeLogCase { "latin1Byte", [] { return complete ("Version 1.0.2\n- caf\xe9"); }, "", true },
+                       ChangeLogCase { "zeroByte", [] { return complete (std::string ("Version 1.0.2\0", 14)); }, "", true },
+                       ChangeLogCase { "overTheCapErrorPage", [] { return complete (oneMiB + "b", 500); }, "", false },
+                       ChangeLogCase { "stalled", [] { return slow (Reply::Kind::stall, 0, 0); }, "", false }),
     test::CaseName());
 
 //==============================================================================
