@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace zv::pluginCore
 {
@@ -73,6 +74,24 @@ namespace
         return numBytes;
     }
 
+    /** curl looks names up on threads of its own. A request that ends during a lookup leaves that thread
+        behind (CURLOPT_QUICK_EXIT) instead of waiting for it: nothing interrupts a lookup, and one can
+        take half a minute. Such a thread runs libcurl's code until its lookup returns, maybe after the
+        plug-in was unloaded, so libcurl stays loaded. A libcurl that looks names up on the calling
+        thread, or whose set-up is not safe beside a host's own use of it, is not used. */
+    bool isCurlFitForUs()
+    {
+        static const bool fit = []
+        {
+            const auto* version = curl_version_info (CURLVERSION_NOW);
+            const auto needed = CURL_VERSION_ASYNCHDNS | CURL_VERSION_THREADSAFE;
+            return version != nullptr && (version->features & needed) == needed
+                   && keepLoadedUntilExit (reinterpret_cast<const void*> (&curl_easy_init));
+        }();
+
+        return fit;
+    }
+
     juce::String headerSafe (const juce::String& text)
     {
         juce::String result;
@@ -110,12 +129,7 @@ HttpGetReply httpGet (const HttpGetRequest& request, const std::atomic<bool>& ca
     if (cancelled.load())
         return { Outcome::cancelled, 0, {} };
 
-    // curl looks names up on threads of its own. A request that ends during a lookup leaves that thread
-    // behind (CURLOPT_QUICK_EXIT) instead of waiting for it: nothing interrupts a lookup, and one can
-    // take half a minute. Such a thread runs libcurl's code until its lookup returns, maybe after the
-    // plug-in was unloaded, so libcurl stays loaded; where that cannot be made sure, no request is made.
-    static const bool curlKeptLoaded = keepLoadedUntilExit (reinterpret_cast<const void*> (&curl_easy_init));
-    if (! curlKeptLoaded)
+    if (! isCurlFitForUs())
         return { Outcome::failed, 0, {} };
 
     const auto deadlineMs = juce::jmax (1, request.deadlineMs);
@@ -186,7 +200,9 @@ HttpGetReply httpGet (const HttpGetRequest& request, const std::atomic<bool>& ca
             break;
         }
 
-        curl_multi_poll (multi.get(), nullptr, 0, static_cast<int> (std::min<long long> (left, pollIntervalMs)), nullptr);
+        const auto waitMs = static_cast<int> (std::min<long long> (left, pollIntervalMs));
+        if (curl_multi_poll (multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK)
+            std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
     }
 
     HttpGetReply reply;
