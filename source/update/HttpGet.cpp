@@ -193,7 +193,7 @@ HttpGetReply httpGet (const HttpGetRequest& request, const std::atomic<bool>& ca
             break;
         }
 
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count();
         if (left <= 0)
         {
             stoppedBy = Outcome::timedOut;

@@ -127,7 +127,7 @@ struct LookupCase
     const char* name;
     int deadlineMs, connectionTimeoutMs, cancelAfterMs;
     Outcome outcome;
-    double atLeastMs, atMostMs; // when the request returns
+    double endsAtMs; // when the request returns: the limit that ends it
 
     friend void PrintTo (const LookupCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -154,8 +154,8 @@ TEST_P (SlowNameLookups, EndTheRequestInTime)
 
     const auto tookMs = words[2].getDoubleValue();
     std::cout << "[ figures  ] " << c.name << ": the request returned after " << tookMs << " ms\n";
-    EXPECT_GE (tookMs, c.atLeastMs);
-    EXPECT_LT (tookMs, c.atMostMs);
+    EXPECT_GE (tookMs, c.endsAtMs - 10.0);
+    EXPECT_LT (tookMs, c.endsAtMs + 300.0 * test::timeScale);
 
     // The process ends as soon as it is done: nothing waits for the lookup left behind.
     EXPECT_LT (run.millisecondsFromLineToEnd ("outcome "), 1000.0 * test::timeScale);
@@ -166,14 +166,14 @@ INSTANTIATE_TEST_SUITE_P (
     Cases, SlowNameLookups,
     ::testing::Values (
         // The deadline of the whole request, shorter than the connection phase's limit, ends it.
-        LookupCase { "deadline", 1500, 4000, -1, Outcome::timedOut, 1490.0, 1800.0 },
+        LookupCase { "deadline", 1500, 4000, -1, Outcome::timedOut, 1500.0 },
         // The connection phase's limit (the name lookup is part of it) ends it before the deadline.
-        LookupCase { "connectionLimit", 10'000, 1000, -1, Outcome::failed, 990.0, 1400.0 },
-        // The product's own limits.
+        LookupCase { "connectionLimit", 10'000, 1000, -1, Outcome::failed, 1000.0 },
+        // The product's own limits: the connection phase's four seconds come first.
         LookupCase { "productLimits", UpdateChecker::Options().requestDeadlineMs, UpdateChecker::Options().connectionTimeoutMs, -1,
-                     Outcome::failed, 0.0, UpdateChecker::Options().requestDeadlineMs + 300.0 },
+                     Outcome::failed, static_cast<double> (UpdateChecker::Options().connectionTimeoutMs) },
         // A cancel during the lookup takes effect at once.
-        LookupCase { "cancelled", 10'000, 4000, 500, Outcome::cancelled, 495.0, 700.0 }),
+        LookupCase { "cancelled", 10'000, 4000, 500, Outcome::cancelled, 500.0 }),
     test::CaseName());
 
 //==============================================================================
