@@ -405,19 +405,50 @@ void PluginEditor::updateCheckFinished (UpdateChecker* checker, bool updateAvail
     if (! ChangeLogSchedule::isDue (now, latestReleaseTime, lastChangeLogTime))
         return;
 
-    // The week counts from the start of a fetch, whatever its outcome.
-    globalSettings.getTree().setProperty (SettingsKeys::lastChangeLogTime, juce::String (now), nullptr);
+    // The week counts from the start of a fetch, whatever its outcome, except a log that was refused.
+    auto& settings = globalSettings.getTree();
+    changeLogTimeBeforeFetch = settings.getProperty (SettingsKeys::lastChangeLogTime);
+    changeLogFetchStartText = juce::String (now);
+    settings.setProperty (SettingsKeys::lastChangeLogTime, changeLogFetchStartText, nullptr);
     lastChangeLogTime = now;
     updateChecker->startChangeLogDownload();
 }
 
-void PluginEditor::changeLogReceived (UpdateChecker*, const juce::String& changeLog)
+void PluginEditor::changeLogReceived (UpdateChecker* checker, const juce::String& changeLog)
 {
+    // A reply we cannot show still tells of the update: the notice shows without it, and the log counts
+    // as not fetched, so that it is tried again.
+    if (checker != nullptr && checker->wasChangeLogRefused())
+    {
+        forgetChangeLogFetch();
+        updateNotice.setChangeLog ({});
+        showUpdateNotice (true);
+        return;
+    }
+
     if (changeLog.isEmpty())
         return;
 
     updateNotice.setChangeLog (changeLog);
     showUpdateNotice (true);
+}
+
+void PluginEditor::forgetChangeLogFetch()
+{
+    auto& settings = globalSettings.getTree();
+
+    // Only this editor's own time goes: another editor may have stored a fetch of its own since.
+    if (changeLogFetchStartText.isNotEmpty()
+        && settings.getProperty (SettingsKeys::lastChangeLogTime).toString() == changeLogFetchStartText)
+    {
+        if (changeLogTimeBeforeFetch.isVoid())
+            settings.removeProperty (SettingsKeys::lastChangeLogTime, nullptr);
+        else
+            settings.setProperty (SettingsKeys::lastChangeLogTime, changeLogTimeBeforeFetch, nullptr);
+    }
+
+    lastChangeLogTime = readSettingNumber (changeLogTimeBeforeFetch, 0);
+    changeLogFetchStartText.clear();
 }
 
 void PluginEditor::pluginMoved()

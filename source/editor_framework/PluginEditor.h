@@ -132,6 +132,8 @@ private:
     std::optional<juce::Displays::Display> findDisplayUnderCentre() const;
     void closePopupMenus();
 
+    void forgetChangeLogFetch();
+
     void rememberIfChosen (int width, int height);
     void onScreenChanged (bool nowOnScreen);
     void startSettling();
@@ -152,6 +154,9 @@ private:
     std::unique_ptr<UpdateChecker> updateChecker;
     bool checkForUpdates = true;
     juce::int64 lastChangeLogTime = 0;
+    // The setting as it was before this editor's change-log fetch, and the time that fetch stored.
+    juce::var changeLogTimeBeforeFetch;
+    juce::String changeLogFetchStartText;
     bool creationFinished = false;
     std::optional<juce::Displays::Display> currentDisplay;
 

@@ -1,15 +1,17 @@
 #include "update/HttpGet.h"
 
+#include "update/KeepLoaded.h"
 #include "utilities/Utf8.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <thread>
-#include <vector>
 
 namespace zv::pluginCore
 {
@@ -17,74 +19,78 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // How often the watchdog looks at the caller's flag: the bound on how late a cancel takes effect.
-    constexpr auto cancelPollInterval = std::chrono::milliseconds (5);
+    // How long the request waits on its sockets at a time: the bound on how late a cancel takes effect.
+    constexpr int pollIntervalMs = 5;
 
-    // JUCE gives curl whole seconds: one second is the shortest and bounds every wait on the socket.
-    constexpr int maxConnectionTimeoutMs = 1000;
-
-    enum class StopReason
+    struct EasyCleanup
     {
-        none,
-        cancelled,
-        timedOut
+        void operator() (CURL* easy) const noexcept { curl_easy_cleanup (easy); }
     };
 
-    /** Cancels the stream at the deadline or when the flag turns true, whichever comes first, unless
-        the request finished before. */
-    class Watchdog
+    struct MultiCleanup
     {
-    public:
-        Watchdog (juce::WebInputStream& streamToStop, Clock::time_point deadlineToUse, const std::atomic<bool>& flag)
-            : stream (streamToStop), deadline (deadlineToUse), cancelled (flag), thread ([this] { run(); })
-        {
-        }
-
-        ~Watchdog()
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                finished = true;
-            }
-            wake.notify_all();
-            thread.join();
-        }
-
-        StopReason getReason() const noexcept { return reason.load(); }
-
-    private:
-        void run()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-
-            while (! finished)
-            {
-                if (cancelled.load())
-                    reason = StopReason::cancelled;
-                else if (Clock::now() >= deadline)
-                    reason = StopReason::timedOut;
-
-                if (reason.load() != StopReason::none)
-                {
-                    // JUCE's cancel may be called from another thread: it frees the connection, and the
-                    // connect or read that waits on it returns.
-                    stream.cancel();
-                    return;
-                }
-
-                wake.wait_until (lock, std::min (deadline, Clock::now() + cancelPollInterval));
-            }
-        }
-
-        juce::WebInputStream& stream;
-        const Clock::time_point deadline;
-        const std::atomic<bool>& cancelled;
-        std::atomic<StopReason> reason { StopReason::none };
-        std::mutex mutex;
-        std::condition_variable wake;
-        bool finished = false;
-        std::thread thread; // last: starts once everything above exists
+        void operator() (CURLM* multi) const noexcept { curl_multi_cleanup (multi); }
     };
+
+    /** The body as it arrives; the transfer is stopped as soon as it cannot be a usable reply. */
+    struct Body
+    {
+        CURL* easy = nullptr;
+        std::size_t maxBytes = 0;
+        juce::MemoryBlock data;
+        bool tooLarge = false, notSuccess = false;
+    };
+
+    bool isSuccess (long statusCode) noexcept { return statusCode >= 200 && statusCode <= 299; }
+
+    std::size_t receiveBody (char* data, std::size_t, std::size_t numBytes, void* user) noexcept
+    {
+        auto& body = *static_cast<Body*> (user);
+
+        // An error page is read no further.
+        long statusCode = 0;
+        curl_easy_getinfo (body.easy, CURLINFO_RESPONSE_CODE, &statusCode);
+        if (! isSuccess (statusCode))
+        {
+            body.notSuccess = true;
+            return 0;
+        }
+
+        if (numBytes > body.maxBytes - body.data.getSize())
+        {
+            body.tooLarge = true;
+            return 0;
+        }
+
+        try
+        {
+            body.data.append (data, numBytes);
+        }
+        catch (...)
+        {
+            return 0; // no memory: a failed transfer
+        }
+
+        return numBytes;
+    }
+
+    /** curl looks names up on threads of its own. A request that ends during a lookup leaves that thread
+        behind (CURLOPT_QUICK_EXIT) instead of waiting for it: nothing interrupts a lookup, and one can
+        take half a minute. Such a thread runs libcurl's code until its lookup returns, maybe after the
+        plug-in was unloaded, so libcurl stays loaded. A libcurl that looks names up on the calling
+        thread, or whose set-up is not safe beside a host's own use of it, is not used. */
+    bool isCurlFitForUs()
+    {
+        static const bool fit = []
+        {
+            const auto* version = curl_version_info (CURLVERSION_NOW);
+            const auto needed = CURL_VERSION_ASYNCHDNS | CURL_VERSION_THREADSAFE;
+            return version != nullptr && (version->features & needed) == needed
+                   && keepLoadedUntilExit (reinterpret_cast<const void*> (&curl_easy_init));
+        }();
+
+        return fit;
+    }
 
     juce::String headerSafe (const juce::String& text)
     {
@@ -95,93 +101,127 @@ namespace
         return result;
     }
 
-    HttpGetReply::Outcome outcomeFor (StopReason reason, HttpGetReply::Outcome otherwise)
+    HttpGetReply::Outcome outcomeOf (CURLcode result, long statusCode, const Body& body, bool pastDeadline)
     {
-        switch (reason)
+        using Outcome = HttpGetReply::Outcome;
+
+        switch (result)
         {
-            case StopReason::cancelled: return HttpGetReply::Outcome::cancelled;
-            case StopReason::timedOut:  return HttpGetReply::Outcome::timedOut;
-            case StopReason::none:      break;
+            case CURLE_OK:
+                return isSuccess (statusCode) ? Outcome::ok : Outcome::notSuccess;
+            case CURLE_WRITE_ERROR:
+                return body.notSuccess ? Outcome::notSuccess : (body.tooLarge ? Outcome::tooLarge : Outcome::failed);
+            case CURLE_FILESIZE_EXCEEDED:
+                return (statusCode == 0 || isSuccess (statusCode)) ? Outcome::tooLarge : Outcome::notSuccess;
+            case CURLE_OPERATION_TIMEDOUT:
+                // The connection phase's limit: the deadline is this loop's own.
+                return pastDeadline ? Outcome::timedOut : Outcome::failed;
+            default:
+                return Outcome::failed;
         }
-        return otherwise;
-    }
-
-    HttpGetReply runRequest (juce::WebInputStream& stream, const Watchdog& watchdog, std::size_t maxBodyBytes)
-    {
-        HttpGetReply reply;
-
-        const auto stopped = [&] (HttpGetReply::Outcome otherwise)
-        {
-            reply.outcome = outcomeFor (watchdog.getReason(), otherwise);
-            if (reply.outcome != HttpGetReply::Outcome::ok)
-                reply.body.reset();
-            return reply;
-        };
-
-        // Returns once the headers and the first bytes of the body are in, or the transfer ended.
-        if (! stream.connect (nullptr) || stream.isError())
-            return stopped (HttpGetReply::Outcome::failed);
-
-        reply.statusCode = stream.getStatusCode();
-        if (reply.statusCode < 200 || reply.statusCode > 299)
-            return stopped (HttpGetReply::Outcome::notSuccess);
-
-        if (const auto announced = stream.getTotalLength(); announced > static_cast<juce::int64> (maxBodyBytes))
-            return stopped (HttpGetReply::Outcome::tooLarge);
-
-        // Large pieces: JUCE's curl stream moves its whole pending buffer on every read.
-        std::vector<char> buffer (64 * 1024);
-        for (;;)
-        {
-            if (watchdog.getReason() != StopReason::none)
-                return stopped (HttpGetReply::Outcome::failed);
-
-            const auto got = stream.read (buffer.data(), static_cast<int> (buffer.size()));
-            if (got <= 0)
-                break;
-
-            if (reply.body.getSize() + static_cast<std::size_t> (got) > maxBodyBytes)
-                return stopped (HttpGetReply::Outcome::tooLarge);
-
-            reply.body.append (buffer.data(), static_cast<std::size_t> (got));
-        }
-
-        // A transfer that broke off (reset, curl's own low-speed limit) is not a complete body.
-        if (watchdog.getReason() != StopReason::none || stream.isError())
-            return stopped (HttpGetReply::Outcome::failed);
-
-        reply.outcome = HttpGetReply::Outcome::ok;
-        return reply;
     }
 } // namespace
 
 HttpGetReply httpGet (const HttpGetRequest& request, const std::atomic<bool>& cancelled)
 {
+    using Outcome = HttpGetReply::Outcome;
+
     if (cancelled.load())
-        return { HttpGetReply::Outcome::cancelled, 0, {} };
+        return { Outcome::cancelled, 0, {} };
+
+    if (! isCurlFitForUs())
+        return { Outcome::failed, 0, {} };
 
     const auto deadlineMs = juce::jmax (1, request.deadlineMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds (deadlineMs);
 
-    juce::WebInputStream stream (request.url, false);
-    // Longer, and a cancelled request could hang on in its connection phase for as long.
-    stream.withExtraHeaders ("User-Agent: " + headerSafe (request.userAgent) + "\r\n")
-        .withConnectionTimeout (juce::jlimit (1, maxConnectionTimeoutMs, request.connectionTimeoutMs))
-        .withNumRedirectsToFollow (juce::jmax (0, request.maxRedirects));
+    const std::unique_ptr<CURLM, MultiCleanup> multi (curl_multi_init());
+    const std::unique_ptr<CURL, EasyCleanup> easy (curl_easy_init());
+    if (multi == nullptr || easy == nullptr)
+        return { Outcome::failed, 0, {} };
 
-    // Without its watchdog a request could hang for as long as a server likes: none is made then.
-    std::optional<Watchdog> watchdog;
-    try
+    Body body;
+    body.easy = easy.get();
+    body.maxBytes = request.maxBodyBytes;
+
+    const auto address = request.url.toString (true).toStdString();
+    const auto userAgent = headerSafe (request.userAgent).toStdString();
+    const auto maxRedirects = static_cast<long> (juce::jmax (0, request.maxRedirects));
+    const auto maxBodyBytes = static_cast<curl_off_t> (std::min<std::size_t> (request.maxBodyBytes, std::numeric_limits<curl_off_t>::max()));
+
+    const auto set = [&easy] (CURLoption option, auto value) { return curl_easy_setopt (easy.get(), option, value) == CURLE_OK; };
+
+    const auto configured =
+        set (CURLOPT_URL, address.c_str())
+        && set (CURLOPT_PROTOCOLS_STR, "http,https")
+        && set (CURLOPT_REDIR_PROTOCOLS_STR, "http,https")
+        && set (CURLOPT_NOSIGNAL, 1L)
+        && set (CURLOPT_QUICK_EXIT, 1L) // a lookup still running is left behind, never waited for
+        && set (CURLOPT_USERAGENT, userAgent.c_str())
+        && set (CURLOPT_FOLLOWLOCATION, maxRedirects > 0 ? 1L : 0L)
+        && set (CURLOPT_MAXREDIRS, maxRedirects)
+        && set (CURLOPT_CONNECTTIMEOUT_MS, static_cast<long> (juce::jmax (1, request.connectionTimeoutMs)))
+        && set (CURLOPT_MAXFILESIZE_LARGE, maxBodyBytes)
+        && set (CURLOPT_WRITEFUNCTION, &receiveBody)
+        && set (CURLOPT_WRITEDATA, static_cast<void*> (&body));
+
+    if (! configured || curl_multi_add_handle (multi.get(), easy.get()) != CURLM_OK)
+        return { Outcome::failed, 0, {} };
+
+    // The caller's flag and the deadline are looked at between short waits on the sockets; nothing
+    // here blocks longer (curl's lookups run on their own threads).
+    std::optional<Outcome> stoppedBy;
+    std::optional<CURLcode> result;
+
+    for (;;)
     {
-        watchdog.emplace (stream, deadline, cancelled);
-    }
-    catch (const std::system_error&)
-    {
-        return { HttpGetReply::Outcome::failed, 0, {} };
+        int running = 0;
+        if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+            break;
+
+        int queued = 0;
+        while (const auto* message = curl_multi_info_read (multi.get(), &queued))
+            if (message->msg == CURLMSG_DONE)
+                result = message->data.result;
+
+        if (result.has_value() || running == 0)
+            break;
+
+        if (cancelled.load())
+        {
+            stoppedBy = Outcome::cancelled;
+            break;
+        }
+
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (deadline - Clock::now()).count();
+        if (left <= 0)
+        {
+            stoppedBy = Outcome::timedOut;
+            break;
+        }
+
+        const auto waitMs = static_cast<int> (std::min<long long> (left, pollIntervalMs));
+        if (curl_multi_poll (multi.get(), nullptr, 0, waitMs, nullptr) != CURLM_OK)
+            std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
     }
 
-    return runRequest (stream, *watchdog, request.maxBodyBytes);
-    // The watchdog is joined before the stream goes.
+    HttpGetReply reply;
+    long statusCode = 0;
+    curl_easy_getinfo (easy.get(), CURLINFO_RESPONSE_CODE, &statusCode);
+    reply.statusCode = static_cast<int> (statusCode);
+
+    if (stoppedBy.has_value())
+        reply.outcome = *stoppedBy;
+    else if (result.has_value())
+        reply.outcome = outcomeOf (*result, statusCode, body, Clock::now() >= deadline);
+    else
+        reply.outcome = Outcome::failed;
+
+    if (reply.outcome == Outcome::ok)
+        reply.body = std::move (body.data);
+
+    curl_multi_remove_handle (multi.get(), easy.get());
+    return reply;
 }
 
 std::optional<juce::String> bodyAsText (const juce::MemoryBlock& body)

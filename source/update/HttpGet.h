@@ -8,22 +8,18 @@
 
 namespace zv::pluginCore
 {
-/** One HTTP(S) GET whose every part is bounded: the whole request (connection, redirects, headers and
-    body) has a deadline, the body a size cap, redirects a count. Only a 2xx reply counts.
+/** One HTTP(S) GET whose every part is bounded: the whole request (name lookup, connection, redirects,
+    headers and body) has a deadline, the connection phase a limit of its own, the body a size cap,
+    redirects a count. Only a 2xx reply counts.
 
-    JUCE's web stream only stops on its own after a silence (its connection time-out doubles as a
-    low-speed limit), and its progress callback is never called for a GET. So a small watchdog thread
-    cancels the stream at the deadline or within 5 ms of the caller's flag turning true. A blocked
-    connect or read then returns when JUCE's wait on the socket ends, and that wait lasts until curl's
-    next timer: while connecting (a proxy's tunnel, a TLS handshake) that is the connection time-out,
-    afterwards its once-a-second speed check. So the connection time-out is at most a second, and a
-    cancel takes effect within about a second in every phase. (A name lookup that curl is still
-    waiting for is the exception: curl waits for its resolver when the stream goes.) */
+    It runs on libcurl directly, waiting on its sockets a few milliseconds at a time, so the deadline
+    and the caller's flag take effect within those milliseconds in every phase. A name lookup that is
+    still running then is left to end on its own thread, never waited for (see HttpGet.cpp). */
 struct HttpGetRequest
 {
     juce::URL url;
     juce::String userAgent;
-    int connectionTimeoutMs = 1'000;         ///< curl's connection limit and low-speed window; 1 to 1000
+    int connectionTimeoutMs = 4'000;         ///< for the name lookup, the connection and a proxy's tunnel
     int maxRedirects = 5;
     int deadlineMs = 10'000;                 ///< for the whole request, not only the connection
     std::size_t maxBodyBytes = 64 * 1024;    ///< a larger body is refused, not cut

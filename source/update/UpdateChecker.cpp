@@ -1,6 +1,7 @@
 #include "update/UpdateChecker.h"
 
 #include "update/HttpGet.h"
+#include "update/KeepLoaded.h"
 
 #include <charconv>
 #include <chrono>
@@ -16,9 +17,9 @@ namespace
 {
     /** The threads of background work. Editors never wait for them; the last plug-in instance does:
         JUCE's shutdown (when the library's last user goes) deletes this, which tells every job to stop
-        and joins its thread. A cancelled request gives up within about a second (see HttpGet), so no
-        thread, stream or other object of the work outlives the last instance, and nothing runs code
-        of a library that is about to go. */
+        and waits for its thread. A stopped request gives up within milliseconds (see HttpGet), so the
+        wait is short. Should a job ever go on regardless, it is left running after a second, with the
+        library kept loaded under it: closing never takes longer, and no code runs after an unload. */
     class BackgroundWork : private juce::DeletedAtShutdown
     {
     public:
@@ -48,15 +49,13 @@ namespace
             for (auto& job : jobs)
                 job.stop->store (true);
 
-            // Bounded, should a request ever ignore its cancel (a name lookup curl waits for): a thread
-            // still running then is left to end on its own.
-            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (15);
+            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (leaveAfterMs);
             for (auto& job : jobs)
             {
                 while (! job.finished->load() && std::chrono::steady_clock::now() < giveUpAt)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-                if (job.finished->load())
+                if (job.finished->load() || ! keepLoadedUntilExit (reinterpret_cast<const void*> (&launch)))
                     job.thread.join();
                 else
                     job.thread.detach();
@@ -64,6 +63,8 @@ namespace
 
             instance = nullptr;
         }
+
+        static constexpr int leaveAfterMs = 1000;
 
     private:
         BackgroundWork() = default;
@@ -322,25 +323,35 @@ void UpdateChecker::startChangeLogDownload()
     busy = launchInBackground ([request] (const std::atomic<bool>& stop) -> Delivery
     {
         std::optional<juce::String> text;
+        bool refused = false;
 
         try
         {
             const auto reply = httpGet (request, stop);
 
+            // The service answered, with something that cannot be shown.
+            refused = reply.outcome == HttpGetReply::Outcome::tooLarge;
+
             if (reply.isOk())
+            {
                 if (auto body = bodyAsText (reply.body))
                     text = changeLogFromReply (*body);
+                else
+                    refused = true;
+            }
         }
         catch (...)
         {
             text.reset();
+            refused = false;
         }
 
-        return [text] (UpdateChecker& checker)
+        return [text, refused] (UpdateChecker& checker)
         {
             checker.busy = false;
+            checker.changeLogRefused = refused;
 
-            // A failed fetch leaves the change log as it was.
+            // A failed or refused fetch leaves the change log as it was.
             if (text.has_value())
                 checker.changeLog = *text;
 

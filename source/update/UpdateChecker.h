@@ -27,10 +27,10 @@ namespace zv::pluginCore
     request. A checker destroyed during the delay has asked nothing and spent nothing.
 
     Closing an editor never waits for the network: the destructor only tells the background work to stop
-    and returns at once; the work cancels its request (its connection goes within about a second at
-    most), and a result that is already on its way reaches nobody. The last plug-in instance to go waits
-    for that second at most (JUCE's shutdown), so no thread, stream or other object of the work outlives
-    it. */
+    and returns at once; the work's request gives up within milliseconds (a name lookup still running
+    is left to curl's own thread, see HttpGet), and a result already on its way reaches nobody. The
+    last plug-in instance to go (JUCE's shutdown) waits for the work to end, a second at most, so that
+    no code of ours runs once the library may be unloaded. */
 class UpdateChecker
 {
 public:
@@ -71,7 +71,7 @@ public:
         juce::URL serviceURL;
         int startDelayMs = 49 * 5;       ///< before the version request: editors opening together settle first
         int requestDeadlineMs = 10'000;  ///< for each whole request
-        int connectionTimeoutMs = 1'000; ///< curl's: see HttpGetRequest (at most a second)
+        int connectionTimeoutMs = 4'000; ///< name lookup, connection and a proxy's tunnel
         int maxRedirects = 5;
         std::size_t maxVersionReplyBytes = 64 * 1024;
         std::size_t maxChangeLogBytes = 1024 * 1024;
@@ -103,6 +103,11 @@ public:
 
     /** Fetches the change log in the background; the text reaches changeLogReceived. */
     virtual void startChangeLogDownload();
+
+    /** Whether the last change-log fetch was refused: the service answered with a body that is no
+        change log we can show (not strict UTF-8 text: a Latin-1 byte, a zero byte, UTF-16; or over
+        the size cap). Its listeners get the change log as it was. */
+    bool wasChangeLogRefused() const noexcept { return changeLogRefused; }
 
     bool isUpdateAvailable() const noexcept { return currentVersion < latestVersion; }
     bool isBusy() const noexcept { return busy; }
@@ -141,8 +146,8 @@ protected:
 
     /** Runs `work` on a thread of its own that the checker does not wait for. The flag it gets turns true
         once this checker is gone (or JUCE shuts down); requests poll it to give up early. False when no
-        thread could be started. JUCE's shutdown (the last plug-in instance going) joins the threads
-        still running, so none is left executing code that is gone. */
+        thread could be started. JUCE's shutdown (the last plug-in instance going) waits for the threads
+        still running, a second at most (see BackgroundWork in the .cpp). */
     bool launchInBackground (std::function<Delivery (const std::atomic<bool>& cancelled)> work);
 
     void sendUpdateCheckFinished (bool updateAvailable, juce::int64 latestReleaseTime);
@@ -161,6 +166,7 @@ private:
     Version latestVersion;
     juce::int64 latestReleaseTime = 0;
     juce::String changeLog;
+    bool changeLogRefused = false;
     bool busy = false;
     std::function<bool()> beforeVersionRequest;
     DelayedCall startDelay { [this] { startVersionRequest(); } };

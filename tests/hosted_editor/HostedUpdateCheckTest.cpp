@@ -2,22 +2,23 @@
 // its own (grelm2_hosted_editor_check) with a fresh data folder, whose web requests go to a proxy of
 // this test's own on 127.0.0.1 (curl takes the proxy from the environment). The proxy is the test's
 // HTTP server: what reaches it is counted; it refuses every tunnel, or accepts one and never answers.
+// Without the proxy, the run's only name server is a silent one of the test's on loopback.
 
 #include "host/ScreenCapture.h"
 #include "support/CaseNames.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SilentNameServer.h"
 #include "support/TempFolders.h"
+#include "support/TimedRun.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 using Reply = zv::test::LoopbackHttpServer::Reply;
 
 const juce::File bundle { GRELM2_TEST_VST3_PATH };
@@ -26,75 +27,55 @@ const juce::File checker { GRELM2_HOSTED_EDITOR_CHECK };
 // What the plug-in asks for through a proxy: a tunnel to the maker's (reserved) host.
 const std::string tunnel = "zelvar.example:443";
 
-struct CheckerRun
+/** The checker's command line for one scenario with a fresh data folder; `environment` is given to env
+    (NAME=value sets, "-u" NAME unsets). */
+std::vector<std::string> scenarioCommand (const juce::String& scenario, const juce::File& dataRoot, std::vector<std::string> environment)
 {
-    juce::String output;                // stdout and stderr
-    int exitCode = -1;
-    double exitAfterLastLineMs = -1.0;  // from the line main prints last to the end of the process
-};
+    std::vector<std::string> command { "/usr/bin/env" };
+    command.insert (command.end(), environment.begin(), environment.end());
+    command.push_back ("GRELM2_DATA_ROOT=" + dataRoot.getFullPathName().toStdString());
+    for (const auto& part : { checker.getFullPathName(), bundle.getFullPathName(), scenario })
+        command.push_back (part.toStdString());
+    return command;
+}
 
-/** Runs one scenario of the checker with the web proxy and a fresh data folder, reading its output as
-    it comes, and times the end of the process from the line main prints just before it returns. */
-CheckerRun runScenario (const juce::String& scenario, const zv::test::LoopbackHttpServer& proxy, const juce::File& dataRoot)
+juce::StringArray toStringArray (const std::vector<std::string>& command)
 {
-    const auto proxyAddress = "http://127.0.0.1:" + juce::String (proxy.getPort());
-    juce::StringArray command { "/usr/bin/env",
-                                "GRELM2_DATA_ROOT=" + dataRoot.getFullPathName(),
-                                "https_proxy=" + proxyAddress,
-                                "HTTPS_PROXY=" + proxyAddress,
-                                checker.getFullPathName(),
-                                bundle.getFullPathName(),
-                                scenario };
+    juce::StringArray result;
+    for (const auto& part : command)
+        result.add (juce::String (part));
+    return result;
+}
 
-    CheckerRun run;
-    juce::ChildProcess child;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
+/** Runs one scenario of the checker with the web proxy and a fresh data folder; a run that hangs is
+    stopped after two minutes. */
+zv::test::TimedRun runScenario (const juce::String& scenario, const zv::test::LoopbackHttpServer& proxy, const juce::File& dataRoot)
+{
+    const auto proxyAddress = "http://127.0.0.1:" + std::to_string (proxy.getPort());
+    return zv::test::runTimed (toStringArray (scenarioCommand (scenario, dataRoot, { "https_proxy=" + proxyAddress, "HTTPS_PROXY=" + proxyAddress })),
+                               120'000);
+}
 
-    // A run that hangs is stopped after two minutes.
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
-    std::thread guard ([&]
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        if (! ended.wait_for (lock, std::chrono::minutes (2), [&] { return finished; }))
-            child.kill();
-    });
+/** What the host's end took in the scenario "closedDuringAStalledUpdateCheck", which prints a line when
+    it starts to close the editor and the plug-in and one when the plug-in is gone: the plug-in's own
+    shutdown must take no longer than about a second, and the process must end soon after. */
+void expectAPromptEnd (const zv::test::TimedRun& run)
+{
+    const auto closing = run.lineStartingWith ("closing the last instance");
+    const auto closed = run.lineStartingWith ("last instance gone");
+    ASSERT_TRUE (closing.has_value() && closed.has_value()) << run.output;
 
-    const auto lastLine = "scenario " + scenario;
-    std::optional<Clock::time_point> lastLineAt;
-    std::string text, line;
-    char c = 0;
+    const auto shutdownMs = std::chrono::duration<double, std::milli> (*closed - *closing).count();
+    const auto endMs = run.millisecondsFromLineToEnd ("closing the last instance");
+    std::cout << "[ figures  ] the last instance went in " << shutdownMs << " ms; the process ended " << endMs
+              << " ms after it began to close (" << run.millisecondsFromLineToEnd ("scenario ") << " ms after main returned)\n";
+    EXPECT_LT (shutdownMs, 1000.0) << run.output;
+    EXPECT_LT (endMs, 1500.0) << run.output; // with 200 ms of the host's own before its end
+    EXPECT_LT (run.millisecondsFromLineToEnd ("scenario "), 1000.0) << run.output;
 
-    // One byte at a time: JUCE's read waits until it has as many bytes as asked for, or the end.
-    while (child.readProcessOutput (&c, 1) == 1)
-    {
-        text.push_back (c);
-        if (c != '\n')
-        {
-            line.push_back (c);
-            continue;
-        }
-        if (juce::String (line).startsWith (lastLine))
-            lastLineAt = Clock::now();
-        line.clear();
-    }
-
-    const auto endedAt = Clock::now();
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        finished = true;
-    }
-    ended.notify_all();
-    guard.join();
-
-    child.waitForProcessToFinish (10000);
-    run.exitCode = static_cast<int> (child.getExitCode());
-    run.output = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-    if (lastLineAt.has_value())
-        run.exitAfterLastLineMs = std::chrono::duration<double, std::milli> (endedAt - *lastLineAt).count();
-    return run;
+    EXPECT_FALSE (run.output.contains ("JUCE Assertion failure")) << run.output;
+    EXPECT_FALSE (run.output.contains ("juce_LeakedObjectDetector")) << run.output;
+    EXPECT_FALSE (run.output.contains ("Leaked objects")) << run.output;
 }
 
 struct HostedUpdateCheck : public ::testing::Test
@@ -139,12 +120,32 @@ TEST_F (HostedUpdateCheck, AHangingRequestEndsWithTheLastInstance)
     EXPECT_EQ (run.exitCode, 0) << run.output;
     ASSERT_EQ (proxy.getRequests().size(), 1u) << "the check did not reach the proxy";
     EXPECT_EQ (proxy.getRequests()[0].path, tunnel);
+    expectAPromptEnd (run);
+}
 
-    ASSERT_GE (run.exitAfterLastLineMs, 0.0) << run.output;
-    EXPECT_LT (run.exitAfterLastLineMs, 1000.0) << run.output;
-    std::cout << "[ figures  ] the process ended " << run.exitAfterLastLineMs << " ms after main returned\n";
+// No proxy, and a name server that never answers (a laptop offline with a name server still
+// configured): the request waits on a name lookup, which nothing can interrupt. Closing the host still
+// takes about a second, and nothing is left for the leak detector; the lookup is left to itself.
+TEST_F (HostedUpdateCheck, ANameLookupThatNeverEndsDoesNotHoldTheLastInstance)
+{
+    zv::test::SilentNameServer nameServer { 30 };
+    ASSERT_TRUE (nameServer.isRunning()) << "a name server on loopback port 53 needs root";
 
-    EXPECT_FALSE (run.output.contains ("JUCE Assertion failure")) << run.output;
-    EXPECT_FALSE (run.output.contains ("juce_LeakedObjectDetector")) << run.output;
+    std::vector<std::string> noProxy;
+    for (const auto* name : { "http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY", "no_proxy", "NO_PROXY" })
+        noProxy.insert (noProxy.end(), { "-u", name });
+
+    const auto run = zv::test::runTimed (toStringArray (nameServer.commandLine (scenarioCommand ("closedDuringAStalledUpdateCheck", dataRoot.get(), noProxy))),
+                                         120'000);
+    EXPECT_FALSE (run.killed) << run.output;
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_EQ (proxy.getConnectionCount(), 0);
+
+    const auto questions = nameServer.takeQuestions();
+    ASSERT_FALSE (questions.empty()) << "the check asked no name\n" << run.output;
+    for (const auto& name : questions)
+        EXPECT_EQ (name, "zelvar.example");
+
+    expectAPromptEnd (run);
 }
 } // namespace

@@ -1,14 +1,21 @@
 // The checker's background work on its own (a stand-in for the requests), and the change-log schedule.
 
+#include "support/ChildProcessMode.h"
 #include "support/EditorTestUtils.h"
 #include "support/TestPlatform.h"
+#include "support/TimeScale.h"
+#include "support/TimedRun.h"
 #include "editor_framework/TestProcessor.h"
 #include "update/ChangeLogSchedule.h"
+#include "update/KeepLoaded.h"
 #include "update/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <limits>
+
+#include <dlfcn.h>
 
 namespace zv::pluginCore
 {
@@ -152,6 +159,7 @@ TEST_F (BackgroundWork, AResultArrivingAfterDestructionReachesNobody)
     test::runMessageLoop (100);
     EXPECT_EQ (recorder.results, 0);
 }
+
 TEST_F (BackgroundWork, AResultAlreadyPostedWhenTheCheckerGoesReachesNobody)
 {
     ResultRecorder recorder;
@@ -168,6 +176,66 @@ TEST_F (BackgroundWork, AResultAlreadyPostedWhenTheCheckerGoesReachesNobody)
 
     test::runMessageLoop (100);
     EXPECT_EQ (recorder.results, 0);
+}
+//==============================================================================
+// --child workIgnoringItsStop: work that goes on for ten seconds whatever it is told, when its
+// checker goes and then the last of JUCE (as the last plug-in instance takes it with it).
+const test::ChildMode workIgnoringItsStop ("workIgnoringItsStop", [] (const juce::StringArray&) -> int
+{
+    {
+        test::TestProcessor processor;
+        SlowChecker checker (processor, 10'000, false);
+        if (! checker.startThread())
+            return 3;
+        test::runMessageLoop (50);
+    }
+
+    std::cout << "checker gone" << std::endl;
+    return 0; // main's JUCE shutdown follows
+});
+
+// JUCE's shutdown waits for work still running, but a second at most: work that ignores its stop is
+// left running then (in code that stays loaded), and the process ends.
+TEST (BackgroundWorkAtShutdown, WaitsASecondAtMostForWorkThatGoesOn)
+{
+    const auto run = test::runTimed ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                       "--child", "workIgnoringItsStop" },
+                                     30'000);
+    ASSERT_TRUE (run.started);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+
+    const auto exitMs = run.millisecondsFromLineToEnd ("checker gone");
+    std::cout << "[ figures  ] the process ended " << exitMs << " ms after its checker\n";
+    EXPECT_GE (exitMs, 990.0) << run.output; // it did wait, for the second
+    EXPECT_LT (exitMs, 1000.0 + 500.0 * test::timeScale) << run.output;
+}
+
+//==============================================================================
+// What a thread left running relies on: the library its code is in stays loaded after the last
+// dlclose. The main program is never unloaded.
+TEST (KeepLoaded, ALibraryKeptStaysLoadedAfterItsLastClose)
+{
+    const auto isLoaded = [] { return ::dlopen (GRELM2_TEST_LOADABLE, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+
+    // Without it, the last dlclose unloads the library.
+    auto* handle = ::dlopen (GRELM2_TEST_LOADABLE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << ::dlerror();
+    ::dlclose (handle);
+    ASSERT_FALSE (isLoaded());
+
+    handle = ::dlopen (GRELM2_TEST_LOADABLE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << ::dlerror();
+    auto* function = ::dlsym (handle, "grelm2LoadableAnswer");
+    ASSERT_NE (function, nullptr);
+    EXPECT_TRUE (keepLoadedUntilExit (function));
+    ::dlclose (handle);
+    EXPECT_TRUE (isLoaded());
+    EXPECT_EQ (reinterpret_cast<int (*)()> (function)(), 42);
+}
+
+TEST (KeepLoaded, TheMainProgramCountsAsKept)
+{
+    EXPECT_TRUE (keepLoadedUntilExit (reinterpret_cast<const void*> (&test::runMessageLoop)));
 }
 } // namespace
 } // namespace zv::pluginCore

@@ -65,12 +65,11 @@ struct BetaProcessor : public test::TestProcessor
 constexpr juce::int64 releaseTime = 1'780'000'000'000;
 const std::string newerReply = "winVersion:1.0.2;winReleaseDate:1780000000000";
 
-// Bounds on time stretch in slower builds: a transfer here copies a lot (JUCE's stream grows its buffer
-// by every piece curl hands over), which the sanitizer build makes many times slower.
+// Bounds on time stretch in slower builds: a transfer here copies a lot, which the sanitizer build
+// makes many times slower.
 constexpr int timeScale = test::timeScale;
 
-// Short deadlines keep the stalled cases short, and end them before the stream's own limit (curl gives
-// up on a silence of a second or two) could; one test below runs the real ten seconds.
+// Short deadlines keep the stalled cases short; one test below runs the real ten seconds.
 constexpr int shortDeadlineMs = 700;
 
 // The deadline for replies that end on their own: room for a slower build to read them whole.
@@ -220,7 +219,7 @@ TEST (UpdateChecker, DefaultLimits)
 {
     const UpdateChecker::Options defaults;
     EXPECT_EQ (defaults.requestDeadlineMs, 10'000);
-    EXPECT_EQ (defaults.connectionTimeoutMs, 1'000);
+    EXPECT_EQ (defaults.connectionTimeoutMs, 4'000);
     EXPECT_EQ (defaults.maxRedirects, 5);
     EXPECT_EQ (defaults.maxVersionReplyBytes, 64u * 1024u);
     EXPECT_EQ (defaults.maxChangeLogBytes, 1024u * 1024u);
@@ -354,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P (
         ServerCase { "sixRedirectsRefused", "/redirect/6/svc", [] { return complete (newerReply); }, Outcome::failed, false, 0, quick },
         ServerCase { "acceptsAndNeverAnswers", "/svc", [] { return slow (Reply::Kind::stall, 0, 0); }, Outcome::timedOut, false, 0, atTheDeadline },
         ServerCase { "dribblesAByteASecond", "/svc", [] { return slow (Reply::Kind::dribble, 1000, 1); }, Outcome::timedOut, false, 0, atTheDeadline },
-        // 500 bytes a second never trips the stream's own low-speed limit: only the deadline ends it.
+        // A body that keeps flowing, slowly: only the deadline ends it.
         ServerCase { "tricklesForEver", "/svc", [] { return slow (Reply::Kind::trickle, 100, 50); }, Outcome::timedOut, false, 0, atTheDeadline },
         ServerCase { "hundredMegabytes", "/svc", [] { return flood (hundredMB, false); }, Outcome::tooLarge, false, 0, quick },
         ServerCase { "hundredMegabytesAnnounced", "/svc", [] { return flood (hundredMB, true); }, Outcome::tooLarge, false, 0, quick },
@@ -443,6 +442,7 @@ struct ChangeLogCase
     const char* name;
     std::function<Reply()> reply;
     std::string expected; // what reaches the listener
+    bool refused;         // the service answered with something that is no change log we can show
 
     friend void PrintTo (const ChangeLogCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -462,6 +462,7 @@ TEST_P (ChangeLogReplies, ReachTheListenerOnlyWhenSound)
     checker.startChangeLogDownload();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.logs == 1; }, answerWaitMs));
     EXPECT_EQ (recorder.lastLog.toStdString(), c.expected);
+    EXPECT_EQ (checker.wasChangeLogRefused(), c.refused);
     checker.removeListener (&recorder);
 }
 
@@ -469,14 +470,18 @@ const std::string oneMiB (1024 * 1024, 'a');
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, ChangeLogReplies,
-    ::testing::Values (ChangeLogCase { "text", [] { return complete ("Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9"); }, "Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9" },
-                       ChangeLogCase { "notFoundPage", [] { return complete ("<h1>The page you're looking for is NOT available</h1>"); }, "" },
-                       ChangeLogCase { "errorPage404", [] { return complete ("Version 6.6.6", 404); }, "" },
-                       ChangeLogCase { "errorPage500", [] { return complete ("Fatal error in changeLogWin.php line 3", 500); }, "" },
-                       ChangeLogCase { "exactlyTheCap", [] { return complete (oneMiB); }, oneMiB },
-                       ChangeLogCase { "overTheCap", [] { return complete (oneMiB + "b"); }, "" },
-                       ChangeLogCase { "hundredMegabytes", [] { return flood (hundredMB, false); }, "" },
-                       ChangeLogCase { "stalled", [] { return slow (Reply::Kind::stall, 0, 0); }, "" }),
+    ::testing::Values (ChangeLogCase { "text", [] { return complete ("Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9"); }, "Version 1.0.2\n\n- faster\n- \xc3\xa9t\xc3\xa9", false },
+                       ChangeLogCase { "notFoundPage", [] { return complete ("<h1>The page you're looking for is NOT available</h1>"); }, "", false },
+                       ChangeLogCase { "errorPage404", [] { return complete ("Version 6.6.6", 404); }, "", false },
+                       ChangeLogCase { "errorPage500", [] { return complete ("Fatal error in changeLogWin.php line 3", 500); }, "", false },
+                       ChangeLogCase { "exactlyTheCap", [] { return complete (oneMiB); }, oneMiB, false },
+                       ChangeLogCase { "overTheCap", [] { return complete (oneMiB + "b"); }, "", true },
+                       ChangeLogCase { "hundredMegabytes", [] { return flood (hundredMB, false); }, "", true },
+                       ChangeLogCase { "hundredMegabytesAnnounced", [] { return flood (hundredMB, true); }, "", true },
+                       ChangeLogCase { "latin1Byte", [] { return complete ("Version 1.0.2\n- caf\xe9"); }, "", true },
+                       ChangeLogCase { "zeroByte", [] { return complete (std::string ("Version 1.0.2\0", 14)); }, "", true },
+                       ChangeLogCase { "overTheCapErrorPage", [] { return complete (oneMiB + "b", 500); }, "", false },
+                       ChangeLogCase { "stalled", [] { return slow (Reply::Kind::stall, 0, 0); }, "", false }),
     test::CaseName());
 
 //==============================================================================
@@ -496,7 +501,7 @@ TEST_F (ServerFixture, AHundredMegabytesAreNeverRead)
 
 TEST_F (ServerFixture, TheRealDeadlineEndsAWholeRequestAfterTenSeconds)
 {
-    // Above the stream's low-speed limit, so that nothing but the deadline can end it.
+    // A body that keeps flowing, so that nothing but the deadline can end it.
     server.setReply ("/svc/lastVersion.php", slow (Reply::Kind::trickle, 100, 50));
 
     UpdateChecker::Options options;
@@ -512,8 +517,8 @@ TEST_F (ServerFixture, TheRealDeadlineEndsAWholeRequestAfterTenSeconds)
     EXPECT_GE (elapsed, 9990.0);
     EXPECT_LT (elapsed, 11'500.0);
 
-    // The body kept flowing well above the stream's low-speed limit (100 bytes a second; the server
-    // sends about 500, fewer on a loaded machine), so nothing but the deadline could end it.
+    // The body kept flowing (the server sends about 500 bytes a second, fewer on a loaded machine),
+    // so nothing but the deadline could end it.
     const auto bytesPerSecond = static_cast<double> (server.getBodyBytesSent()) * 1000.0 / elapsed;
     std::cout << "[ figures  ] the body flowed at " << bytesPerSecond << " bytes a second\n";
     EXPECT_GT (bytesPerSecond, 200.0);
@@ -537,11 +542,10 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAnd
 
     EXPECT_LT (destroyMs, 100.0);
 
-    // The request is cancelled at once; its thread lets go of the connection when JUCE's wait on the
-    // socket returns, which curl bounds by a second.
+    // The request is cancelled at once: its thread waits on the socket a few milliseconds at a time.
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 3000 * timeScale));
     const auto hungUpAfter = std::chrono::duration<double, std::milli> (*server.getLastHangUp() - start).count();
-    EXPECT_LT (hungUpAfter, 1500.0) << "the request went on after its checker";
+    EXPECT_LT (hungUpAfter, 200.0 * timeScale) << "the request went on after its checker";
 
     test::runMessageLoop (100);
     EXPECT_EQ (recorder.results, 0);
@@ -549,9 +553,8 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAnd
 }
 
 // A request cancelled while it is still connecting (here a TLS handshake the server never answers;
-// through a proxy, a tunnel it never opens) gives up within about a second, as it does later on:
-// JUCE's wait on the socket lasts until curl's next timer, which is the connection time-out then.
-TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectWithinASecond)
+// through a proxy, a tunnel it never opens) gives up at once, as it does later on.
+TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectAtOnce)
 {
     HttpGetRequest request;
     request.url = juce::URL ("https://127.0.0.1:" + juce::String (server.getPort()) + "/svc/lastVersion.php");
@@ -575,7 +578,7 @@ TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectWithinASecond)
 
     const auto tookMs = std::chrono::duration<double, std::milli> (*returnedAt - cancelledAt).count();
     std::cout << "[ figures  ] a request cancelled while connecting returned after " << tookMs << " ms\n";
-    EXPECT_LT (tookMs, 1200.0);
+    EXPECT_LT (tookMs, 100.0 * timeScale);
     EXPECT_EQ (static_cast<int> (reply->outcome), static_cast<int> (Outcome::cancelled));
 }
 

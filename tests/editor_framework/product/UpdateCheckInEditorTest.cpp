@@ -84,10 +84,11 @@ struct UpdateInEditor : ::testing::Test
         return s;
     }
 
-    /** An editor as the processor's createEditor makes it, at the product's proportions. */
-    std::unique_ptr<TestEditor> openEditor (PluginEditor::UpdateServices s)
+    /** An editor as the processor's createEditor makes it, at the product's proportions (a size below 1:
+        none stored, the default). */
+    std::unique_ptr<TestEditor> openEditor (PluginEditor::UpdateServices s, int width = 1270, int height = 500)
     {
-        processor.setEditorSize (1270, 500);
+        processor.setEditorSize (width, height);
         auto editor = std::make_unique<TestEditor> (processor, std::move (s), 2.54);
         editor->finishCreation();
         return editor;
@@ -204,6 +205,129 @@ TEST_F (UpdateInEditor, AnErrorPageIsNeverShownAsAChangeLog)
     test::runMessageLoop (300);
     EXPECT_FALSE (editor->getUpdateNotice().isVisible());
     EXPECT_TRUE (editor->knob.isEnabled());
+}
+
+//==============================================================================
+// A change log the service sends but we cannot show: the update is still told, and the log counts as
+// not fetched, so the next check fetches it again.
+struct RefusedLogCase
+{
+    const char* name;
+    std::function<Reply()> reply;
+    const char* storedBefore; // "lastChangeLogTime" before the check; nullptr: none
+
+    friend void PrintTo (const RefusedLogCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedChangeLogs : public UpdateInEditor, public ::testing::WithParamInterface<RefusedLogCase>
+{
+};
+
+// A release older than a day: only the week since the last fetch decides whether the log is fetched.
+std::string versionReleasedLastMonth()
+{
+    return "winVersion:1.0.2;winReleaseDate:" + std::to_string (juce::Time::currentTimeMillis() - 30LL * 86'400'000);
+}
+
+int changeLogRequests (const test::LoopbackHttpServer& server)
+{
+    int count = 0;
+    for (const auto& r : server.getRequests())
+        count += r.path == "/svc/changeLogWin.php" ? 1 : 0;
+    return count;
+}
+
+TEST_P (RefusedChangeLogs, ShowTheNoticeWithoutTheLogAndAreFetchedAgain)
+{
+    const auto& c = GetParam();
+    server.setReply ("/svc/lastVersion.php", Reply::text (versionReleasedLastMonth()));
+    server.setReply ("/svc/changeLogWin.php", c.reply());
+    auto& settings = globalSettings.getTree();
+    if (c.storedBefore != nullptr)
+        settings.setProperty ("lastChangeLogTime", c.storedBefore, nullptr);
+
+    auto editor = openEditor (services ("/svc"));
+    auto& notice = editor->getUpdateNotice();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return notice.isVisible(); }, 5000 * test::timeScale));
+    EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available: 1.0.2 (you have 1.0.1)");
+    EXPECT_EQ (notice.getChangeLogView().textEditor.getText(), "");
+    EXPECT_FALSE (editor->knob.isEnabled());
+    EXPECT_EQ (changeLogRequests (server), 1);
+
+    // Not counted as fetched: the setting is as it was.
+    if (c.storedBefore != nullptr)
+    {
+        EXPECT_EQ (settings.getProperty ("lastChangeLogTime").toString(), juce::String (c.storedBefore));
+    }
+    else
+    {
+        EXPECT_FALSE (settings.hasProperty ("lastChangeLogTime"));
+    }
+
+    notice.getCloseButton().triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! notice.isVisible(); }));
+    EXPECT_TRUE (editor->knob.isEnabled());
+    editor.reset();
+
+    // The next day's check (a gate of its own) fetches it again.
+    auto next = openEditor (services ("/svc"));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changeLogRequests (server) == 2; }, 5000 * test::timeScale));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return next->getUpdateNotice().isVisible(); }, 5000 * test::timeScale));
+}
+
+const std::string overOneMiB (1024 * 1024 + 1, 'a');
+
+Reply floodOf (std::int64_t bytes)
+{
+    Reply r;
+    r.kind = Reply::Kind::flood;
+    r.floodBytes = bytes;
+    r.sendLength = false;
+    r.body = "Version 1.0.2\n- faster\n";
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RefusedChangeLogs,
+    ::testing::Values (
+        RefusedLogCase { "latin1Byte", [] { return Reply::text ("Version 1.0.2\n- caf\xe9 au lait"); }, "1700000000000" },
+        RefusedLogCase { "zeroByte", [] { return Reply::text (std::string ("Version 1.0.2\0- faster", 22)); }, nullptr },
+        RefusedLogCase { "utf16", [] { return Reply::text (std::string ("\xff\xfeV\0e\0r\0s\0i\0o\0n\0", 16)); }, "1700000000000" },
+        RefusedLogCase { "utf16BigEndian", [] { return Reply::text (std::string ("\xfe\xff\0V\0e\0r\0s\0i\0o\0n", 16)); }, nullptr },
+        RefusedLogCase { "overOneMegabyte", [] { return Reply::text (overOneMiB); }, "1700000000000" },
+        RefusedLogCase { "overOneMegabyteUnannounced", [] { return floodOf (100LL * 1024 * 1024); }, nullptr }),
+    test::CaseName());
+
+// A log that was read counts from the start of its fetch: the next check within the week does not
+// fetch it again.
+TEST_F (UpdateInEditor, AChangeLogThatWasReadIsNotFetchedAgainForAWeek)
+{
+    server.setReply ("/svc/lastVersion.php", Reply::text (versionReleasedLastMonth()));
+    server.setReply ("/svc/changeLogWin.php", Reply::text (changeLogText.toStdString()));
+
+    auto editor = openEditor (services ("/svc"));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getUpdateNotice().isVisible(); }, 5000 * test::timeScale));
+    const auto fetched = globalSettings.getTree().getProperty ("lastChangeLogTime").toString().getLargeIntValue();
+    EXPECT_NEAR (static_cast<double> (fetched), static_cast<double> (juce::Time::currentTimeMillis()), 10'000.0);
+    editor.reset();
+
+    auto next = openEditor (services ("/svc"));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 3; }, 5000 * test::timeScale));
+    test::runMessageLoop (300);
+    EXPECT_EQ (changeLogRequests (server), 1);
+    EXPECT_FALSE (next->getUpdateNotice().isVisible());
+}
+
+// The notice without its log, at the size a new instance opens at, as a person would see it.
+TEST_F (UpdateInEditor, PictureOfTheNoticeWithoutItsLog)
+{
+    server.setReply ("/svc/lastVersion.php", Reply::text (versionReleasedLastMonth()));
+    server.setReply ("/svc/changeLogWin.php", Reply::text ("Version 1.0.2\n- caf\xe9"));
+
+    auto editor = openEditor (services ("/svc"), 0, 0);
+    EXPECT_EQ (editor->getWidth(), PluginEditor::defaultWidth);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getUpdateNotice().isVisible(); }, 5000 * test::timeScale));
+    test::writePicture (test::snapshot (*editor), picturesFolder, "update-notice-without-change-log");
 }
 
 TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageThread)

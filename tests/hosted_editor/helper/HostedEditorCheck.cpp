@@ -249,8 +249,8 @@ const std::map<juce::String, Scenario> scenarios {
       } },
 
     // An editor closed, and its plug-in deleted, while its update request hangs (the test's proxy accepts
-    // and never answers). The editor is shown without asking hasEditor() first, so that it is the one
-    // that checks.
+    // and never answers, or its name lookup never ends). The editor is shown without asking hasEditor()
+    // first, so that it is the one that checks. The lines time the host's end.
     { "closedDuringAStalledUpdateCheck", [] (const juce::File& bundle)
       {
           auto plugin = load (bundle);
@@ -259,11 +259,13 @@ const std::map<juce::String, Scenario> scenarios {
           require (editor != nullptr, "no editor");
           {
               BareHostWindow window (*editor);
-              EditorWindow::runFor (1200); // the start delay, then the request waits on the proxy
+              EditorWindow::runFor (1200); // the start delay, then the request waits
+              std::cout << "closing the last instance" << std::endl;
               window.clearContentComponent();
           }
           editor.reset();
           plugin.reset();
+          std::cout << "last instance gone" << std::endl;
       } },
 
     { "twoInstancesEditorsClosedInEitherOrder", [] (const juce::File& bundle)
