@@ -6,6 +6,8 @@
 #include "ScriptedPlayback.h"
 #include "support/CaseNames.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -353,3 +355,36 @@ INSTANTIATE_TEST_SUITE_P (Transients, ModulationMove, ::testing::Values (
     ModulationCase { "FrequencyDepth0To100", resonantLowPass, "filterFreqModDepth", "100" },
     ModulationCase { "FrequencySourceAToB", plus (resonantLowPass, { { "filterFreqModDepth", "80" } }), "filterFreqModSource", "LFO B" }),
     zv::test::CaseName {});
+
+// A slow sweep of the resonance's modulation depth, moved once per 2048-sample block as a host's
+// automation moves it, glides between the blocks' values: nothing above the music's own content
+// (here a low tone through a resonant low-pass, whose output holds nothing above 6 kHz) appears.
+TEST (Transients, ASlowSweepOfTheResonanceDepthDoesNotZip)
+{
+    constexpr int sweepBlock = 2048;
+    constexpr int steps = 48; // about two seconds
+    const int start = 12 * sweepBlock;
+    const int length = start + (steps + 4) * sweepBlock;
+
+    auto playback = withSettings (resonantLowPass);
+    playback.blockSize = sweepBlock;
+    for (int k = 1; k <= steps; ++k)
+        playback.at (start + k * sweepBlock, "filterResModDepth", juce::String (100.0 * k / steps));
+
+    auto rendered = playback.render (zv::test::tone (rate, 220.0, 0.5f, length));
+
+    // Fourth-order high-pass at 6 kHz, run once over the whole render.
+    for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
+    {
+        juce::dsp::IIR::Filter<float> first, second;
+        first.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 6000.0, 0.54);
+        second.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 6000.0, 1.31);
+        auto* samples = rendered.getWritePointer (ch);
+        for (int i = 0; i < length; ++i)
+            samples[i] = second.processSample (first.processSample (samples[i]));
+    }
+
+    const float steady = zv::test::rmsDecibels (rendered, 4 * sweepBlock, start);
+    const float sweeping = zv::test::rmsDecibels (rendered, start + sweepBlock, start + steps * sweepBlock);
+    EXPECT_LT (sweeping, -90.0f) << "sweeping: " << sweeping << ", steady: " << steady << " dBFS";
+}

@@ -19,7 +19,9 @@ namespace
     {
         const auto file = platform::Platform::getUserApplicationDataFolder().getChildFile (name);
         file.getParentDirectory().createDirectory();
-        check (file.replaceWithData (data, size), "the scratch file can be written");
+        // JUCE deletes the file for empty data; an empty file is an input like any other.
+        check (size == 0 ? (file.deleteFile() && file.create().wasOk()) : file.replaceWithData (data, size),
+               "the scratch file can be written");
         return file;
     }
 } // namespace

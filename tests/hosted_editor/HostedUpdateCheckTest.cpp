@@ -128,8 +128,10 @@ TEST_F (HostedUpdateCheck, AHangingRequestEndsWithTheLastInstance)
 // takes about a second, and nothing is left for the leak detector; the lookup is left to itself.
 TEST_F (HostedUpdateCheck, ANameLookupThatNeverEndsDoesNotHoldTheLastInstance)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a name server on loopback port 53 needs root";
     zv::test::SilentNameServer nameServer { 30 };
-    ASSERT_TRUE (nameServer.isRunning()) << "a name server on loopback port 53 needs root";
+    ASSERT_TRUE (nameServer.isRunning());
 
     std::vector<std::string> noProxy;
     for (const auto* name : { "http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY", "no_proxy", "NO_PROXY" })

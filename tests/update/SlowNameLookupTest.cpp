@@ -107,7 +107,12 @@ juce::StringArray childCommand (const test::SilentNameServer& nameServer, const 
 
 struct SlowNameLookup : ::testing::Test
 {
-    void SetUp() override { ASSERT_TRUE (nameServer.isRunning()) << "a name server on loopback port 53 needs root"; }
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "a name server on loopback port 53 needs root";
+        ASSERT_TRUE (nameServer.isRunning());
+    }
 
     /** The lookups of the run were this server's to answer: the product's host, asked here alone. */
     void expectTheLookupWasAsked()
