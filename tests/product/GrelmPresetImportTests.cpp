@@ -90,8 +90,9 @@ struct ConversionCase
     const char* name;
     const char* oldDocument;
     Attributes rootAttributes;
-    juce::StringArray children; // tags of the root's children, in order
-    Attributes params;          // the PARAM children's id and value, in order
+    std::vector<const char*> children; // tags of the root's children, in order (no StringArray: gtest
+                                       // keeps the cases past JUCE's leak counters)
+    Attributes params;                 // the PARAM children's id and value, in order
 };
 
 std::vector<ConversionCase> conversionCases()
@@ -181,7 +182,7 @@ TEST_P (Conversion, GivesThisProductsPresetDocument)
     juce::StringArray children;
     for (auto* child : result->getChildIterator())
         children.add (child->getTagName());
-    EXPECT_EQ (children, c.children);
+    EXPECT_EQ (children, juce::StringArray (c.children.data(), (int) c.children.size()));
 
     if (auto* params = result->getChildByName ("PARAMS"))
     {

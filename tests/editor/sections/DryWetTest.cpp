@@ -4,6 +4,7 @@
 #include "SectionsFixture.h"
 
 #include <thread>
+#include <vector>
 
 namespace zv::test
 {
@@ -124,12 +125,15 @@ TEST_F (SectionsFixture, AGestureKeepsTheOffsetTheLevelsHaveWhenItStartsWhatever
 }
 
 //==============================================================================
+// Names as plain text: gtest keeps its cases past JUCE's leak counters.
 struct LockCase
 {
     const char* name;
-    juce::StringArray before;
+    std::vector<const char*> before;
     bool lock;
-    juce::StringArray after;
+    std::vector<const char*> after;
+
+    static juce::StringArray names (const std::vector<const char*>& list) { return { list.data(), (int) list.size() }; }
 
     friend void PrintTo (const LockCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -149,10 +153,10 @@ struct DryWetLock : public SectionsFixture, public ::testing::WithParamInterface
 TEST_P (DryWetLock, TheLockButtonEditsTheLockedSet)
 {
     const auto& c = GetParam();
-    processor.getLockedParameters() = c.before;
+    processor.getLockedParameters() = LockCase::names (c.before);
     auto editor = openEditor();
     auto& lock = editor->main.getDryWetComponent().getLockButton();
-    EXPECT_EQ (lock.getToggleState(), c.before.contains ("wet"));
+    EXPECT_EQ (lock.getToggleState(), LockCase::names (c.before).contains ("wet"));
 
     // Put the button in the opposite state first, without a click, so that the click gives `lock`.
     lock.setToggleState (! c.lock, juce::dontSendNotification);
@@ -160,7 +164,7 @@ TEST_P (DryWetLock, TheLockButtonEditsTheLockedSet)
     runMessageLoop (20);
 
     EXPECT_EQ (lock.getToggleState(), c.lock);
-    EXPECT_EQ (processor.getLockedParameters(), c.after);
+    EXPECT_EQ (processor.getLockedParameters(), LockCase::names (c.after));
 }
 
 INSTANTIATE_TEST_SUITE_P (LockedSet, DryWetLock, ::testing::ValuesIn (lockCases),
