@@ -1,112 +1,16 @@
 #include "update/UpdateChecker.h"
 
+#include "framework/BackgroundWork.h"
 #include "update/HttpGet.h"
 
 #include <charconv>
-#include <chrono>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace zv::pluginCore
 {
 namespace
 {
-    /** The threads of background work. Editors never wait for them; the last plug-in instance does:
-        JUCE's shutdown (when the library's last user goes) deletes this, which tells every job to stop
-        and joins its thread. A cancelled request gives up within about a second (see HttpGet), so no
-        thread, stream or other object of the work outlives the last instance, and nothing runs code
-        of a library that is about to go. */
-    class BackgroundWork : private juce::DeletedAtShutdown
-    {
-    public:
-        /** Starts `run` on a thread of its own; `stop` is the job's cancel flag. False when no thread
-            could be started. */
-        static bool launch (std::function<void()> run, std::shared_ptr<std::atomic<bool>> stop)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-
-            try
-            {
-                if (instance == nullptr)
-                    instance = new BackgroundWork();
-
-                return instance->start (std::move (run), std::move (stop));
-            }
-            catch (...)
-            {
-                return false; // no thread (or no memory): nothing runs
-            }
-        }
-
-        ~BackgroundWork() override
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-
-            for (auto& job : jobs)
-                job.stop->store (true);
-
-            // Bounded, should a request ever ignore its cancel (a name lookup curl waits for): a thread
-            // still running then is left to end on its own.
-            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (15);
-            for (auto& job : jobs)
-            {
-                while (! job.finished->load() && std::chrono::steady_clock::now() < giveUpAt)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
-
-                if (job.finished->load())
-                    job.thread.join();
-                else
-                    job.thread.detach();
-            }
-
-            instance = nullptr;
-        }
-
-    private:
-        BackgroundWork() = default;
-
-        bool start (std::function<void()> run, std::shared_ptr<std::atomic<bool>> stop)
-        {
-            // Threads whose work is done are joined here, so that they do not pile up.
-            for (auto it = jobs.begin(); it != jobs.end();)
-            {
-                if (! it->finished->load())
-                {
-                    ++it;
-                    continue;
-                }
-                it->thread.join();
-                it = jobs.erase (it);
-            }
-
-            jobs.reserve (jobs.size() + 1); // nothing may throw once the thread runs
-            auto finished = std::make_shared<std::atomic<bool>> (false);
-
-            std::thread thread ([run = std::move (run), finished]() mutable
-            {
-                run();
-                run = nullptr; // everything the work holds goes before the thread counts as finished
-                finished->store (true);
-            });
-
-            jobs.push_back ({ std::move (thread), std::move (stop), std::move (finished) });
-            return true;
-        }
-
-        struct Job
-        {
-            std::thread thread;
-            std::shared_ptr<std::atomic<bool>> stop, finished;
-        };
-
-        std::vector<Job> jobs;
-        static inline std::mutex mutex;
-        static inline BackgroundWork* instance = nullptr;
-    };
-
     constexpr const char* versionPath = "lastVersion.php";
     constexpr const char* changeLogPath = "changeLogWin.php";
     constexpr const char* notFoundSentence = "the page you're looking for is not available";
@@ -375,7 +279,10 @@ bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomi
         }
     };
 
-    return BackgroundWork::launch (std::move (run), cancelled);
+    // The last instance waits for a request at most this long at shutdown; a cancelled one gives up
+    // within about a second (see HttpGet), so the bound is there only for one that ignores its cancel
+    // (a name lookup curl waits for).
+    return BackgroundWork::launch (std::move (run), cancelled, 15000);
 }
 
 void UpdateChecker::sendUpdateCheckFinished (bool updateAvailable, juce::int64 releaseTime)
