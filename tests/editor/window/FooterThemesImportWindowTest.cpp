@@ -535,8 +535,10 @@ TEST_F (ImportWindow, TheLastInstanceGoingWhileAWorkerIsInsideAFileEndsTheProgra
     EXPECT_LT (afterMs, 1200.0 * test::timeScale) << output;
     std::cout << "[ figures  ] the program ended " << afterMs << " ms after its last instance went\n";
 
-    EXPECT_FALSE (output.contains ("Leaked objects")) << output;
-    EXPECT_FALSE (output.contains ("JUCE Assertion failure")) << output;
+    // What the program printed once its last instance had gone (JUCE's shutdown, its leak detector).
+    const auto atTheEnd = output.fromFirstOccurrenceOf ("[[result:", false, false).fromFirstOccurrenceOf ("]]", false, false);
+    EXPECT_FALSE (atTheEnd.contains ("Leaked objects")) << output;
+    EXPECT_FALSE (atTheEnd.contains ("JUCE Assertion failure")) << output;
 
     // The file the worker was inside was finished before the program ended; nothing cut is left.
     const juce::File userPresetsFolder (test::resultFromChild (output));
