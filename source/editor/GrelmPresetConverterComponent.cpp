@@ -1,5 +1,7 @@
 #include "editor/GrelmPresetConverterComponent.h"
 
+#include "framework/BackgroundWork.h"
+
 namespace zv::Grelm2
 {
 namespace
@@ -11,11 +13,21 @@ namespace
 } // namespace
 
 GrelmPresetConverter::GrelmPresetConverter (PluginAudioProcessor& processor, ImportFolders foldersToUse,
-                                            juce::Component* componentToCentreAround)
-    : juce::ThreadWithProgressWindow (getProgressTitleFor ("Grelm"), true, false, 1000, {}, componentToCentreAround),
+                                            juce::Rectangle<int> screenAreaToCentreOn)
+    : juce::ThreadWithProgressWindow (getProgressTitleFor ("Grelm"), true, false, 1000, {}, nullptr),
       stamp (ImportTarget::of (processor)),
       folders (std::move (foldersToUse))
 {
+    // Centred here, once, by position: a window given a component to centre around keeps it, and
+    // lays itself out around it again whenever its look-and-feel changes, the editor long gone.
+    auto* window = getAlertWindow();
+    if (window == nullptr || screenAreaToCentreOn.isEmpty())
+        return;
+
+    auto bounds = window->getBounds().withCentre (screenAreaToCentreOn.getCentre());
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenAreaToCentreOn))
+        bounds = bounds.constrainedWithin (display->userArea);
+    window->setBounds (bounds);
 }
 
 GrelmPresetConverter::~GrelmPresetConverter()
@@ -50,6 +62,10 @@ void GrelmPresetConverter::run()
 void GrelmPresetConverter::threadComplete (bool)
 {
     sendChangeMessage();
+
+    // Taken out first: it may destroy this object, and the function with it.
+    if (const auto ended = std::exchange (onEnded, nullptr))
+        ended();
 }
 
 ImportSummary GrelmPresetConverter::getSummary() const
@@ -103,10 +119,10 @@ GrelmPresetConverterComponent::~GrelmPresetConverterComponent()
     converter->removeChangeListener (this);
 
     // Closing waits at most a second. A worker still inside one file after that (a disk that does
-    // not answer) finishes on its own; its object goes once it has.
+    // not answer) finishes it on its own; its object goes once it has.
     if (! converter->stopWithin (1000))
     {
-        releaseWhenFinished (std::move (converter));
+        keepUntilEnded (std::move (converter));
         return;
     }
 
@@ -116,22 +132,27 @@ GrelmPresetConverterComponent::~GrelmPresetConverterComponent()
         storeAnswer (dontAskAgainToggle.getToggleState() && converter->getSummary().isComplete(), false);
 }
 
-void GrelmPresetConverterComponent::releaseWhenFinished (std::unique_ptr<GrelmPresetConverter> running)
+void GrelmPresetConverterComponent::keepUntilEnded (std::unique_ptr<GrelmPresetConverter> running)
 {
-    std::shared_ptr<GrelmPresetConverter> kept (running.release());
-
-    struct Check
+    struct Kept final : pluginCore::BackgroundWork::Job
     {
-        std::shared_ptr<GrelmPresetConverter> converter;
+        explicit Kept (std::unique_ptr<GrelmPresetConverter> c) : converter (std::move (c)) {}
 
-        void operator()() const
-        {
-            if (converter->isThreadRunning())
-                juce::Timer::callAfterDelay (100, *this);
-        }
+        void stop() override { converter->signalThreadShouldExit(); }
+        bool hasEnded() const override { return ! converter->isThreadRunning(); }
+
+        std::unique_ptr<GrelmPresetConverter> converter;
     };
 
-    juce::Timer::callAfterDelay (100, Check { std::move (kept) });
+    auto kept = std::make_unique<Kept> (std::move (running));
+    auto& job = *kept;
+
+    // Its window closes when the thread has ended; then it goes (unless the last instance went first
+    // and took it down with the rest of the background work).
+    job.converter->onEnded = [&job] { pluginCore::BackgroundWork::release (job); };
+
+    // The same bound as the close's wait: a disk that does not answer is not waited for longer.
+    pluginCore::BackgroundWork::keep (std::move (kept), 1000);
 }
 
 juce::Array<juce::File> GrelmPresetConverterComponent::findPresetsToImport() const
@@ -163,7 +184,7 @@ void GrelmPresetConverterComponent::importPromptAnswered (bool yes)
     if (converter == nullptr)
     {
         // Built only now: its progress window is a window of its own on the desktop.
-        converter = std::make_unique<GrelmPresetConverter> (processor, folders, getTopLevelComponent());
+        converter = std::make_unique<GrelmPresetConverter> (processor, folders, getTopLevelComponent()->getScreenBounds());
         converter->beforeEachFile = beforeEachFile;
         converter->addChangeListener (this);
         converter->launchThread();

@@ -18,13 +18,15 @@ namespace zv::Grelm2
 /** The worker of the import: a thread behind a modal progress window (a bar, no cancel button) that
     converts every earlier preset without a counterpart into the user presets folder. When the thread
     ends, the window closes and a change message goes out. A stop request is looked at while listing
-    and between files; destroying it waits for the file in progress; the thread is never killed. */
+    and between files; destroying it waits for the file in progress; the thread is never killed. The
+    window is centred on the given screen area once, when built, and keeps nothing of what it came
+    from (a worker may outlive its editor). */
 class GrelmPresetConverter : public juce::ThreadWithProgressWindow,
                              public juce::ChangeBroadcaster
 {
 public:
     GrelmPresetConverter (PluginAudioProcessor& processor, ImportFolders folders,
-                          juce::Component* componentToCentreAround = nullptr);
+                          juce::Rectangle<int> screenAreaToCentreOn = {});
     ~GrelmPresetConverter() override;
 
     void run() override;
@@ -38,6 +40,10 @@ public:
 
     /** Tests hold a run between files with this (any thread); empty by default. */
     std::function<void (int filesDone)> beforeEachFile;
+
+    /** Called once the thread has ended and the window has closed, after the change message was
+        sent; it may destroy this worker. */
+    std::function<void()> onEnded;
 
 private:
     ImportTarget stamp;
@@ -107,7 +113,9 @@ public:
     static std::pair<juce::String, juce::String> describeOutcome (const ImportSummary& summary);
 
 private:
-    static void releaseWhenFinished (std::unique_ptr<GrelmPresetConverter> running);
+    /** Hands a worker that is still inside a file to the plug-in's background work, which destroys
+        it once it has ended (at the latest when the last instance goes). */
+    static void keepUntilEnded (std::unique_ptr<GrelmPresetConverter> running);
 
     /** Stores the answer, and writes it to the settings file at once when it ends the offer. */
     void storeAnswer (bool dontAskAgain, bool tellFailure);

@@ -1,6 +1,6 @@
 #include "update/HttpGet.h"
 
-#include "update/KeepLoaded.h"
+#include "framework/KeepLoaded.h"
 #include "utilities/Utf8.h"
 
 #include <curl/curl.h>

@@ -1,113 +1,16 @@
 #include "update/UpdateChecker.h"
 
+#include "framework/BackgroundWork.h"
 #include "update/HttpGet.h"
-#include "update/KeepLoaded.h"
 
 #include <charconv>
-#include <chrono>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace zv::pluginCore
 {
 namespace
 {
-    /** The threads of background work. Editors never wait for them; the last plug-in instance does:
-        JUCE's shutdown (when the library's last user goes) deletes this, which tells every job to stop
-        and waits for its thread. A stopped request gives up within milliseconds (see HttpGet), so the
-        wait is short. Should a job ever go on regardless, it is left running after a second, with the
-        library kept loaded under it: closing never takes longer, and no code runs after an unload. */
-    class BackgroundWork : private juce::DeletedAtShutdown
-    {
-    public:
-        /** Starts `run` on a thread of its own; `stop` is the job's cancel flag. False when no thread
-            could be started. */
-        static bool launch (std::function<void()> run, std::shared_ptr<std::atomic<bool>> stop)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-
-            try
-            {
-                if (instance == nullptr)
-                    instance = new BackgroundWork();
-
-                return instance->start (std::move (run), std::move (stop));
-            }
-            catch (...)
-            {
-                return false; // no thread (or no memory): nothing runs
-            }
-        }
-
-        ~BackgroundWork() override
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-
-            for (auto& job : jobs)
-                job.stop->store (true);
-
-            const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (leaveAfterMs);
-            for (auto& job : jobs)
-            {
-                while (! job.finished->load() && std::chrono::steady_clock::now() < giveUpAt)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-                if (job.finished->load() || ! keepLoadedUntilExit (reinterpret_cast<const void*> (&launch)))
-                    job.thread.join();
-                else
-                    job.thread.detach();
-            }
-
-            instance = nullptr;
-        }
-
-        static constexpr int leaveAfterMs = 1000;
-
-    private:
-        BackgroundWork() = default;
-
-        bool start (std::function<void()> run, std::shared_ptr<std::atomic<bool>> stop)
-        {
-            // Threads whose work is done are joined here, so that they do not pile up.
-            for (auto it = jobs.begin(); it != jobs.end();)
-            {
-                if (! it->finished->load())
-                {
-                    ++it;
-                    continue;
-                }
-                it->thread.join();
-                it = jobs.erase (it);
-            }
-
-            jobs.reserve (jobs.size() + 1); // nothing may throw once the thread runs
-            auto finished = std::make_shared<std::atomic<bool>> (false);
-
-            std::thread thread ([run = std::move (run), finished]() mutable
-            {
-                run();
-                run = nullptr; // everything the work holds goes before the thread counts as finished
-                finished->store (true);
-            });
-
-            jobs.push_back ({ std::move (thread), std::move (stop), std::move (finished) });
-            return true;
-        }
-
-        struct Job
-        {
-            std::thread thread;
-            std::shared_ptr<std::atomic<bool>> stop, finished;
-        };
-
-        std::vector<Job> jobs;
-        static inline std::mutex mutex;
-        static inline BackgroundWork* instance = nullptr;
-    };
-
     constexpr const char* versionPath = "lastVersion.php";
     constexpr const char* changeLogPath = "changeLogWin.php";
     constexpr const char* notFoundSentence = "the page you're looking for is not available";
@@ -323,35 +226,25 @@ void UpdateChecker::startChangeLogDownload()
     busy = launchInBackground ([request] (const std::atomic<bool>& stop) -> Delivery
     {
         std::optional<juce::String> text;
-        bool refused = false;
 
         try
         {
             const auto reply = httpGet (request, stop);
 
-            // The service answered, with something that cannot be shown.
-            refused = reply.outcome == HttpGetReply::Outcome::tooLarge;
-
             if (reply.isOk())
-            {
                 if (auto body = bodyAsText (reply.body))
                     text = changeLogFromReply (*body);
-                else
-                    refused = true;
-            }
         }
         catch (...)
         {
             text.reset();
-            refused = false;
         }
 
-        return [text, refused] (UpdateChecker& checker)
+        return [text] (UpdateChecker& checker)
         {
             checker.busy = false;
-            checker.changeLogRefused = refused;
 
-            // A failed or refused fetch leaves the change log as it was.
+            // A failed fetch leaves the change log as it was.
             if (text.has_value())
                 checker.changeLog = *text;
 
@@ -386,7 +279,8 @@ bool UpdateChecker::launchInBackground (std::function<Delivery (const std::atomi
         }
     };
 
-    return BackgroundWork::launch (std::move (run), cancelled);
+    // A stopped request gives up within milliseconds (see HttpGet); the bound is for one that would not.
+    return BackgroundWork::launch (std::move (run), cancelled, 1000);
 }
 
 void UpdateChecker::sendUpdateCheckFinished (bool updateAvailable, juce::int64 releaseTime)

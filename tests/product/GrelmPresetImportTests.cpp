@@ -4,10 +4,10 @@
 // loaded by the real processor.
 
 #include "product/GrelmPresetImport.h"
-#include "SlowFileWrites.h"
 #include "support/ChildProcessMode.h"
 #include "support/PresetsHelpers.h"
 #include "support/ProcessorFixture.h"
+#include "support/SlowFileWrites.h"
 #include "support/TableRows.h"
 #include "support/TestPlatform.h"
 #include "support/TimeScale.h"

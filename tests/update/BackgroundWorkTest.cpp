@@ -7,7 +7,7 @@
 #include "support/TimedRun.h"
 #include "editor_framework/TestProcessor.h"
 #include "update/ChangeLogSchedule.h"
-#include "update/KeepLoaded.h"
+#include "framework/KeepLoaded.h"
 #include "update/UpdateChecker.h"
 
 #include <gtest/gtest.h>

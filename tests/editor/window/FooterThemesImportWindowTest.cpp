@@ -6,13 +6,22 @@
 #include "editor/PluginEntry.h"
 #include "platform/KeyState.h"
 #include "product/GrelmPresetImport.h"
+#include "support/ChildProcessMode.h"
 #include "support/EditorTestUtils.h"
+#include "support/SlowFileWrites.h"
+#include "support/TempFolders.h"
 #include "support/TestPlatform.h"
+#include "support/TimeScale.h"
 #include "support/WindowTests.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <iostream>
+#include <string>
 
 namespace zv::Grelm2
 {
@@ -369,6 +378,178 @@ TEST_F (ImportWindow, ClosingTheEditorWhileTheWorkerListsALinkedTreeReturnsWithi
     // The one preset below the web is offered once, not once for each way to it.
     const ImportFolders folders { getGrelmPresetsFolder(), userPresets(), ".zvpreset" };
     EXPECT_EQ (listOldPresets (folders).size(), 7);
+}
+
+// A worker still inside a file when its editor closes (every write to the user presets folder takes
+// 1.8 s: a slow disk) outlives the editor's wait of a second; it finishes that file and ends, and its
+// window hides. An editor opened right then (here: the moment the window hides) installs the shared
+// look-and-feel anew, and JUCE lays out every window on the desktop again, the hidden progress window
+// too: that window was centred over the closed editor once, by position, and keeps nothing of it.
+// Round after round, as a user who closes and opens the plug-in quickly; the sanitizer build sees a
+// window that reads the closed editor.
+TEST_F (ImportWindow, AnEditorOpenedAsAWorkerThatOutlivedItsEditorEndsFindsNothingOfTheClosedOne)
+{
+    writeOldPresets (8);
+
+    struct SlowDisk
+    {
+        explicit SlowDisk (const juce::File& folder)
+        {
+            test::slowDownFileWrites (std::chrono::milliseconds (1800), folder.getFullPathName().toStdString());
+        }
+        ~SlowDisk() { test::slowDownFileWrites (std::chrono::microseconds (0)); }
+    } slowDisk (userPresets());
+
+    /** Calls back once, when the window it watches hides. */
+    struct WhenHidden : juce::ComponentListener
+    {
+        WhenHidden (juce::Component& c, std::function<void()> f) : window (&c), onHidden (std::move (f)) { c.addComponentListener (this); }
+        ~WhenHidden() override
+        {
+            if (window != nullptr)
+                window->removeComponentListener (this);
+        }
+
+        void componentVisibilityChanged (juce::Component& c) override
+        {
+            if (! c.isVisible())
+                if (const auto f = std::exchange (onHidden, nullptr))
+                    f();
+        }
+
+        juce::Component::SafePointer<juce::Component> window;
+        std::function<void()> onHidden;
+    };
+
+    constexpr int rounds = 4;
+    auto editor = openEditor();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        auto& prompt = editor->getImportPrompt();
+        ASSERT_TRUE (prompt.isVisible());
+        showOnScreen (*editor, { 100 + 150 * round, 80 + 60 * round });
+        const auto closedEditorCentre = editor->getScreenBounds().getCentre();
+
+        const auto begun = test::slowedWritesBegun();
+        prompt.getDialog().getButton2().triggerClick();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.getConverter() != nullptr; }));
+        juce::Component::SafePointer<juce::AlertWindow> progress (prompt.getConverter()->getAlertWindow());
+        ASSERT_NE (progress, nullptr);
+        EXPECT_EQ (progress->getBounds().getCentre(), closedEditorCentre);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return test::slowedWritesBegun() > begun; }, 5000 * test::timeScale));
+
+        editor.reset();
+        ASSERT_GT (test::slowedWritesBegun(), test::slowedWritesEnded()) << "the file ended before the editor had closed";
+        ASSERT_NE (progress, nullptr);
+
+        std::optional<juce::Point<int>> laidOutAt;
+        WhenHidden reopen (*progress, [&]
+        {
+            editor = openEditor();
+            if (progress != nullptr)
+                laidOutAt = progress->getBounds().getCentre();
+        });
+
+        // The file is finished, then the worker stops, its window hides and the next editor opens.
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor != nullptr; }, 5000 * test::timeScale));
+        ASSERT_TRUE (laidOutAt.has_value());
+        EXPECT_NE (*laidOutAt, closedEditorCentre) << "the hidden window was laid out around the closed editor";
+        EXPECT_EQ (importedCount(), round + 1);
+
+        // The worker's object goes once it has ended, with its window.
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return progress == nullptr; }));
+    }
+
+    EXPECT_EQ (openModals(), 0);
+    EXPECT_TRUE (editor->getImportPrompt().isVisible());
+}
+
+// The last instance goes, and the program ends, while a worker that outlived its editor is inside a
+// file (each write takes 1.5 s: past the editor's wait of a second, within the wait at shutdown): a
+// process of its own, as a host that closes the plug-in and exits.
+namespace
+{
+const test::ChildMode lastInstanceGoesMidFile ("last-instance-goes-mid-file", [] (const juce::StringArray& args) -> int
+{
+    if (args.size() != 2)
+        return 1;
+
+    juce::String userPresetsFolder;
+    {
+        platform::ScopedPlatformOverride folders { juce::File (args[0]), juce::File (args[1]), "en" };
+        auto processor = createPluginProcessor();
+        userPresetsFolder = processor->getPresetsManager().getPaths().userPresetsFolder.getFullPathName();
+        test::slowDownFileWrites (std::chrono::milliseconds (1500), userPresetsFolder.toStdString());
+
+        std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditor());
+        auto* editor = dynamic_cast<PluginAudioProcessorEditor*> (created.get());
+        if (editor == nullptr || ! editor->getImportPrompt().isVisible())
+            return 2;
+
+        auto& prompt = editor->getImportPrompt();
+        prompt.getDialog().getButton2().triggerClick();
+        if (! test::runMessageLoopUntil ([] { return test::slowedWritesBegun() > 0; }, 10000))
+            return 3;
+
+        created.reset();
+        if (test::slowedWritesEnded() != 0)
+            return 4; // the file ended before the editor had closed
+    }
+
+    test::tellParent (userPresetsFolder);
+    return 0;
+});
+} // namespace
+
+TEST_F (ImportWindow, TheLastInstanceGoingWhileAWorkerIsInsideAFileEndsTheProgramWithTheFileWhole)
+{
+    test::ScopedTempFolder temp;
+    for (int i = 0; i < 3; ++i)
+        temp.makeFile ("user/Zelvar/Grelm/presets/Old " + juce::String (i) + ".zvpreset",
+                       "<Grelm version=\"1.0\"><PARAMS drive=\"" + juce::String (10 * i) + "\" bypassFilter=\"1\"/></Grelm>");
+    ASSERT_TRUE ((temp / "common").createDirectory());
+
+    auto child = test::startChild ("last-instance-goes-mid-file", { (temp / "user").getFullPathName(), (temp / "common").getFullPathName() });
+    ASSERT_NE (child, nullptr);
+
+    // Read as it comes, to time the end of the process from the result, which the child gives just
+    // before it returns (JUCE's shutdown follows).
+    using Clock = std::chrono::steady_clock;
+    std::string text;
+    std::optional<Clock::time_point> toldAt;
+    char c = 0;
+    while (child->readProcessOutput (&c, 1) == 1)
+    {
+        text.push_back (c);
+        if (! toldAt.has_value() && juce::String (text).endsWith ("]]") && juce::String (text).contains ("[[result:"))
+            toldAt = Clock::now();
+    }
+    const auto endedAt = Clock::now();
+    const auto output = juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+
+    ASSERT_EQ (test::waitForChild (child.get(), 10000), 0) << output;
+    ASSERT_TRUE (toldAt.has_value()) << output;
+    const auto afterMs = std::chrono::duration<double, std::milli> (endedAt - *toldAt).count();
+    EXPECT_LT (afterMs, 1200.0 * test::timeScale) << output;
+    std::cout << "[ figures  ] the program ended " << afterMs << " ms after its last instance went\n";
+
+    // What the program printed once its last instance had gone (JUCE's shutdown, its leak detector).
+    const auto atTheEnd = output.fromFirstOccurrenceOf ("[[result:", false, false).fromFirstOccurrenceOf ("]]", false, false);
+    EXPECT_FALSE (atTheEnd.contains ("Leaked objects")) << output;
+    EXPECT_FALSE (atTheEnd.contains ("JUCE Assertion failure")) << output;
+
+    // The file the worker was inside was finished before the program ended; nothing cut is left.
+    const juce::File userPresetsFolder (test::resultFromChild (output));
+    const auto written = userPresetsFolder.findChildFiles (juce::File::findFiles, true, "*");
+    EXPECT_EQ (written.size(), 1) << output;
+    for (const auto& file : written)
+    {
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr) << file.getFullPathName() << " is cut: " << file.loadFileAsString();
+        EXPECT_EQ (xml->getTagName(), "Grelm2");
+    }
 }
 
 // After "yes" the prompt never comes back, whatever became of single files: what could not be

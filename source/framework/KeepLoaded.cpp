@@ -1,4 +1,4 @@
-#include "update/KeepLoaded.h"
+#include "framework/KeepLoaded.h"
 
 #include <dlfcn.h>
 #include <link.h>
