@@ -359,6 +359,8 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXmlRoot() const
 
 std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSessionState)
 {
+    const juce::ScopedLock lock (stateLock);
+
     auto root = std::make_unique<juce::XmlElement> (getStateRootTag());
     root->setAttribute ("version", getVersionString (true));
 
@@ -399,6 +401,8 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
 
 void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool includeSessionState)
 {
+    const juce::ScopedLock lock (stateLock);
+
     if (! state.hasTagName (getStateRootTag()))
         return;
 
@@ -481,6 +485,8 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Whole: an A/B switch or a load on the message thread waits for it, and it for them.
+    const juce::ScopedLock lock (stateLock);
     stateLoading.exchange (true);
 
     try
@@ -556,17 +562,16 @@ juce::MemoryBlock PluginProcessor::getStateAsBinary()
 
 void PluginProcessor::switchStateSlot (bool slotA)
 {
+    // Whole: a restore on another thread comes before it or after it, never between the store and
+    // the load (which would load a slot the restore has replaced).
+    const juce::ScopedLock lock (stateLock);
+
     if (slotA == slotAActive)
         return;
 
-    auto current = getStateAsBinary();
-    juce::MemoryBlock requested;
-    {
-        const juce::ScopedLock lock (slotLock);
-        (slotAActive ? slotAState : slotBState) = std::move (current);
-        requested = slotA ? slotAState : slotBState;
-    }
+    (slotAActive ? slotAState : slotBState) = getStateAsBinary();
 
+    const auto& requested = slotA ? slotAState : slotBState;
     if (! requested.isEmpty())
         if (auto state = getXmlFromBinary (requested.getData(), static_cast<int> (requested.getSize())))
             loadStateFromXml (*state, false);
@@ -576,19 +581,15 @@ void PluginProcessor::switchStateSlot (bool slotA)
 
 void PluginProcessor::copyStateToOtherSlot()
 {
-    auto current = getStateAsBinary();
-    const juce::ScopedLock lock (slotLock);
-    (slotAActive ? slotBState : slotAState) = std::move (current);
+    const juce::ScopedLock lock (stateLock);
+    (slotAActive ? slotBState : slotAState) = getStateAsBinary();
 }
 
 void PluginProcessor::resetStateSlots()
 {
-    auto current = getStateAsBinary();
-    {
-        const juce::ScopedLock lock (slotLock);
-        slotAState = current;
-        slotBState = std::move (current);
-    }
+    const juce::ScopedLock lock (stateLock);
+    slotAState = getStateAsBinary();
+    slotBState = slotAState;
     setActiveSlot (true);
 }
 

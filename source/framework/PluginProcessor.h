@@ -162,9 +162,12 @@ private:
     void processWhileBypassed (const juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     // Read by parameterChanged, which may run on the audio thread.
     std::atomic<bool> stateLoading { false };
-    // A host may restore a state on another thread while the editor switches slots. Nothing is
-    // called while the lock is held.
-    juce::CriticalSection slotLock;
+    // Held across every whole read or write of the state: a host's save and restore, a load (preset,
+    // paste, undo), an A/B switch, copy or reset, so that none runs into the middle of another (a
+    // host may restore on a thread of its own while the editor switches slots). Nothing called
+    // under it takes the message thread's lock: parameter listeners off the message thread hand
+    // their notices over, and so does the slot broadcaster. The audio thread never takes it.
+    juce::CriticalSection stateLock;
     juce::MemoryBlock slotAState, slotBState;
     std::atomic<bool> slotAActive { true };
     juce::ChangeBroadcaster activeSlotChanges;

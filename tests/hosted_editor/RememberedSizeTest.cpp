@@ -3,13 +3,16 @@
 // openbox) with a fresh data folder, five at a time. While the host's window is being shown, the
 // window manager may configure it to a passing size, which JUCE's VST3 host hands to the editor as a
 // resize; none of that is the user's. A run that resizes the editor as a user does (--editor-size)
-// must leave that size as the default; every other run must leave none.
+// must leave that size as the default; every other run must leave none, and show the editor at the
+// size it opened at.
 
 #include "host/ScreenCapture.h"
+#include "support/ChildProcessMode.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -107,7 +110,91 @@ TEST (RememberedSize, OverThirtyFreshRunsItIsNeverOneTheUserDidNotChoose)
         }
     }
 
-    std::cout << "[ figures  ] " << notAtItsSize << " of " << runs - runs / 5
-              << " runs without a resize showed the editor at another size than it opened at\n";
+    EXPECT_EQ (notAtItsSize, 0) << notAtItsSize << " of " << runs - runs / 5
+                                << " runs without a resize showed the editor at another size than it opened at";
+}
+
+//==============================================================================
+// Offline hosts opening their editors at once on one display: a window manager slowed by the others
+// may take a new window on at the first size and place its native window had, and the host's window
+// then keeps whatever size the editor answers to that. Every editor must still show at the size it
+// opened at (1050 x 413 without a size stored anywhere), and none remember one.
+
+constexpr int hostsAtOnce = 4, roundsTogether = 6;
+
+/** Started on a display of its own: opens the hosts' editors together, round after round, and prints
+    "shown R.I: W x H, remembered ..." for each. */
+const zv::test::ChildMode editorsTogether ("editors-together", [] (const juce::StringArray&)
+{
+    for (int round = 0; round < roundsTogether; ++round)
+    {
+        std::vector<std::unique_ptr<HostRun>> batch;
+
+        for (int i = 0; i < hostsAtOnce; ++i)
+        {
+            auto run = std::make_unique<HostRun>();
+            run->index = i;
+
+            const auto& data = run->data->get();
+            const juce::StringArray command { "/usr/bin/env", "GRELM2_DATA_ROOT=" + data.getFullPathName(),
+                                              host.getFullPathName(), "--plugin", bundle.getFullPathName(),
+                                              "--editor-picture", data.getChildFile ("editor.png").getFullPathName() };
+
+            if (! run->process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            {
+                std::cout << "cannot start " << command.joinIntoString (" ") << std::endl;
+                return 1;
+            }
+            batch.push_back (std::move (run));
+        }
+
+        for (auto& run : batch)
+        {
+            const auto output = run->process.readAllProcessOutput();
+            if (! run->process.waitForProcessToFinish (60000) || run->process.getExitCode() != 0)
+            {
+                std::cout << "run " << round << "." << run->index << " failed:\n" << output << std::endl;
+                return 1;
+            }
+
+            const auto remembered = rememberedSize (run->data->get());
+            std::cout << "shown " << round << "." << run->index << ": " << shownSize (output) << ", remembered "
+                      << (remembered.has_value() ? remembered->toString() : juce::String ("nothing")) << std::endl;
+        }
+    }
+
+    return 0;
+});
+
+TEST (RememberedSize, EditorsOpenedTogetherOnOneDisplayShowAtTheirSize)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    ASSERT_TRUE (host.existsAsFile()) << host.getFullPathName();
+
+    juce::ChildProcess display;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ASSERT_TRUE (display.start (juce::StringArray { withDisplay.getFullPathName(), self, "--child", "editors-together" },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+
+    const auto output = display.readAllProcessOutput();
+    ASSERT_TRUE (display.waitForProcessToFinish (300000)) << output;
+    ASSERT_EQ (display.getExitCode(), 0u) << output;
+
+    int shown = 0;
+    juce::StringArray wrong;
+
+    for (const auto& line : juce::StringArray::fromLines (output))
+    {
+        if (! line.startsWith ("shown "))
+            continue;
+
+        ++shown;
+        if (! line.endsWith (": 1050 x 413, remembered nothing"))
+            wrong.add (line);
+    }
+
+    EXPECT_EQ (shown, hostsAtOnce * roundsTogether) << output;
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.size() << " of " << shown << " editors opened together:\n"
+                                  << wrong.joinIntoString ("\n");
 }
 } // namespace

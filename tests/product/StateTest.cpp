@@ -3,8 +3,14 @@
 #include "utilities/SafeXml.h"
 #include "support/AllocationCounter.h"
 #include "support/Deadline.h"
+#include "support/TimeScale.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace zv::test;
 
@@ -285,6 +291,125 @@ TEST_F (HostState, AbSlotsSwitchAndCopy)
 
     processor.switchStateSlot (true); // already active: nothing
     EXPECT_TRUE (processor.isSlotAActive());
+}
+
+// A host may restore a state on a thread of its own while the user clicks B, copy and A on the
+// message thread. Each side is whole: whichever comes first, the instance ends with the restored
+// sound, and both slots hold it; never a slot from before the restore loaded over it, nor a mix. The
+// two sides start together, one of them held back a little longer each round, so that every point of
+// the one meets the other. A side that waits for the other forever stops the program.
+TEST_F (HostState, ARestoreOnAnotherThreadAndAbSwitchesOverlappingLeaveTheRestoredState)
+{
+    const auto stateText = [this] { return processor.getStateAsXml (false)->toString(); };
+
+    for (const auto* id : { "drive", "crush", "filterFreq", "compAmount", "lfo0Depth" })
+        set (id, processor.getParameterTree().getParameter (id)->convertFrom0to1 (0.8f));
+    const auto restored = save();
+    const auto restoredText = stateText();
+
+    // What the slots and the live state hold before each round: two other sounds.
+    const auto setSlots = [this] (int round) {
+        for (const auto* id : { "drive", "crush", "filterFreq", "compAmount", "lfo0Depth" })
+            set (id, processor.getParameterTree().getParameter (id)->convertFrom0to1 (0.1f));
+        processor.resetStateSlots(); // A active
+        set ("drive", 50.0f);
+        if (round % 2 == 1)
+            processor.switchStateSlot (false); // A keeps drive 50; B active, as reset
+    };
+
+    const auto clicks = [this] {
+        processor.switchStateSlot (! processor.isSlotAActive());
+        processor.copyStateToOtherSlot();
+        processor.switchStateSlot (! processor.isSlotAActive());
+    };
+
+    const auto elapsed = [] (auto&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto spinFor = [] (std::chrono::steady_clock::duration wait) {
+        const auto end = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < end) {}
+    };
+
+    setSlots (0);
+    const auto restoreTakes = elapsed ([&] { processor.setStateInformation (restored.getData(), static_cast<int> (restored.getSize())); });
+    setSlots (0);
+    const auto clicksTake = elapsed (clicks);
+
+    constexpr int rounds = 300;
+    std::atomic<bool> finished { false };
+    std::thread watchdog ([&finished] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (60 * timeScale);
+        while (! finished.load())
+        {
+            if (std::chrono::steady_clock::now() > end)
+            {
+                std::fprintf (stderr, "FAILED: a restore and A/B clicks waited for each other for a minute\n");
+                std::fflush (stderr);
+                std::_Exit (EXIT_FAILURE);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    // The host's thread lives through every round, so that both sides start within a moment.
+    std::atomic<int> started { -1 }, restoredIn { -1 };
+    std::atomic<std::chrono::steady_clock::duration::rep> restoreWait { 0 };
+    std::thread host ([&] {
+        for (int round = 0; round < rounds; ++round)
+        {
+            while (started.load() < round)
+                std::this_thread::yield();
+            spinFor (std::chrono::steady_clock::duration (restoreWait.load()));
+            processor.setStateInformation (restored.getData(), static_cast<int> (restored.getSize()));
+            restoredIn.store (round);
+        }
+    });
+
+    int lost = 0;
+    juce::String firstLost;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        setSlots (round);
+
+        // From the clicks well ahead to the restore well ahead.
+        const auto step = (restoreTakes + clicksTake) * (round % 30) / 29;
+        const auto clicksWait = step > clicksTake ? step - clicksTake : decltype (step) {};
+        restoreWait.store ((step < clicksTake ? clicksTake - step : decltype (step) {}).count());
+
+        started.store (round);
+        spinFor (clicksWait);
+        clicks();
+        while (restoredIn.load() < round)
+            std::this_thread::yield();
+
+        // The live state, then each slot in turn.
+        juce::StringArray seen { stateText() };
+        processor.switchStateSlot (! processor.isSlotAActive());
+        seen.add (stateText());
+        processor.switchStateSlot (! processor.isSlotAActive());
+        seen.add (stateText());
+
+        for (const auto& text : seen)
+        {
+            if (text != restoredText)
+            {
+                if (lost++ == 0)
+                    firstLost = "round " + juce::String (round) + ":\n" + text;
+                break;
+            }
+        }
+    }
+
+    host.join();
+    finished.store (true);
+    watchdog.join();
+
+    EXPECT_EQ (lost, 0) << lost << " of " << rounds << " rounds lost the restored state; the first\n"
+                        << firstLost << "\ninstead of\n" << restoredText;
 }
 
 TEST (MergeValueTrees, PairsByTypeAndAppendsTheRest)

@@ -6,11 +6,12 @@ namespace zv::tools
 {
 namespace
 {
-    // A host window that closes nothing on its own: the host decides when the editor goes.
+    // A host window that closes nothing on its own: the host decides when the editor goes. It goes on
+    // the desktop only once it has its size and place (see open).
     class HostWindow : public juce::DocumentWindow
     {
     public:
-        explicit HostWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::black, 0, true)
+        explicit HostWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::black, 0, false)
         {
             setUsingNativeTitleBar (true);
             setResizable (false, false);
@@ -70,6 +71,13 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plu
     result->window = std::make_unique<HostWindow> (plugin.getName());
     result->window->setContentNonOwned (result->editor.get(), true);
     result->window->setTopLeftPosition (position);
+
+    // Only now a native window: one made earlier would have had a size of its own first (a
+    // DocumentWindow's smallest, 128 x 128, at the screen's corner). A window manager slowed by other
+    // windows arriving may take the window on at that first size and place, and JUCE's VST3 hosting
+    // hands the window's size to the plug-in as a resize and keeps the size it answers with (here
+    // its smallest, 508 x 200).
+    result->window->addToDesktop();
     result->window->setVisible (true);
     result->window->toFront (true);
     result->shownAt = juce::Time::getMillisecondCounter();
