@@ -174,11 +174,13 @@ void PluginEditor::finishCreation()
     const auto maximumWidth = juce::jmax (minimumWidth, limits.maximumWidth);
     const auto maximumHeight = juce::jmax (minimumHeight, limits.maximumHeight);
 
-    // The limits first: the first size reaches editorBoundsChanged, which keeps the minimum it finds.
+    // Set before the first size too: that size reaches editorBoundsChanged, which keeps the minimum it
+    // finds (JUCE asserts on 0); after it, they are the editor's own again.
     constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (juce::jlimit (minimumWidth, maximumWidth, chooseSide (pluginProcessor.getEditorWidth(), SettingsKeys::defaultWidth, defaultWidth)),
              juce::jlimit (minimumHeight, maximumHeight, chooseSide (pluginProcessor.getEditorHeight(), defaultHeightKey, defaultHeight)));
 
+    constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
     constrainer.checkComponentBounds (this);
 

@@ -226,25 +226,35 @@ void UpdateChecker::startChangeLogDownload()
     busy = launchInBackground ([request] (const std::atomic<bool>& stop) -> Delivery
     {
         std::optional<juce::String> text;
+        bool refused = false;
 
         try
         {
             const auto reply = httpGet (request, stop);
 
+            // The service answered, with something that cannot be shown.
+            refused = reply.outcome == HttpGetReply::Outcome::tooLarge;
+
             if (reply.isOk())
+            {
                 if (auto body = bodyAsText (reply.body))
                     text = changeLogFromReply (*body);
+                else
+                    refused = true;
+            }
         }
         catch (...)
         {
             text.reset();
+            refused = false;
         }
 
-        return [text] (UpdateChecker& checker)
+        return [text, refused] (UpdateChecker& checker)
         {
             checker.busy = false;
+            checker.changeLogRefused = refused;
 
-            // A failed fetch leaves the change log as it was.
+            // A failed or refused fetch leaves the change log as it was.
             if (text.has_value())
                 checker.changeLog = *text;
 
