@@ -12,3 +12,6 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/sanitizers/lsan.sup
 # The engine built from plain per-lane arithmetic (scalar/...) runs only in the normal test run: it
 # walks the same buffers as the vector build, and CI's time goes to the rest.
 tools/with-display.sh ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -L unit -E "^scalar/" -j "$(nproc)"
+# The import worker that outlives its editor, in a real window: a component read after it went shows
+# reliably only here.
+tools/with-display.sh ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -R "^ImportWindow\."
