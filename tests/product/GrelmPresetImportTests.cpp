@@ -7,6 +7,7 @@
 #include "support/ChildProcessMode.h"
 #include "support/PresetsHelpers.h"
 #include "support/ProcessorFixture.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/SlowFileWrites.h"
 #include "support/TableRows.h"
 #include "support/TestPlatform.h"
@@ -645,26 +646,8 @@ TEST_F (ImportFiles, AWriteThatFailsPartWayRemovesThePartialFile)
 
     {
         // A file-size limit far below a converted preset: the write fails as on a full disk.
-        struct ScopedFileSizeLimit
-        {
-            ScopedFileSizeLimit()
-            {
-                ::getrlimit (RLIMIT_FSIZE, &saved);
-                previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-                rlimit small = saved;
-                small.rlim_cur = 200;
-                ok = ::setrlimit (RLIMIT_FSIZE, &small) == 0;
-            }
-            ~ScopedFileSizeLimit()
-            {
-                ::setrlimit (RLIMIT_FSIZE, &saved);
-                std::signal (SIGXFSZ, previousHandler);
-            }
-            rlimit saved {};
-            void (*previousHandler) (int) = nullptr;
-            bool ok = false;
-        } limit;
-        ASSERT_TRUE (limit.ok);
+        zv::test::ScopedFileSizeLimit limit (200);
+        ASSERT_TRUE (limit.isActive());
 
         EXPECT_EQ (importPresetFile (folders.oldPresetsFolder.getChildFile ("Bass.zvpreset"), target, stamp), ImportResult::writeFailed);
     }

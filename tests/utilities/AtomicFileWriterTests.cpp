@@ -1,6 +1,7 @@
 #include "utilities/AtomicFileWriter.h"
 #include "support/ChildProcessMode.h"
 #include "support/ProcessLaunch.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempFolders.h"
 #include "utilities/SlowWriter.h"
 
@@ -17,36 +18,7 @@
 using zv::pluginCore::writeFileAtomically;
 using zv::pluginCore::writeXmlFileAtomically;
 using zv::test::listEverything;
-
-namespace
-{
-/** Makes writes beyond a size fail like a full disk (EFBIG) for this process, while alive. */
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previousLimit);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previousLimit;
-        limited.rlim_cur = bytes;
-        active = ::setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool isActive() const noexcept { return active; }
-
-private:
-    rlimit previousLimit {};
-    void (*previousHandler) (int) = nullptr;
-    bool active = false;
-};
-} // namespace
+using zv::test::ScopedFileSizeLimit;
 
 TEST (AtomicFileWriter, WritesTheContentAndLeavesNothingElse)
 {

@@ -1,5 +1,6 @@
 #include "utilities/NewFileWriter.h"
 #include "support/ChildProcessMode.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TempFolders.h"
 #include "utilities/SlowWriter.h"
 
@@ -46,32 +47,7 @@ ContentWriter text (const juce::String& content)
     return [content] (juce::OutputStream& out) { return out.write (content.toRawUTF8(), content.getNumBytesAsUTF8()); };
 }
 
-// Writes beyond a size fail with EFBIG for this process, while alive.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previousLimit);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previousLimit;
-        limited.rlim_cur = bytes;
-        active = ::setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool isActive() const noexcept { return active; }
-
-private:
-    rlimit previousLimit {};
-    void (*previousHandler) (int) = nullptr;
-    bool active = false;
-};
+using zv::test::ScopedFileSizeLimit;
 
 const zv::test::ChildMode slowNewFile ("new-file-slow-write", [] (const juce::StringArray& args)
 {
