@@ -26,6 +26,21 @@ struct HeaderPictures : public test::ProductEditorFixture
         auto* drive = processor->getParameterTree().getParameter ("drive");
         drive->setValueNotifyingHost (0.7f);
     }
+
+    /** The box shown over the editor, as a picture whose message shows; then it is closed. */
+    static void pictureOfTheBox (PluginAudioProcessorEditor& editor, const char* picture)
+    {
+        auto& overlay = editor.getOverwriteOverlay();
+        ASSERT_TRUE (overlay.isVisible()) << picture;
+        const auto image = test::snapshot (editor);
+        test::writePicture (image, picturesFolder, picture);
+
+        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
+                   20)
+            << picture;
+        overlay.close (false);
+        EXPECT_FALSE (overlay.isVisible());
+    }
 };
 
 // The whole editor at its default size, with a long preset name that is modified.
@@ -133,16 +148,8 @@ TEST_F (HeaderPictures, AFailedSaveAsOverTheEditor)
 
         auto editor = openEditor (c.size.x, c.size.y);
         test::runMessageLoop (60);
-        auto& overlay = editor->getOverwriteOverlay();
-        overlay.showSaveFailure ("Overdriven Tape Machine");
-        ASSERT_TRUE (overlay.isVisible());
-        const auto image = test::snapshot (*editor);
-        test::writePicture (image, picturesFolder, c.picture);
-
-        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
-                   20)
-            << c.picture;
-        overlay.close (false);
+        editor->getOverwriteOverlay().showSaveFailure ("Overdriven Tape Machine");
+        pictureOfTheBox (*editor, c.picture);
     }
 
     pluginCore::LocalisedStringsManager english;
@@ -172,17 +179,8 @@ TEST_F (HeaderPictures, AChoiceThatCouldNotBeStoredOverTheEditor)
         editor->showSettingNotStored (c.theme ? TRANS ("The theme is in use now, but it could not be stored for next time.")
                                               : TRANS ("The preset \"%preset%\" could not be stored as the default preset.")
                                                     .replace ("%preset%", "Overdriven Tape Machine"));
-        auto& overlay = editor->getOverwriteOverlay();
-        ASSERT_TRUE (overlay.isVisible());
-        EXPECT_FALSE (overlay.getSaveButton().isVisible());
-        const auto image = test::snapshot (*editor);
-        test::writePicture (image, picturesFolder, c.picture);
-
-        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
-                   20)
-            << c.picture;
-        overlay.close (false);
-        EXPECT_FALSE (overlay.isVisible());
+        EXPECT_FALSE (editor->getOverwriteOverlay().getSaveButton().isVisible());
+        pictureOfTheBox (*editor, c.picture);
     }
 
     pluginCore::LocalisedStringsManager english;
@@ -220,17 +218,8 @@ TEST_F (HeaderPictures, APresetNotLoadedAndARefusedNameOverTheEditor)
         else
             presets.savePresetAs();
 
-        auto& overlay = editor->getOverwriteOverlay();
-        ASSERT_TRUE (overlay.isVisible()) << c.picture;
-        EXPECT_FALSE (overlay.getSaveButton().isVisible());
-        const auto image = test::snapshot (*editor);
-        test::writePicture (image, picturesFolder, c.picture);
-
-        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
-                   20)
-            << c.picture;
-        overlay.close (false);
-        EXPECT_FALSE (overlay.isVisible());
+        EXPECT_FALSE (editor->getOverwriteOverlay().getSaveButton().isVisible());
+        pictureOfTheBox (*editor, c.picture);
     }
 
     pluginCore::LocalisedStringsManager english;
