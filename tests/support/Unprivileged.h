@@ -6,9 +6,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <vector>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace zv::test
@@ -29,6 +33,28 @@ inline bool dropToUnprivilegedUser()
         return false;
 
     return ::geteuid() == unprivilegedId && ::getuid() == unprivilegedId && ::setresuid (0, 0, 0) != 0;
+}
+
+/** Whether the unprivileged user may reach, read and run (or enter) each of these: a build tree may
+    lie in a folder only root can enter (mktemp's folders are 0700). Asked in a child that drops to
+    that user. */
+inline bool unprivilegedUserCanReach (const std::vector<juce::File>& files)
+{
+    std::vector<std::string> paths;
+    for (const auto& file : files)
+        paths.push_back (file.getFullPathName().toStdString());
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        bool reached = dropToUnprivilegedUser();
+        for (const auto& path : paths)
+            reached = reached && ::access (path.c_str(), R_OK | X_OK) == 0;
+        ::_exit (reached ? 0 : 1);
+    }
+
+    int status = 0;
+    return child > 0 && ::waitpid (child, &status, 0) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
 
 /** Hands a file or folder (not what lies below it) to the unprivileged user, with the mode given. */

@@ -7,6 +7,7 @@
 #include "host/SignalGenerator.h"
 #include "support/ProcessLaunch.h"
 #include "support/TempFolders.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,8 @@ TEST (HostOutputFiles, AFullDiskKeepsTheEarlierFiles)
 TEST (HostOutputFiles, AsAUserFilesThatMayNotBeWrittenAreKept)
 {
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    if (! zv::test::unprivilegedUserCanReach ({ tool, bundle }))
+        GTEST_SKIP() << "the unprivileged user cannot reach the build tree (a folder only root may enter): nothing to show as that user";
     const zv::test::ScopedTempFolder temp;
     ASSERT_TRUE (zv::test::giveToUnprivilegedUser (temp.get()));
     const auto data = temp.makeFolder ("data");

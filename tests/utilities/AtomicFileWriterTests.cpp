@@ -3,6 +3,7 @@
 #include "support/ProcessLaunch.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "support/TempFolders.h"
+#include "support/Unprivileged.h"
 #include "utilities/SlowWriter.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +325,8 @@ const zv::test::ChildMode writeAsChild ("atomic-write", [] (const juce::StringAr
 
 TEST (AtomicFileWriter, AsAUserFilesThatMayNotBeWrittenAreNotReplaced)
 {
+    if (! zv::test::unprivilegedUserCanReach ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile) }))
+        GTEST_SKIP() << "the unprivileged user cannot reach the build tree (a folder only root may enter): nothing to show as that user";
     zv::test::ScopedTempFolder temp;
     ASSERT_TRUE (zv::test::giveToUnprivilegedUser (temp.get()));
 
