@@ -1,6 +1,6 @@
 # The sanitizer build: every line, JUCE's modules included, compiled by clang with AddressSanitizer and
-# UBSan (any report ends the program), as a Debug build so that JUCE's assertions speak, optimised
-# just enough (-O1) for the tests to finish in time. It builds the layers, the unit tests and, with
+# UBSan, or with ThreadSanitizer (GRELM2_THREAD_SANITIZE), any report ending the program, as a Debug
+# build so that JUCE's assertions speak, optimised just enough (-O1) for the tests to finish in time. It builds the layers, the unit tests and, with
 # GRELM2_FUZZ, the fuzz targets with libFuzzer's coverage instrumentation; not the plug-in.
 # The tests' allocation counter uses the sanitizer's allocation hooks here, as it cannot replace malloc.
 
@@ -9,6 +9,11 @@ if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 set(GRELM2_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all)
+# ThreadSanitizer cannot share a build with AddressSanitizer. Its build is for the tests of several
+# threads at once (tests/product/threads), which is all tools/run-sanitized-tests.sh builds there.
+if(GRELM2_THREAD_SANITIZE)
+    set(GRELM2_SANITIZERS -fsanitize=thread)
+endif()
 
 add_compile_options(${GRELM2_SANITIZERS} -fno-omit-frame-pointer -O1 -gline-tables-only)
 add_link_options(${GRELM2_SANITIZERS})

@@ -23,7 +23,8 @@ namespace
 
 void setDryWetLevelsLocked (PluginAudioProcessor& processor, bool locked)
 {
-    auto& set = processor.getLockedParameters();
+    const pluginCore::StateLock::ScopedAction action (processor.getStateLock());
+    auto set = processor.getLockedParameters();
     for (const auto& id : lockedIds())
     {
         const bool isLocked = set.contains (id);
@@ -34,6 +35,7 @@ void setDryWetLevelsLocked (PluginAudioProcessor& processor, bool locked)
         else
             set.removeString (id);
     }
+    processor.setLockedParameters (set);
 }
 
 //==============================================================================

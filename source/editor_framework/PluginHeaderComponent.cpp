@@ -52,8 +52,8 @@ PluginHeaderComponent::PluginHeaderComponent (PluginProcessor& owner, bool)
 
     showActiveSlot();
 
-    undoButton.onClick = [this] { undoManager->undo(); };
-    redoButton.onClick = [this] { undoManager->redo(); };
+    undoButton.onClick = [this] { processor.undo(); };
+    redoButton.onClick = [this] { processor.redo(); };
     productLogoButton.onClick = [this] { if (onLogoClicked) onLogoClicked(); };
     makerLogoButton.onClick = [this] { if (onLogoClicked) onLogoClicked(); };
     for (auto* button : { &undoButton, &redoButton, &productLogoButton, &makerLogoButton })
@@ -179,6 +179,8 @@ void PluginHeaderComponent::randomize()
     if (randomizer == nullptr)
         return;
 
+    // One whole change: a host that saves meanwhile sees all of it or none.
+    const StateLock::ScopedAction action (processor.getStateLock());
     undoManager->beginNewTransaction();
     randomizer->randomizeParameters();
     // The tree takes the new values now, into this transaction: one undo step for the whole change.

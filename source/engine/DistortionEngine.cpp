@@ -98,6 +98,12 @@ float DistortionEngine::getLatencyInSamples() const noexcept
     return selected != nullptr ? selected->getLatencyInSamples() : 0.0f;
 }
 
+float DistortionEngine::getLatencyInSamplesFor (int choice) const noexcept
+{
+    const auto* oversampler = oversamplerFor (choice);
+    return oversampler != nullptr ? oversampler->getLatencyInSamples() : 0.0f;
+}
+
 int DistortionEngine::getOversamplingFactor() const noexcept
 {
     return selected != nullptr ? selected->getOversamplingFactor() : 1;

@@ -31,6 +31,8 @@ public:
     /** 1, 2 and 3 select 2x, 4x and 8x; anything else is off. A new selection starts from a reset. */
     void setOversamplingChoice (int choice);
     float getLatencyInSamples() const noexcept;
+    /** The latency a choice would give (fixed from construction on: any thread). */
+    float getLatencyInSamplesFor (int choice) const noexcept;
     int getOversamplingFactor() const noexcept;
 
     // Settings, written before every block. Amounts and depths are 0..1.

@@ -7,6 +7,19 @@
 
 namespace zv::pluginCore
 {
+namespace
+{
+    // JUCE's current mappings are one object for the whole process, and getCurrentMappings hands out
+    // a bare pointer that the next install deletes. Instances may be made on several threads at
+    // once (a host scanning plug-ins): every install, and every copy of what is installed, happens
+    // under this lock. Recursive, as an install lets the product add its texts before it ends.
+    juce::CriticalSection& mappingsLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+} // namespace
+
 LocalisedStringsManager::LocalisedStringsManager()
 {
     initialise();
@@ -63,8 +76,11 @@ bool LocalisedStringsManager::loadLanguage (const juce::String& code)
 
     auto mappings = std::make_unique<juce::LocalisedStrings> (text, false);
     mappings->setFallback (new juce::LocalisedStrings (text, true));
-    juce::LocalisedStrings::setCurrentMappings (mappings.release());
 
+    // The framework's texts and the product's go in as one step: another instance's install cannot
+    // come between them.
+    const juce::ScopedLock lock (mappingsLock());
+    juce::LocalisedStrings::setCurrentMappings (mappings.release());
     addProductTranslations (code);
     return known;
 }
@@ -76,6 +92,8 @@ bool LocalisedStringsManager::addProductTranslations (const juce::String&)
 
 void LocalisedStringsManager::addToCurrentMappings (const juce::String& translationText)
 {
+    const juce::LocalisedStrings added (translationText, false);
+    const juce::ScopedLock lock (mappingsLock());
     const auto* current = juce::LocalisedStrings::getCurrentMappings();
 
     if (current == nullptr)
@@ -84,7 +102,7 @@ void LocalisedStringsManager::addToCurrentMappings (const juce::String& translat
     // Lookups on other threads hold JUCE's mappings lock only while translating, so the installed
     // object is never changed in place: a completed copy replaces it.
     auto combined = std::make_unique<juce::LocalisedStrings> (*current);
-    combined->addStrings (juce::LocalisedStrings (translationText, false));
+    combined->addStrings (added);
     juce::LocalisedStrings::setCurrentMappings (combined.release());
 }
 } // namespace zv::pluginCore

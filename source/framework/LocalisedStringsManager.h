@@ -8,7 +8,8 @@ namespace zv::pluginCore
     installs it as JUCE's current mappings, with a case-insensitive copy of it as fallback.
 
     The mappings are process-wide: the last manager that initialises decides, and destroying a manager
-    leaves them installed. Runs on the message thread. */
+    leaves them installed. Hosts may make instances on several threads at once, so installs, and the
+    product's additions to what is installed, take one process-wide lock. */
 class LocalisedStringsManager
 {
 public:

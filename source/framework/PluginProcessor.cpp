@@ -99,11 +99,18 @@ PluginProcessor::PluginProcessor (juce::AudioProcessorValueTreeState::ParameterL
     if (settingsTreeInitialiser)
         settingsTreeInitialiser (settingsTree);
 
+    for (const auto& child : parameters.state)
+        if (auto* value = parameters.getRawParameterValue (child.getProperty ("id").toString()))
+            savedParameters.emplace_back (child.getProperty ("id").toString(), value);
+
+    stateLock.addClient (this);
     resetStateSlots();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    stateLock.removeClient (this);
+
     for (auto* parameter : getParameters())
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             parameters.removeParameterListener (withID->getParameterID(), this);
@@ -359,13 +366,21 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXmlRoot() const
 
 std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSessionState)
 {
-    const juce::ScopedLock lock (stateLock);
+    const StateLock::ScopedAction action (stateLock);
 
     auto root = std::make_unique<juce::XmlElement> (getStateRootTag());
     root->setAttribute ("version", getVersionString (true));
 
-    if (auto params = parameters.copyState().createXml())
-        root->addChildElement (params.release());
+    // The values the parameter tree would hold once brought up to date, read from the parameters
+    // themselves: the tree is brought up to date through the undo manager, which is the message
+    // thread's, and a host saves on whatever thread it likes.
+    auto* params = root->createNewChildElement (parameters.state.getType().toString());
+    for (const auto& [id, value] : savedParameters)
+    {
+        auto* param = params->createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", juce::var (static_cast<double> (value->load())).toString());
+    }
 
     if (includeSessionState)
     {
@@ -375,14 +390,14 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
         if (unpackHeight (size) > 0)
             root->setAttribute ("pluginEditorHeight", unpackHeight (size));
 
-        if (auto settings = settingsTree.createXml())
+        if (auto settings = savedSettings.getForSaving().createXml())
             root->addChildElement (settings.release());
 
         root->setAttribute ("lockedParams", lockedParameters.joinIntoString (";"));
 
         // A file in none of the preset roots (or a root itself) has no location a restore could
         // resolve, so nothing is recorded for it: the state then restores to itself.
-        const auto& presetFile = presetsManager.getCurrentPresetFile();
+        const auto presetFile = presetsManager.getCurrentPresetFile();
         const PresetLocation location (presetsManager.getPaths(), presetFile);
         if (presetFile.getFullPathName().isNotEmpty() && location.getRoot().has_value())
         {
@@ -392,16 +407,17 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
         }
     }
 
-    if (dataTree.getNumProperties() > 0 || dataTree.getNumChildren() > 0)
-        if (auto data = dataTree.createXml())
-            root->addChildElement (data.release());
+    const auto& data = savedData.getForSaving();
+    if (data.getNumProperties() > 0 || data.getNumChildren() > 0)
+        if (auto xml = data.createXml())
+            root->addChildElement (xml.release());
 
     return root;
 }
 
 void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool includeSessionState)
 {
-    const juce::ScopedLock lock (stateLock);
+    const StateLock::ScopedAction action (stateLock);
 
     if (! state.hasTagName (getStateRootTag()))
         return;
@@ -432,7 +448,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool incl
     {
         auto loaded = juce::ValueTree::fromXml (*data);
         prepareLoadedDataTree (loaded);
-        mergeValueTrees (loaded, dataTree, nullptr);
+        savedData.merge (loaded);
     }
 
     if (includeSessionState)
@@ -441,7 +457,7 @@ void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool incl
         {
             auto loaded = juce::ValueTree::fromXml (*settings);
             prepareLoadedSettingsTree (loaded);
-            mergeValueTrees (loaded, settingsTree, nullptr);
+            savedSettings.merge (loaded);
         }
     }
 
@@ -486,7 +502,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Whole: an A/B switch or a load on the message thread waits for it, and it for them.
-    const juce::ScopedLock lock (stateLock);
+    const StateLock::ScopedAction action (stateLock);
     stateLoading.exchange (true);
 
     try
@@ -564,7 +580,7 @@ void PluginProcessor::switchStateSlot (bool slotA)
 {
     // Whole: a restore on another thread comes before it or after it, never between the store and
     // the load (which would load a slot the restore has replaced).
-    const juce::ScopedLock lock (stateLock);
+    const StateLock::ScopedAction action (stateLock);
 
     if (slotA == slotAActive)
         return;
@@ -577,17 +593,25 @@ void PluginProcessor::switchStateSlot (bool slotA)
             loadStateFromXml (*state, false);
 
     setActiveSlot (slotA);
+
+    // The history holds steps made to the other slot: undone here, they would show this one values
+    // it never held. The slot's values reach the parameter tree first, so no step holds them.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        flushParameterEdits();
+        undoManager.clearUndoHistory();
+    }
 }
 
 void PluginProcessor::copyStateToOtherSlot()
 {
-    const juce::ScopedLock lock (stateLock);
+    const StateLock::ScopedAction action (stateLock);
     (slotAActive ? slotBState : slotAState) = getStateAsBinary();
 }
 
 void PluginProcessor::resetStateSlots()
 {
-    const juce::ScopedLock lock (stateLock);
+    const StateLock::ScopedAction action (stateLock);
     slotAState = getStateAsBinary();
     slotBState = slotAState;
     setActiveSlot (true);
@@ -598,53 +622,49 @@ void PluginProcessor::setActiveSlot (bool slotA)
     if (slotAActive.exchange (slotA) == slotA)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    slotChangePending.store (true);
+    stateLock.noticeRaised();
+}
+
+void PluginProcessor::stateActionsEnded()
+{
+    savedData.applyPendingMerges();
+    savedSettings.applyPendingMerges();
+
+    if (slotChangePending.exchange (false))
         activeSlotChanges.sendSynchronousChangeMessage();
-    else
-        activeSlotChanges.sendChangeMessage();
 }
 
 //==============================================================================
-void mergeValueTrees (const juce::ValueTree& source, juce::ValueTree& target, juce::UndoManager* undoManager)
+void PluginProcessor::undo()
 {
-    if (! target.isValid())
-        return;
+    const StateLock::ScopedAction action (stateLock);
+    undoManager.undo();
+}
 
-    if (source != target)
-        target.copyPropertiesFrom (source, undoManager);
+void PluginProcessor::redo()
+{
+    const StateLock::ScopedAction action (stateLock);
+    undoManager.redo();
+}
 
-    using Groups = std::map<juce::String, std::vector<juce::ValueTree>>;
-    const auto group = [] (const juce::ValueTree& tree) {
-        Groups groups;
-        for (const auto& child : tree)
-            groups[child.getType().toString()].push_back (child);
-        return groups;
-    };
+void PluginProcessor::flushParameterEdits()
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
 
-    const auto sourceGroups = group (source);
-    const auto targetGroups = group (target);
+    // Brings the parameter tree up to date, through the undo manager; the copy itself is not needed.
+    parameters.copyState();
+}
 
-    for (const auto& [type, children] : targetGroups)
-    {
-        const auto found = sourceGroups.find (type);
-        const size_t keep = found != sourceGroups.end() ? found->second.size() : 0;
-        for (size_t i = children.size(); i > keep; --i)
-            target.removeChild (children[i - 1], undoManager);
-    }
+juce::StringArray PluginProcessor::getLockedParameters() const
+{
+    const StateLock::ScopedLock hold (stateLock);
+    return lockedParameters;
+}
 
-    for (const auto& [type, children] : sourceGroups)
-    {
-        const auto found = targetGroups.find (type);
-        const size_t paired = found != targetGroups.end() ? std::min (children.size(), found->second.size()) : 0;
-
-        for (size_t i = 0; i < paired; ++i)
-        {
-            auto targetChild = found->second[i];
-            mergeValueTrees (children[i], targetChild, undoManager);
-        }
-
-        for (size_t i = paired; i < children.size(); ++i)
-            target.appendChild (children[i].createCopy(), undoManager);
-    }
+void PluginProcessor::setLockedParameters (const juce::StringArray& identifiers)
+{
+    const StateLock::ScopedLock hold (stateLock);
+    lockedParameters = identifiers;
 }
 } // namespace zv::pluginCore

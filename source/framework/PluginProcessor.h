@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/LocalisedStringsManager.h"
+#include "framework/MessageThreadTree.h"
 #include "framework/ParameterRandomizer.h"
 #include "framework/PluginGlobalSettings.h"
 #include "presets/PresetsManager.h"
@@ -10,15 +11,24 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace zv::pluginCore
 {
 /** The framework's audio-processor base: parameter tree with undo, extra state trees, presets,
     A/B slots, locked parameters and a bypass path delayed by the reported latency.
-    Products derive from it and supply the hooks. No exception leaves the host entry points. */
+    Products derive from it and supply the hooks. No exception leaves the host entry points.
+
+    Threads: a host may save and restore the state on a thread of its own while the user loads,
+    undoes or switches A/B on the message thread. Each of these is one whole action under the state
+    lock (StateLock); listeners hear of it on the message thread once it has ended. The undo manager
+    is used on the message thread only: a save reads the parameters' own values, never the parameter
+    tree, which the undo manager drives. */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
-                        public PresetHost
+                        public PresetHost,
+                        private StateLock::Client
 {
 public:
     using TreeInitialiser = std::function<void (juce::ValueTree&)>;
@@ -82,18 +92,25 @@ public:
     bool storeDefaultPreset (const juce::File& presetFile) override;
 
     //==============================================================================
-    // A/B slots
+    // Undo and redo (message thread): each one whole state action, as the step may be a preset load.
+    void undo();
+    void redo();
+    void flushParameterEdits() override;
+
+    //==============================================================================
+    // A/B slots. A switch ends the undo history: the steps before it were made to the other slot.
     void switchStateSlot (bool slotA);
     void copyStateToOtherSlot();
     void resetStateSlots() override;
     bool isSlotAActive() const noexcept { return slotAActive.load(); }
-    /** Tells its listeners that the active slot changed: at once on the message thread, else by
-        message (a host may restore a state on another thread). */
+    /** Tells its listeners, on the message thread, that the active slot changed (once the action
+        that changed it has ended). */
     juce::ChangeBroadcaster& getActiveSlotBroadcaster() noexcept { return activeSlotChanges; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
+    StateLock& getStateLock() noexcept override { return stateLock; }
     juce::ValueTree& getDataTree() noexcept { return dataTree; }
     juce::ValueTree& getSettingsTree() noexcept { return settingsTree; }
     PresetsManager& getPresetsManager() noexcept { return presetsManager; }
@@ -106,7 +123,9 @@ public:
     int getEditorHeight() const noexcept { return unpackHeight (editorSize.load()); }
     void setEditorSize (int width, int height) noexcept { editorSize.store (packSize (width, height)); }
 
-    juce::StringArray& getLockedParameters() noexcept { return lockedParameters; }
+    /** The identifiers whose values survive a load; any thread. */
+    juce::StringArray getLockedParameters() const;
+    void setLockedParameters (const juce::StringArray& identifiers);
 
     /** Samples of input delay the bypass path can hold; grows, never shrinks. */
     int getBypassDelayCapacity() const noexcept { return bypassDelayCapacity; }
@@ -115,6 +134,8 @@ public:
     juce::String getStateRootTag() const;
 
 protected:
+    // First: everything below may take it, the presets manager until it goes.
+    mutable StateLock stateLock;
     // Declared before the parameter tree, which keeps a pointer to it.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
@@ -129,6 +150,7 @@ private:
     static void applyParameterValueFromTree (juce::RangedAudioParameter& parameter, const juce::ValueTree& parameterStates);
     juce::MemoryBlock getStateAsBinary();
     void setActiveSlot (bool slotA);
+    void stateActionsEnded() override;
 
     static BusesProperties makeBuses();
 
@@ -142,7 +164,10 @@ private:
 
     PresetsManager presetsManager;
     std::atomic<juce::uint64> editorSize { packSize (-1, -1) };
-    juce::StringArray lockedParameters;
+    juce::StringArray lockedParameters; // under the state lock
+    // What a save reads: each parameter's identifier and value, in the parameter tree's order.
+    std::vector<std::pair<juce::String, const std::atomic<float>*>> savedParameters;
+    MessageThreadTree savedData { dataTree, stateLock }, savedSettings { settingsTree, stateLock };
     std::atomic<bool> stateRestored { false };
     int bypassDelayCapacity = 0;
     int bypassDelayChannels = 0;
@@ -162,19 +187,11 @@ private:
     void processWhileBypassed (const juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
     // Read by parameterChanged, which may run on the audio thread.
     std::atomic<bool> stateLoading { false };
-    // Held across every whole read or write of the state: a host's save and restore, a load (preset,
-    // paste, undo), an A/B switch, copy or reset, so that none runs into the middle of another (a
-    // host may restore on a thread of its own while the editor switches slots). Nothing called
-    // under it takes the message thread's lock: parameter listeners off the message thread hand
-    // their notices over, and so does the slot broadcaster. The audio thread never takes it.
-    juce::CriticalSection stateLock;
-    juce::MemoryBlock slotAState, slotBState;
+    juce::MemoryBlock slotAState, slotBState; // under the state lock
     std::atomic<bool> slotAActive { true };
+    std::atomic<bool> slotChangePending { false };
     juce::ChangeBroadcaster activeSlotChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
-
-/** Folds a loaded tree into a live one without replacing it, so listeners on the live tree stay attached. */
-void mergeValueTrees (const juce::ValueTree& source, juce::ValueTree& target, juce::UndoManager* undoManager);
 } // namespace zv::pluginCore

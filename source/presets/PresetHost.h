@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/StateLock.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -7,7 +9,8 @@
 namespace zv::pluginCore
 {
 /** What the presets manager needs of the processor that owns it: the state as XML, in and out,
-    the undo manager that records preset loads, the A/B slots and the default-preset setting. */
+    the lock of whole state actions, the undo manager that records preset loads, the A/B slots and
+    the default-preset setting. */
 class PresetHost
 {
 public:
@@ -18,7 +21,15 @@ public:
     virtual std::unique_ptr<juce::XmlElement> getStateAsXml (bool includeSessionState) = 0;
     virtual void loadStateFromXml (const juce::XmlElement& state, bool includeSessionState) = 0;
 
+    /** Held across every whole state action; it outlives the presets manager. */
+    virtual StateLock& getStateLock() noexcept = 0;
+
+    /** Message thread only, like every use of the undo manager. */
     virtual juce::UndoManager& getUndoManager() noexcept = 0;
+
+    /** Message thread: the undo manager records parameter edits still pending, so that they belong to
+        the transaction they were made in, not to the next one. */
+    virtual void flushParameterEdits() {}
 
     /** Stores the loaded state in both A/B slots. */
     virtual void resetStateSlots() = 0;

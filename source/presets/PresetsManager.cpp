@@ -22,11 +22,26 @@ PresetsManager::PresetsManager (PresetHost& owner, PresetPaths presetPaths)
     for (const auto& folder : { paths.factoryPresetsFolder, paths.userPresetsFolder, paths.designerPresetsFolder })
         if (folder.getFullPathName().isNotEmpty())
             folder.createDirectory();
+
+    processor.getStateLock().addClient (this);
 }
 
 PresetsManager::~PresetsManager()
 {
+    processor.getStateLock().removeClient (this);
     stopTimer();
+}
+
+juce::File PresetsManager::getCurrentPresetFile() const
+{
+    const juce::SpinLock::ScopedLockType lock (fileLock);
+    return currentPresetFile;
+}
+
+void PresetsManager::setCurrentPresetFile (const juce::File& file)
+{
+    const juce::SpinLock::ScopedLockType lock (fileLock);
+    currentPresetFile = file;
 }
 
 //==============================================================================
@@ -48,21 +63,25 @@ bool PresetsManager::isInside (const juce::File& file, const juce::File& folder)
 
 bool PresetsManager::isCurrentPresetAUserPreset() const
 {
-    return currentPresetFile.existsAsFile() && isInside (currentPresetFile, paths.userPresetsFolder);
+    const auto file = getCurrentPresetFile();
+    return file.existsAsFile() && isInside (file, paths.userPresetsFolder);
 }
 
 bool PresetsManager::canOverwriteCurrentPreset() const
 {
-    return currentPresetFile.existsAsFile() && currentPresetFile.hasWriteAccess();
+    const auto file = getCurrentPresetFile();
+    return file.existsAsFile() && file.hasWriteAccess();
 }
 
 //==============================================================================
 void PresetsManager::setDirty (bool shouldBeDirty)
 {
-    dirtyNoticePending.store (false);
+    if (dirty.exchange (shouldBeDirty) == shouldBeDirty)
+        return;
 
-    if (dirty.exchange (shouldBeDirty) != shouldBeDirty)
-        listeners.call ([shouldBeDirty] (Listener& l) { l.presetDirtyStateChanged (shouldBeDirty); });
+    dirtyNoticePending.store (true);
+    processor.getStateLock().noticeRaised();
+    deliverPendingNoticesIfFree();
 }
 
 void PresetsManager::markDirtyFromAnyThread() noexcept
@@ -72,22 +91,42 @@ void PresetsManager::markDirtyFromAnyThread() noexcept
         return;
 
     dirtyNoticePending.store (true);
+    processor.getStateLock().noticeRaised();
 
-    // On the message thread the listeners can hear it at once; elsewhere the timer hands it over.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        deliverPendingNotice();
+    // On the message thread outside an action the listeners can hear it at once; at the end of an
+    // action they hear it then; from the audio thread the timer hands it over.
+    deliverPendingNoticesIfFree();
 }
 
-void PresetsManager::deliverPendingNotice()
+void PresetsManager::deliverPendingNoticesIfFree()
 {
+    if (juce::MessageManager::existsAndIsCurrentThread() && ! processor.getStateLock().isHeldByCurrentThread())
+        deliverPendingNotices();
+}
+
+void PresetsManager::deliverPendingNotices()
+{
+    // What a listener reads is the state now, so one notice stands for every change since the last.
     if (dirtyNoticePending.exchange (false))
     {
         const bool state = dirty.load();
         listeners.call ([state] (Listener& l) { l.presetDirtyStateChanged (state); });
     }
+
+    if (std::exchange (loadedNoticePending, false))
+    {
+        const auto file = loadedNotice;
+        listeners.call ([&file] (Listener& l) { l.presetLoaded (file); });
+    }
 }
 
-void PresetsManager::timerCallback() { deliverPendingNotice(); }
+void PresetsManager::timerCallback()
+{
+    if (! processor.getStateLock().isHeldByCurrentThread())
+        deliverPendingNotices();
+}
+
+void PresetsManager::stateActionsEnded() { deliverPendingNotices(); }
 
 void PresetsManager::addListener (Listener* listener)
 {
@@ -122,43 +161,55 @@ void PresetsManager::tellLoadFailure (const juce::File& file)
         unheardLoadFailure = name;
 }
 
-bool PresetsManager::loadWithoutUndo (const juce::File& file)
+void PresetsManager::applyLoadedState (const juce::File& file, const juce::XmlElement& state)
 {
     loadingPreset.exchange (true);
-    bool loaded = false;
 
-    if (auto state = SafeXml::parseFile (file))
-    {
-        loaded = true;
-        currentPresetFile = file;
-        processor.loadStateFromXml (*state, false);
+    setCurrentPresetFile (file);
+    processor.loadStateFromXml (state, false);
+    setDirty (false);
 
-        if (dirty.exchange (false))
-            listeners.call ([] (Listener& l) { l.presetDirtyStateChanged (false); });
-        dirtyNoticePending.store (false);
-
-        listeners.call ([&file] (Listener& l) { l.presetLoaded (file); });
-    }
+    loadedNotice = file;
+    loadedNoticePending = true;
+    processor.getStateLock().noticeRaised();
 
     loadingPreset.exchange (false);
-    return loaded;
+}
+
+bool PresetsManager::loadWithoutUndo (const juce::File& file)
+{
+    const StateLock::ScopedAction action (processor.getStateLock());
+    auto state = SafeXml::parseFile (file);
+
+    if (state != nullptr)
+        applyLoadedState (file, *state);
+
+    return state != nullptr;
 }
 
 bool PresetsManager::loadPresetFile (const juce::File& file, juce::UndoManager* undoManager)
 {
-    bool loaded = false;
+    // Read before the action: a slow disk holds nobody else's state action.
+    auto state = SafeXml::parseFile (file);
+    bool loaded = state != nullptr;
 
-    if (undoManager == nullptr)
+    if (loaded)
     {
-        loaded = loadWithoutUndo (file);
-    }
-    else
-    {
-        // Capturing the state flushes pending parameter values into the tree, which the undo manager
-        // records; that belongs to the edits before the load, so it happens before the new transaction.
-        auto action = std::make_unique<LoadPresetFileAction> (processor, *this, file);
-        undoManager->beginNewTransaction();
-        loaded = undoManager->perform (action.release());
+        const StateLock::ScopedAction action (processor.getStateLock());
+
+        if (undoManager == nullptr)
+        {
+            applyLoadedState (file, *state);
+        }
+        else
+        {
+            // Edits still pending reach the undo manager now, in the transaction they belong to;
+            // then the load is a step of its own, which holds the state from just before it.
+            processor.flushParameterEdits();
+            auto undoable = std::make_unique<LoadPresetFileAction> (processor, *this, file, std::move (state));
+            undoManager->beginNewTransaction();
+            loaded = undoManager->perform (undoable.release());
+        }
     }
 
     if (! loaded)
@@ -181,13 +232,18 @@ juce::String PresetsManager::createPresetText() const
 
 bool PresetsManager::savePresetToFile (const juce::File& file, bool loadAfterSaving)
 {
+    // Whole: the file written, named current and marked not modified all hold the same sound for a
+    // host that saves meanwhile.
+    const StateLock::ScopedAction action (processor.getStateLock());
+    // The edits saved belong to the undo history from before the save.
+    processor.flushParameterEdits();
     auto state = processor.getStateAsXml (false);
 
     // A failed write keeps the old file, the current preset and the modified mark.
     if (state == nullptr || ! writeXmlFileAtomically (file, *state))
         return false;
 
-    currentPresetFile = file;
+    setCurrentPresetFile (file);
 
     if (loadAfterSaving)
         loadPresetFile (file, &processor.getUndoManager());
@@ -205,7 +261,7 @@ void PresetsManager::savePresetAs()
     if (lastSaveFolder.isDirectory())
         start = lastSaveFolder;
     else if (isCurrentPresetAUserPreset())
-        start = currentPresetFile.getParentDirectory();
+        start = getCurrentPresetFile().getParentDirectory();
 
     const auto chosen = [this] (const juce::File& folder, const juce::String& name) { saveChosenName (folder, name); };
 
@@ -289,7 +345,7 @@ void PresetsManager::resaveCurrentPreset()
     if (! (isDirty() && isCurrentPresetAUserPreset() && canOverwriteCurrentPreset()))
         return;
 
-    const auto file = currentPresetFile;
+    const auto file = getCurrentPresetFile();
     if (overwriteConfirmationCallback)
         overwriteConfirmationCallback (file.getFileNameWithoutExtension(), [this, file] { return savePresetToFile (file, false); });
     else
@@ -311,11 +367,10 @@ void PresetsManager::pastePresetFromClipboard()
     if (state == nullptr)
         return;
 
+    const StateLock::ScopedAction action (processor.getStateLock());
     processor.loadStateFromXml (*state, false);
     processor.resetStateSlots();
-
-    if (! dirty.exchange (true))
-        listeners.call ([] (Listener& l) { l.presetDirtyStateChanged (true); });
+    setDirty (true);
 }
 
 bool PresetsManager::setAsDefaultPreset (const juce::File& file)
@@ -337,15 +392,29 @@ bool PresetsManager::setAsDefaultPreset (const juce::File& file)
 }
 
 //==============================================================================
-LoadPresetFileAction::LoadPresetFileAction (PresetHost& owner, PresetsManager& presets, const juce::File& file)
-    : processor (owner), manager (presets), fileToLoad (file),
-      previousPresetFile (presets.getCurrentPresetFile()), previousState (owner.getStateAsXml (true))
+LoadPresetFileAction::LoadPresetFileAction (PresetHost& owner, PresetsManager& presets, const juce::File& file,
+                                            std::unique_ptr<juce::XmlElement> stateOfFile)
+    : processor (owner), manager (presets), fileToLoad (file), firstState (std::move (stateOfFile)),
+      previousPresetFile (presets.getCurrentPresetFile()), previousDirty (presets.isDirty()),
+      previousState (owner.getStateAsXml (true))
 {
 }
 
 bool LoadPresetFileAction::perform()
 {
-    const bool loaded = manager.loadWithoutUndo (fileToLoad);
+    bool loaded = false;
+
+    if (firstState != nullptr)
+    {
+        const StateLock::ScopedAction action (processor.getStateLock());
+        manager.applyLoadedState (fileToLoad, *firstState);
+        firstState.reset();
+        loaded = true;
+    }
+    else
+    {
+        loaded = manager.loadWithoutUndo (fileToLoad);
+    }
 
     if (! loaded && ! performedBefore)
         return false;
@@ -356,10 +425,18 @@ bool LoadPresetFileAction::perform()
 
 bool LoadPresetFileAction::undo()
 {
+    const StateLock::ScopedAction action (processor.getStateLock());
     manager.setCurrentPresetFile (previousPresetFile);
     if (previousState != nullptr)
         processor.loadStateFromXml (*previousState, false);
     processor.resetStateSlots();
+
+    // A changed parameter marks it modified; so does a sound that was modified before the load,
+    // though the parameters now happen to hold it already (a host restored it meanwhile): the file
+    // named again is not what they hold.
+    if (previousDirty)
+        manager.setDirty (true);
+
     return true;
 }
 } // namespace zv::pluginCore

@@ -14,8 +14,10 @@ namespace zv::pluginCore
 /** Keeper of the current preset, its modified ("dirty") flag and every operation on preset files.
 
     Message thread, except markDirtyFromAnyThread(), which host automation may call on the audio
-    thread: it only touches atomics, and the listeners hear of it on the message thread. */
-class PresetsManager : private juce::Timer
+    thread: it only touches atomics, and the listeners hear of it on the message thread. A load,
+    paste or save is one whole state action under the host's state lock, as is a host's restore on
+    any thread; listeners hear of any of them on the message thread once the action has ended. */
+class PresetsManager : private juce::Timer, private StateLock::Client
 {
 public:
     struct Listener
@@ -57,8 +59,10 @@ public:
 
     const PresetPaths& getPaths() const noexcept { return paths; }
 
-    const juce::File& getCurrentPresetFile() const noexcept { return currentPresetFile; }
-    void setCurrentPresetFile (const juce::File& file) { currentPresetFile = file; }
+    /** Any thread. */
+    juce::File getCurrentPresetFile() const;
+    /** Inside a state action (a restore or an undo sets it); nobody is told. */
+    void setCurrentPresetFile (const juce::File& file);
 
     bool isPresetFile (const juce::File& file) const;
     bool folderContainsPresets (const juce::File& folder) const;
@@ -68,7 +72,8 @@ public:
     bool isDirty() const noexcept { return dirty.load(); }
     bool isLoadingPreset() const noexcept { return loadingPreset.load(); }
 
-    /** Stores the flag and tells the listeners when it changed. */
+    /** Stores the flag and tells the listeners when it changed (once the state action it is part of
+        has ended, on the message thread). */
     void setDirty (bool shouldBeDirty);
 
     /** Any thread, lock- and allocation-free: marks the preset modified when it was not. */
@@ -123,11 +128,17 @@ public:
 private:
     friend class LoadPresetFileAction;
 
+    /** Inside a state action: applies a parsed preset and makes its file current. */
+    void applyLoadedState (const juce::File& file, const juce::XmlElement& state);
     bool loadWithoutUndo (const juce::File& file);
     void saveChosenName (const juce::File& folder, const juce::String& name);
     void tellLoadFailure (const juce::File& file);
     void timerCallback() override;
-    void deliverPendingNotice();
+    void stateActionsEnded() override;
+    /** Tells the listeners what is pending, on the message thread and outside any state action;
+        elsewhere it stays pending for the action's end or the timer. */
+    void deliverPendingNoticesIfFree();
+    void deliverPendingNotices();
     bool isInside (const juce::File& file, const juce::File& folder) const;
 
     std::unique_ptr<juce::FileChooser> fileChooser;       ///< the system's save dialog, where there is one
@@ -135,9 +146,12 @@ private:
     juce::ListenerList<Listener> listeners;
     PresetHost& processor;
     PresetPaths paths;
-    juce::File currentPresetFile;
+    juce::File currentPresetFile;          ///< written inside state actions, read anywhere: under fileLock
+    mutable juce::SpinLock fileLock;
     std::atomic<bool> dirty { false };
     std::atomic<bool> dirtyNoticePending { false };
+    juce::File loadedNotice;               ///< message thread: a load to tell when its action ends
+    bool loadedNoticePending = false;
     juce::File lastSaveFolder;
     std::atomic<bool> loadingPreset { false };
     OverwriteConfirmation overwriteConfirmationCallback;
@@ -152,11 +166,14 @@ private:
 
 /** The undo record of one preset load: the file before it and the whole state before it. Its first
     perform fails when the file cannot be loaded, so the undo manager keeps no step for it; a redo
-    never fails (that would clear the whole history), it just changes nothing. */
+    never fails (that would clear the whole history), it just changes nothing. Made, performed and
+    undone inside state actions. */
 class LoadPresetFileAction : public juce::UndoableAction
 {
 public:
-    LoadPresetFileAction (PresetHost& processor, PresetsManager& manager, const juce::File& fileToLoad);
+    /** `firstState`: the file as already read for the first perform (a redo reads it again). */
+    LoadPresetFileAction (PresetHost& processor, PresetsManager& manager, const juce::File& fileToLoad,
+                          std::unique_ptr<juce::XmlElement> firstState = {});
 
     bool perform() override;
     bool undo() override;
@@ -166,7 +183,9 @@ private:
     PresetHost& processor;
     PresetsManager& manager;
     juce::File fileToLoad;
+    std::unique_ptr<juce::XmlElement> firstState;
     juce::File previousPresetFile;
+    bool previousDirty = false;
     std::unique_ptr<juce::XmlElement> previousState;
     bool performedBefore = false;
 };

@@ -154,9 +154,13 @@ PluginAudioProcessor::PluginAudioProcessor()
 
     // Hosts may ask for the latency before the first preparation.
     updateLatency();
+    parameters.addParameterListener (Grelm2Params::oversampling.getParamID(), &latencyFollower);
 }
 
-PluginAudioProcessor::~PluginAudioProcessor() = default;
+PluginAudioProcessor::~PluginAudioProcessor()
+{
+    parameters.removeParameterListener (Grelm2Params::oversampling.getParamID(), &latencyFollower);
+}
 
 void PluginAudioProcessor::addSettingsTreeDefaults (juce::ValueTree& settings)
 {
@@ -248,6 +252,18 @@ void PluginAudioProcessor::updateLatency()
     const float latency = distortion.getLatencyInSamples() + static_cast<float> (Compressor::latencyInSamples);
     SampleDelay::setDelay (dryDelay, juce::roundToInt (latency));
     setLatencySamples (static_cast<int> (std::ceil (latency)));
+}
+
+int PluginAudioProcessor::latencyInSamplesFor (int oversamplingChoice) const noexcept
+{
+    return static_cast<int> (std::ceil (distortion.getLatencyInSamplesFor (oversamplingChoice)
+                                        + static_cast<float> (Compressor::latencyInSamples)));
+}
+
+void PluginAudioProcessor::LatencyFollower::parameterChanged (const juce::String&, float choice)
+{
+    if (! processor.active.load())
+        processor.setLatencySamples (processor.latencyInSamplesFor (juce::roundToInt (choice)));
 }
 
 void PluginAudioProcessor::prepareWorkBuffers (int numSamples)
@@ -400,6 +416,9 @@ void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samples
     lfoBSmoothing.reset();
 
     distortion.prepare (fs, samplesPerBlock);
+    // Chosen now, not at the first block, so that the latency a host reads as it activates the
+    // plug-in is the first block's.
+    distortion.setOversamplingChoice (indexOf (params->oversampling));
     lfoA.prepare (static_cast<float> (fs));
     lfoB.prepare (static_cast<float> (fs));
 
@@ -429,6 +448,7 @@ void PluginAudioProcessor::prepareToPlayInternal (double sampleRate, int samples
 
     SampleDelay::setMaximumDelay (dryDelay, maximumDryDelay);
     updateLatency();
+    active.store (true);
 }
 
 void PluginAudioProcessor::reset()

@@ -66,7 +66,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool hasEditor() const override { return true; }
-    void releaseResources() override {}
+    void releaseResources() override { active.store (false); }
     void reset() override;
 
     //==============================================================================
@@ -99,6 +99,8 @@ private:
     void setUpParameterRandomizer();
     void prepareWorkBuffers (int numSamples);
     void updateLatency();
+    /** The latency with the oversampling choice given: the engine's and the compressor's. */
+    int latencyInSamplesFor (int oversamplingChoice) const noexcept;
     float pathGain (const juce::AudioParameterFloat* level, const juce::AudioParameterBool* enabled) const noexcept;
     float getDryGain() const noexcept;
     float getWetGain() const noexcept;
@@ -149,6 +151,19 @@ private:
     pluginCore::PluginGlobalSettings productSettings;
     ThemesManager themesManager;
 
+    // Between prepareToPlay and releaseResources, when blocks may come at any moment.
+    std::atomic<bool> active { false };
+
+    /** While no block can come, the latency a host reads follows the oversampling choice at once
+        (set by the host, a restore or a preset): hosts read it as they activate the plug-in, before
+        its preparation. While blocks come, the next one chooses and reports it. */
+    struct LatencyFollower : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit LatencyFollower (PluginAudioProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String&, float choice) override;
+        PluginAudioProcessor& processor;
+    };
+    LatencyFollower latencyFollower { *this };
     double lastSampleRate = 0.0;
     int lastBlockSize = 0;
     juce::AudioBuffer<float> dryBuffer, lfoABuffer, lfoBBuffer;

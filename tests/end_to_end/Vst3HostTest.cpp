@@ -100,7 +100,7 @@ TEST_F (HostedPlugin, NoiseAtSeveralRatesAndBlockSizesGivesFiniteOutput)
             SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (block));
             auto instance = load (rate, 1024);
             ASSERT_NE (instance, nullptr);
-            OfflineHost::setParameterFromText (*instance, "dry", "0");
+            ASSERT_TRUE (OfflineHost::setParameterFromText (*instance, "dry", "0"));
             OfflineHost::setParameterFromText (*instance, "wet", "0");
 
             const auto input = zv::test::noise (block == 1 ? 2000 : 8192);
@@ -242,6 +242,61 @@ TEST_F (HostedPlugin, HostHearsTheOversamplingLatency)
         const int expected = 2 + static_cast<int> (std::ceil (engine.getLatencyInSamples()));
         zv::test::runMessageLoopUntil ([&] { return plugin->getLatencySamples() == expected; });
         EXPECT_EQ (plugin->getLatencySamples(), expected) << text;
+    }
+}
+
+// A host reads the latency as it activates the plug-in (JUCE's host reads it just before it
+// activates it) and compensates that much from the first block on. At every oversampling choice,
+// set by the host while the plug-in is inactive or restored in a state into a fresh instance, it is
+// the first block's delay.
+TEST_F (HostedPlugin, LatencyReadAtActivationIsTheFirstBlocksDelay)
+{
+    zv::Grelm2::DistortionEngine engine;
+
+    for (const auto& [text, choice] : { std::pair { "off", 0 }, std::pair { "x2", 1 }, std::pair { "x4", 2 }, std::pair { "x8", 3 } })
+    {
+        const int expected = 2 + static_cast<int> (std::ceil (engine.getLatencyInSamplesFor (choice)));
+
+        for (const bool throughState : { false, true })
+        {
+            SCOPED_TRACE (juce::String (text) + (throughState ? ", restored in a state" : ", set by the host"));
+            auto instance = load (48000.0, 512);
+            ASSERT_NE (instance, nullptr);
+            instance->releaseResources();
+
+            if (throughState)
+            {
+                auto saver = load (48000.0, 512);
+                ASSERT_TRUE (OfflineHost::setParameterFromText (*saver, "oversampling", text));
+                juce::MemoryBlock state;
+                saver->getStateInformation (state);
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            }
+            else
+            {
+                ASSERT_TRUE (OfflineHost::setParameterFromText (*instance, "oversampling", text));
+                // The host hands the value to the plug-in from its message loop.
+                zv::test::runMessageLoopUntil ([&] { return instance->getLatencySamples() == expected; });
+            }
+
+            instance->prepareToPlay (48000.0, 512);
+            EXPECT_EQ (instance->getLatencySamples(), expected);
+
+            // The dry path alone (it meets the wet one in phase): an impulse's delay in the first block.
+            ASSERT_TRUE (OfflineHost::setParameterFromText (*instance, "wetEnabled", "Off"));
+            ASSERT_TRUE (OfflineHost::setParameterFromText (*instance, "dry", "0"));
+            juce::AudioBuffer<float> impulse (2, 512);
+            impulse.clear();
+            impulse.setSample (0, 64, 1.0f);
+            impulse.setSample (1, 64, 1.0f);
+            const auto out = OfflineHost::render (*instance, impulse, 512);
+
+            int peak = 0;
+            for (int i = 1; i < out.getNumSamples(); ++i)
+                if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, peak)))
+                    peak = i;
+            EXPECT_EQ (peak - 64, expected);
+        }
     }
 }
 

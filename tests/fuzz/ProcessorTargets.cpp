@@ -104,7 +104,7 @@ namespace
             presets.setDirty (false);
             processor.getDataTree().removeAllProperties (nullptr);
             processor.getDataTree().removeAllChildren (nullptr);
-            processor.getLockedParameters().clear();
+            processor.setLockedParameters ({});
 
             const auto& fresh = freshState();
             processor.setStateInformation (fresh.getData(), static_cast<int> (fresh.getSize()));

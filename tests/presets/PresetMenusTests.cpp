@@ -32,11 +32,13 @@ public:
     }
     void loadStateFromXml (const juce::XmlElement& state, bool) override { value = state.getIntAttribute ("value", value); }
     juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
+    zv::pluginCore::StateLock& getStateLock() noexcept override { return stateLock; }
     void resetStateSlots() override {}
     bool storeDefaultPreset (const juce::File&) override { return false; }
 
     int value = 0;
     juce::UndoManager undoManager;
+    zv::pluginCore::StateLock stateLock;
 };
 
 class PresetMenusTest : public ::testing::Test

@@ -44,6 +44,7 @@ public:
     }
 
     juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
+    zv::pluginCore::StateLock& getStateLock() noexcept override { return stateLock; }
     void resetStateSlots() override { ++slotResets; }
 
     bool storeDefaultPreset (const juce::File& presetFile) override
@@ -65,6 +66,7 @@ public:
     juce::Array<juce::File> storedDefaults;
     bool acceptsDefault = true;
     juce::UndoManager undoManager;
+    zv::pluginCore::StateLock stateLock;
     const PresetsManager* manager = nullptr;
 };
 

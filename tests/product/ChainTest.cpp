@@ -38,6 +38,83 @@ TEST (Chain, LatencyFollowsTheOversamplingChoiceWithinOneBlock)
     }
 }
 
+namespace
+{
+/** Where the first peak of an impulse response lies. */
+int delayOfImpulse (const juce::AudioBuffer<float>& out)
+{
+    int at = 0;
+    for (int i = 1; i < out.getNumSamples(); ++i)
+        if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, at)))
+            at = i;
+    return at;
+}
+
+struct ActivationCase
+{
+    const char* name;
+    int choice;
+    bool throughState; // else set directly, before the host prepares
+};
+
+void PrintTo (const ActivationCase& c, std::ostream* os) { *os << c.name; }
+
+class LatencyAtActivation : public ::testing::TestWithParam<ActivationCase>
+{
+};
+} // namespace
+
+// A host reads the latency as it activates the plug-in, before the first block, and compensates
+// that much: it is the first block's delay, for every oversampling choice, whether the choice was
+// set before the preparation or came in a state restored into a fresh instance.
+TEST_P (LatencyAtActivation, IsTheFirstBlocksDelay)
+{
+    const auto& c = GetParam();
+    ProcessorFixture f;
+
+    if (c.throughState)
+    {
+        ProcessorFixture saver;
+        saver.set ("oversampling", static_cast<float> (c.choice));
+        juce::MemoryBlock state;
+        saver.processor.getStateInformation (state);
+        f.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+    else
+    {
+        f.set ("oversampling", static_cast<float> (c.choice));
+    }
+
+    const int beforePreparing = f.processor.getLatencySamples();
+    f.prepare (48000.0, 512);
+    const int atActivation = f.processor.getLatencySamples();
+
+    // An impulse through the first block, on the dry path, which is delayed to meet the wet path
+    // (they sum in phase: DryPlusWetSumsInPhaseAtEveryOversampling): its delay is what the host
+    // must undo.
+    f.set ("wetEnabled", 0.0f);
+    juce::AudioBuffer<float> impulse (2, 512);
+    impulse.clear();
+    impulse.setSample (0, 64, 1.0f);
+    impulse.setSample (1, 64, 1.0f);
+    const auto out = f.render (impulse, 512);
+
+    EXPECT_EQ (atActivation, delayOfImpulse (out) - 64);
+    EXPECT_EQ (f.processor.getLatencySamples(), atActivation) << "the host would hear of a change after the first block";
+    EXPECT_EQ (beforePreparing, atActivation) << "a host reading it before the preparation";
+    if (c.choice != 0)
+    {
+        EXPECT_GT (atActivation, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Choices, LatencyAtActivation,
+                          ::testing::Values (ActivationCase { "Off_Direct", 0, false }, ActivationCase { "X2_Direct", 1, false },
+                                             ActivationCase { "X4_Direct", 2, false }, ActivationCase { "X8_Direct", 3, false },
+                                             ActivationCase { "Off_State", 0, true }, ActivationCase { "X2_State", 1, true },
+                                             ActivationCase { "X4_State", 2, true }, ActivationCase { "X8_State", 3, true }),
+                          [] (const ::testing::TestParamInfo<ActivationCase>& row) { return std::string (row.param.name); });
+
 // Dry and wet at equal level add up in phase: +6.02 dB, at every oversampling choice.
 TEST (Chain, DryPlusWetSumsInPhaseAtEveryOversampling)
 {

@@ -93,6 +93,42 @@ TEST_F (Presets, UndoOfALoadRestoresTheStateAndThePreviousFile)
     EXPECT_FALSE (presets().isDirty());
 }
 
+// The undo of a load names the preset before it again, and the sound from before it: modified when
+// that sound was, even if the parameters already hold it (a host restored it meanwhile), so that no
+// state names a preset as not modified while holding another sound.
+TEST_F (Presets, UndoOfALoadKeepsTheModifiedMarkOfTheSoundBeforeIt)
+{
+    auto& undo = processor().getUndoManager();
+    const auto preset = [this] (const char* name, float drive) {
+        fixture->set ("drive", drive);
+        const auto file = userFolder().getChildFile (name);
+        EXPECT_TRUE (presets().savePresetToFile (file, false));
+        return file;
+    };
+    const auto first = preset ("First.zvpreset", 10.0f);
+    const auto second = preset ("Second.zvpreset", 20.0f);
+    const auto third = preset ("Third.zvpreset", 30.0f);
+
+    presets().loadPresetFile (first, nullptr);
+    fixture->set ("drive", 20.0f); // First, modified to Second's sound
+    ASSERT_TRUE (presets().isDirty());
+    presets().loadPresetFile (third, &undo);
+
+    // The host restores a state of Second, not modified: the sound from before the load.
+    presets().loadPresetFile (second, nullptr);
+    juce::MemoryBlock secondState;
+    processor().getStateInformation (secondState);
+    presets().loadPresetFile (third, nullptr);
+    processor().setStateInformation (secondState.getData(), static_cast<int> (secondState.getSize()));
+    ASSERT_FALSE (presets().isDirty());
+    processor().flushParameterEdits();
+
+    processor().undo();
+    EXPECT_EQ (presets().getCurrentPresetFile(), first);
+    EXPECT_NEAR (real ("drive"), 20.0f, 1e-3f);
+    EXPECT_TRUE (presets().isDirty());
+}
+
 TEST_F (Presets, ForeignRootBecomesCurrentWithoutChangingParameters)
 {
     fixture->set ("drive", 12.0f);

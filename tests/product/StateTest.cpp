@@ -5,8 +5,10 @@
 #include "support/Deadline.h"
 #include "support/TimeScale.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +38,16 @@ protected:
         juce::MemoryBlock block;
         juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), block);
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    /** Every "PARAM" of a state as id -> value text. */
+    static std::map<juce::String, juce::String> parameterValuesOf (const juce::XmlElement& state)
+    {
+        std::map<juce::String, juce::String> values;
+        if (const auto* params = state.getChildByName ("PARAMS"))
+            for (const auto* param : params->getChildIterator())
+                values[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+        return values;
     }
 
     /** The bytes as a host hands them over: JUCE's binary wrapping of exactly this text. */
@@ -89,7 +101,7 @@ TEST_F (HostState, ParametersEditorSizeAndLockedListComeBack)
     set ("oversampling", 2.0f);
     set ("lfo1SyncOrFree", 1.0f);
     processor.setEditorSize (900, 400);
-    processor.getLockedParameters().addArray (juce::StringArray { "wet", "dry" });
+    processor.setLockedParameters ({ "wet", "dry" });
     processor.getUIView().setSelectedLfoTab (1);
     const auto block = save();
 
@@ -177,7 +189,7 @@ TEST_F (HostState, HostileStatesAreRefusedAndChangeNothing)
     processor.switchStateSlot (false);
     set ("drive", 30.0f);
     processor.setEditorSize (900, 400);
-    processor.getLockedParameters().add ("wet");
+    processor.setLockedParameters ({ "wet" });
     const auto before = save();
 
     const std::pair<const char*, std::string> hostile[] {
@@ -252,7 +264,7 @@ TEST_F (HostState, LockedParametersKeepTheirValuesThroughALoad)
 {
     set ("wet", 3.0f);
     set ("drive", 10.0f);
-    processor.getLockedParameters().addArray (juce::StringArray { "wet", "noSuchParameter" });
+    processor.setLockedParameters ({ "wet", "noSuchParameter" });
 
     load (R"(<Grelm2 lockedParams="wet;noSuchParameter"><PARAMS><PARAM id="wet" value="-20"/><PARAM id="drive" value="80"/></PARAMS></Grelm2>)");
     EXPECT_NEAR (real ("wet"), 3.0f, 1e-3f);
@@ -291,6 +303,71 @@ TEST_F (HostState, AbSlotsSwitchAndCopy)
 
     processor.switchStateSlot (true); // already active: nothing
     EXPECT_TRUE (processor.isSlotAActive());
+}
+
+// What the header's randomise does: one undo step holding every new value.
+static void randomise (zv::Grelm2::PluginAudioProcessor& processor)
+{
+    processor.getUndoManager().beginNewTransaction();
+    processor.getParameterRandomizer()->randomizeParameters();
+    processor.flushParameterEdits();
+}
+
+// A switch reads a slot without undo. Undo and redo afterwards never show a slot values it never
+// held: in A randomise, switch to B, randomise twice, back to A; A's values stay A's whatever undo
+// and redo are pressed (the switch ends the history), and likewise in B.
+TEST_F (HostState, UndoAndRedoAfterASwitchNeverShowASlotValuesItNeverHeld)
+{
+    const auto values = [this] { return parameterValuesOf (*processor.getStateAsXml (false)); };
+    std::vector<std::map<juce::String, juce::String>> heldByA { values() }, heldByB;
+
+    randomise (processor);
+    heldByA.push_back (values());
+    processor.switchStateSlot (false);
+    heldByB.push_back (values());
+    randomise (processor);
+    heldByB.push_back (values());
+    randomise (processor);
+    heldByB.push_back (values());
+    processor.switchStateSlot (true);
+
+    const auto heldOneOf = [&] (const std::vector<std::map<juce::String, juce::String>>& held) {
+        return std::find (held.begin(), held.end(), values()) != held.end();
+    };
+
+    for (const auto* press : { "undo", "undo", "redo", "undo", "redo", "redo" })
+    {
+        SCOPED_TRACE (juce::String ("A, after ") + press);
+        juce::String (press) == "undo" ? processor.undo() : processor.redo();
+        EXPECT_TRUE (heldOneOf (heldByA));
+    }
+
+    processor.switchStateSlot (false);
+    for (const auto* press : { "undo", "undo", "redo", "undo" })
+    {
+        SCOPED_TRACE (juce::String ("B, after ") + press);
+        juce::String (press) == "undo" ? processor.undo() : processor.redo();
+        EXPECT_TRUE (heldOneOf (heldByB));
+    }
+}
+
+// A save reads the parameters themselves, never the parameter tree (which the undo manager drives,
+// on the message thread only); what it writes is what the tree would hold once brought up to date.
+TEST_F (HostState, SavedParametersAreWhatTheParameterTreeHolds)
+{
+    juce::Random random (17);
+    for (int round = 0; round < 20; ++round)
+    {
+        for (auto* p : processor.getParameters())
+            if (random.nextBool())
+                p->setValueNotifyingHost (random.nextFloat());
+
+        const auto saved = processor.getStateAsXml (true);
+        const auto tree = processor.getParameterTree().copyState().createXml();
+        ASSERT_NE (tree, nullptr);
+        EXPECT_TRUE (saved->getChildByName ("PARAMS")->isEquivalentTo (tree.get(), false))
+            << saved->getChildByName ("PARAMS")->toString() << "\n" << tree->toString();
+    }
 }
 
 // A host may restore a state on a thread of its own while the user clicks B, copy and A on the

@@ -45,6 +45,7 @@ HeaderGeometry::HeaderGeometry (int w, int editorHeight)
 
     const auto u = juce::roundToInt (0.65 * ch);
     undo = { bar.getX() - 5 * u, cy, u, ch };
+    redo = undo.translated (u, 0);
     const auto x0 = bar.getRight() + u;
     const auto a = juce::roundToInt (0.7 * u);
     const auto c = juce::roundToInt (0.85 * u);

@@ -22,7 +22,7 @@ struct HeaderGeometry
 {
     HeaderGeometry (int editorWidth, int editorHeight);
 
-    juce::Rectangle<int> menu, bar, undo, aButton, copyAB, bButton, randomize, name, previousArrow, nextArrow;
+    juce::Rectangle<int> menu, bar, undo, redo, aButton, copyAB, bButton, randomize, name, previousArrow, nextArrow;
     int menuItemHeight = 0;
 };
 

@@ -153,7 +153,7 @@ struct DryWetLock : public SectionsFixture, public ::testing::WithParamInterface
 TEST_P (DryWetLock, TheLockButtonEditsTheLockedSet)
 {
     const auto& c = GetParam();
-    processor.getLockedParameters() = LockCase::names (c.before);
+    processor.setLockedParameters (LockCase::names (c.before));
     auto editor = openEditor();
     auto& lock = editor->main.getDryWetComponent().getLockButton();
     EXPECT_EQ (lock.getToggleState(), LockCase::names (c.before).contains ("wet"));

@@ -35,6 +35,14 @@ struct ABThroughTheEditor : public zv::test::HostedEditorFixture
     }
 
     float drive() const { return parameter ("drive").getValue(); }
+
+    static bool same (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::abs (a[i] - b[i]) > 1.0e-4f)
+                return false;
+        return a.size() == b.size();
+    }
 };
 
 TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShowsB)
@@ -82,5 +90,41 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     click (geometry.bButton.getCentre());
     EXPECT_TRUE (driveIs (0.6f)) << drive();
     EXPECT_EQ (slotThatLooksSelected(), 'B');
+}
+
+// A switch reads a slot without undo, and ends the undo history: in A randomise, switch to B,
+// randomise twice, back to A; undo and redo leave A with A's sound, never B's.
+TEST_F (ABThroughTheEditor, UndoAfterASwitchKeepsTheSlotsOwnSound)
+{
+    clearPresetFolders();
+    ASSERT_NO_FATAL_FAILURE (loadPlugin());
+    ASSERT_NO_FATAL_FAILURE (openEditor (1270, 500));
+    const auto geometry = header();
+
+    const auto randomise = [&] {
+        const auto before = allValues();
+        click (geometry.randomize.getCentre());
+        EXPECT_TRUE (waitUntil ([&] { return ! same (allValues(), before); })) << "randomise changed nothing";
+        return allValues();
+    };
+
+    const auto aBefore = allValues();
+    const auto aRandomised = randomise();
+    click (geometry.bButton.getCentre());
+    ASSERT_EQ (slotThatLooksSelected(), 'B');
+    randomise();
+    const auto bSecond = randomise();
+    click (geometry.aButton.getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return same (allValues(), aRandomised); })) << "A did not come back";
+
+    for (const auto* press : { "undo", "redo", "undo" })
+    {
+        SCOPED_TRACE (press);
+        click ((juce::String (press) == "undo" ? geometry.undo : geometry.redo).getCentre(), 500);
+        const auto shown = allValues();
+        EXPECT_TRUE (same (shown, aRandomised) || same (shown, aBefore)) << "A shows a sound it never held";
+        EXPECT_FALSE (same (shown, bSecond));
+    }
+    EXPECT_EQ (slotThatLooksSelected(), 'A');
 }
 } // namespace
