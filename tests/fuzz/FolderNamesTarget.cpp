@@ -8,8 +8,10 @@
 #include "product/GrelmPresetImport.h"
 #include "product/ThemesManager.h"
 #include "support/RemoveTree.h"
+#include "utilities/AtomicFileWriter.h"
 #include "utilities/FolderListing.h"
 #include "utilities/Utf8.h"
+#include "utilities/WriterSupport.h"
 
 #include <set>
 #include <string>
@@ -124,6 +126,26 @@ int folderNames (const std::uint8_t* data, std::size_t size)
     Grelm2::ImportFolders folders { folder, folder.getChildFile ("never made"), ".zvpreset" };
     for (const auto& file : Grelm2::listOldPresets (folders))
         check (pluginCore::isValidUtf8 (file.getFullPathName()), "an earlier preset offered has a valid name");
+
+    // A save among the names: its clean-up removes hidden files of its own for that file only, and of
+    // those only the ones a writer of this machine and pid namespace left (all of them are fresh).
+    const std::string savedName ("Saved.zvpreset");
+    const auto saved = folder.getChildFile (savedName);
+    check (pluginCore::writeFileAtomically (saved, juce::String ("<Grelm/>")) || saved.isDirectory(),
+           "a save among any names succeeds unless a folder has the file's name");
+
+    const auto base = folder.getFullPathName().toStdString() + "/";
+    const auto identity = pluginCore::WriterSupport::writerIdentity();
+
+    for (const auto& name : made)
+    {
+        struct stat info {};
+        const bool stays = ::lstat ((base + name).c_str(), &info) == 0;
+        pluginCore::WriterSupport::TemporaryName parsed;
+        const bool removable = pluginCore::WriterSupport::isTemporaryNameFor (name, savedName, parsed) && ! identity.empty()
+                               && parsed.identity == identity;
+        check (stays || removable, "a save removes nothing but what its own dead writers left");
+    }
 
     test::removeTree (folder);
     return 0;
