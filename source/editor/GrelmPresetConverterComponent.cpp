@@ -229,13 +229,14 @@ std::pair<juce::String, juce::String> GrelmPresetConverterComponent::describeOut
     if (summary.writeFailures > 0)
         counts.add (line ("Could not be written: %count%", summary.writeFailures));
 
-    if (summary.unreadable > 0)
-        counts.add (line ("Could not be read: %count%", summary.unreadable));
+    if (summary.notRead() > 0)
+        counts.add (line ("Could not be read: %count%", summary.notRead()));
 
     // One note, so that the box keeps a readable size in a small editor: why writes fail, else what
-    // becomes of the files left.
-    const auto note = summary.writeFailures > 0 ? TRANS ("The folder may be read-only or the disk full.")
-                                                : TRANS ("The presets not imported are offered again next time.");
+    // becomes of the files left (a file whose name cannot be read is not offered until renamed).
+    const auto note = summary.writeFailures > 0     ? TRANS ("The folder may be read-only or the disk full.")
+                    : summary.unreadableNames > 0 ? TRANS ("Some file names could not be read: once renamed, those presets are offered again.")
+                                                  : TRANS ("The presets not imported are offered again next time.");
 
     return { summary.imported > 0 ? TRANS ("Import incomplete") : TRANS ("Presets not imported"),
              counts.joinIntoString ("\n") + "\n\n" + note };

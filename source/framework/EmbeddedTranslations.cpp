@@ -105,6 +105,7 @@ countries: [en]
 "Could not be written: %count%" = "Could not be written: %count%"
 "Could not be read: %count%" = "Could not be read: %count%"
 "The presets not imported are offered again next time." = "The presets not imported are offered again next time."
+"Some file names could not be read: once renamed, those presets are offered again." = "Some file names could not be read: once renamed, those presets are offered again."
 "\"%option%\" could not be stored: the settings file could not be written." = "\"%option%\" could not be stored: the settings file could not be written."
 )zvtr";
 
@@ -207,6 +208,7 @@ countries: [fr]
 "Could not be written: %count%" = "Impossible à écrire : %count%"
 "Could not be read: %count%" = "Impossible à lire : %count%"
 "The presets not imported are offered again next time." = "Les presets non importés vous seront proposés à nouveau la prochaine fois."
+"Some file names could not be read: once renamed, those presets are offered again." = "Certains noms de fichiers n'ont pas pu être lus : une fois renommés, ces presets vous seront proposés à nouveau."
 "\"%option%\" could not be stored: the settings file could not be written." = "\"%option%\" n'a pas pu être enregistré : le fichier des réglages n'a pas pu être écrit."
 )zvtr";
 
@@ -309,6 +311,7 @@ countries: [es]
 "Could not be written: %count%" = "No se pudieron escribir: %count%"
 "Could not be read: %count%" = "No se pudieron leer: %count%"
 "The presets not imported are offered again next time." = "Los presets no importados se volverán a ofrecer la próxima vez."
+"Some file names could not be read: once renamed, those presets are offered again." = "Algunos nombres de archivo no se pudieron leer: una vez renombrados, esos presets se volverán a ofrecer."
 "\"%option%\" could not be stored: the settings file could not be written." = "No se pudo guardar \"%option%\": no se pudo escribir el archivo de ajustes."
 )zvtr";
 
@@ -411,6 +414,7 @@ countries: [it]
 "Could not be written: %count%" = "Impossibile scrivere: %count%"
 "Could not be read: %count%" = "Impossibile leggere: %count%"
 "The presets not imported are offered again next time." = "I preset non importati verranno proposti di nuovo la prossima volta."
+"Some file names could not be read: once renamed, those presets are offered again." = "Alcuni nomi di file non sono stati letti: una volta rinominati, quei preset verranno proposti di nuovo."
 "\"%option%\" could not be stored: the settings file could not be written." = "Impossibile salvare \"%option%\": non è stato possibile scrivere il file delle impostazioni."
 )zvtr";
 
@@ -513,6 +517,7 @@ countries: [pt]
 "Could not be written: %count%" = "Não foi possível gravar: %count%"
 "Could not be read: %count%" = "Não foi possível ler: %count%"
 "The presets not imported are offered again next time." = "Os presets não importados serão oferecidos novamente na próxima vez."
+"Some file names could not be read: once renamed, those presets are offered again." = "Alguns nomes de arquivo não puderam ser lidos: depois de renomeados, esses presets serão oferecidos novamente."
 "\"%option%\" could not be stored: the settings file could not be written." = "Não foi possível salvar \"%option%\": o arquivo de configurações não pôde ser gravado."
 )zvtr";
 } // namespace zv::pluginCore::EmbeddedTranslations

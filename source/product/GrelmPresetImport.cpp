@@ -9,6 +9,7 @@
 #include "utilities/NumberParsing.h"
 #include "utilities/SafeXml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -126,6 +127,11 @@ namespace
         std::unique_ptr<juce::XmlElement> root; ///< null when the file is no earlier preset
     };
 
+    char asciiLower (char c) noexcept
+    {
+        return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
+    }
+
     OldPreset readOldPreset (const juce::File& file)
     {
         using Outcome = pluginCore::SafeXml::FileText::Outcome;
@@ -206,9 +212,27 @@ juce::String convertPresetText (const juce::String& oldPresetText, const ImportT
 }
 
 //==============================================================================
-juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std::function<bool()>& shouldStop)
+juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std::function<bool()>& shouldStop, int* namesNotUtf8)
 {
     juce::Array<juce::File> files;
+
+    // A name that is not UTF-8 is only counted, from its bytes: the extension is ASCII and compared
+    // ignoring case, as hasFileExtension does.
+    const auto extension = folders.presetFileExtension.toStdString();
+    pluginCore::SkippedNameHandler countSkipped;
+
+    if (namesNotUtf8 != nullptr && ! extension.empty())
+    {
+        countSkipped = [namesNotUtf8, &extension] (std::string_view name, pluginCore::FolderEntry::Kind kind)
+        {
+            const auto endsWithExtension = name.size() >= extension.size()
+                && std::equal (extension.begin(), extension.end(), name.end() - static_cast<std::ptrdiff_t> (extension.size()),
+                               [] (char a, char b) { return asciiLower (a) == asciiLower (b); });
+
+            if (kind == pluginCore::FolderEntry::Kind::file && endsWithExtension)
+                ++*namesNotUtf8;
+        };
+    }
 
     // Hidden files count, links are followed (each real folder once), the walk is bounded and stops
     // when asked.
@@ -219,7 +243,8 @@ juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std:
                                         files.add (file);
 
                                     return shouldStop && shouldStop();
-                                });
+                                },
+                                countSkipped);
     return files;
 }
 
@@ -301,7 +326,7 @@ ImportSummary importPresets (const ImportFolders& folders, const ImportTarget& s
                              const std::function<void (int)>& beforeEachFile)
 {
     ImportSummary summary;
-    const auto oldFiles = listOldPresets (folders, shouldStop);
+    const auto oldFiles = listOldPresets (folders, shouldStop, &summary.unreadableNames);
     const int count = oldFiles.size();
 
     // Asked to stop while listing: the files not listed are not done either.

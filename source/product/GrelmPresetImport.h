@@ -65,8 +65,10 @@ void convertPresetXml (juce::XmlElement& root, const ImportTarget& target);
 juce::String convertPresetText (const juce::String& oldPresetText, const ImportTarget& target);
 
 /** Every earlier preset file below the old folder, at any depth, hidden ones included, by a bounded
-    walk (see walkFolderTree) that ends early when shouldStop answers true. */
-juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std::function<bool()>& shouldStop = {});
+    walk (see walkFolderTree) that ends early when shouldStop answers true. A file whose name is not
+    valid UTF-8 cannot be named: it is left out, and counted in `namesNotUtf8` when that is given. */
+juce::Array<juce::File> listOldPresets (const ImportFolders& folders, const std::function<bool()>& shouldStop = {},
+                                        int* namesNotUtf8 = nullptr);
 
 /** Where an earlier preset lands: the same relative path below the user presets folder, with this
     product's extension; empty when that would not lie inside the user presets folder. */
@@ -95,11 +97,16 @@ struct ImportSummary
     int alreadyExisted = 0;
     int notPresets = 0;
     int unreadable = 0;
+    int unreadableNames = 0; ///< earlier presets left out because their names are not valid UTF-8
     int writeFailures = 0;
     bool stopped = false; ///< shouldStop answered true before every file was done
 
-    /** Files that are still to be imported after this run: not written, or not read. */
-    int failed() const noexcept { return unreadable + writeFailures; }
+    /** Files that could not be read: the file itself, or its name. */
+    int notRead() const noexcept { return unreadable + unreadableNames; }
+
+    /** Files that are still to be imported after this run: not written, or not read. (Those whose names
+        could not be read are not offered again until they are renamed.) */
+    int failed() const noexcept { return notRead() + writeFailures; }
 
     /** Every earlier preset was handled: nothing is left to offer. */
     bool isComplete() const noexcept { return ! stopped && failed() == 0; }

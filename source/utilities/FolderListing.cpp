@@ -150,7 +150,7 @@ void sortByName (std::vector<FolderEntry>& entries)
     entries = std::move (sorted);
 }
 
-FolderListing listFolder (const juce::File& folder, int maxEntries)
+FolderListing listFolder (const juce::File& folder, int maxEntries, const SkippedNameHandler& onSkipped)
 {
     FolderListing listing;
 
@@ -162,6 +162,14 @@ FolderListing listFolder (const juce::File& folder, int maxEntries)
         if (! isValidUtf8 (found.d_name, length))
         {
             ++listing.invalidNames;
+
+            if (onSkipped)
+            {
+                FolderEntry skipped;
+                classify (folderDescriptor, found.d_name, found.d_type, skipped);
+                onSkipped (std::string_view (found.d_name, length), skipped.kind);
+            }
+
             return true;
         }
 
@@ -193,7 +201,8 @@ bool juceCanListFolder (const juce::File& folder)
 }
 
 //==============================================================================
-FolderTree walkFolderTree (const juce::File& root, const FolderWalkLimits& limits, const FolderWalkStop& shouldStop)
+FolderTree walkFolderTree (const juce::File& root, const FolderWalkLimits& limits, const FolderWalkStop& shouldStop,
+                           const SkippedNameHandler& onSkipped)
 {
     FolderTree tree;
     tree.root = root;
@@ -252,7 +261,7 @@ FolderTree walkFolderTree (const juce::File& root, const FolderWalkLimits& limit
                 continue;
             }
 
-            auto listing = listFolder (pending.folder, room);
+            auto listing = listFolder (pending.folder, room, onSkipped);
             ++tree.foldersWalked;
             tree.invalidNames += listing.invalidNames;
             tree.truncated = tree.truncated || listing.truncated;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace zv::pluginCore
@@ -38,15 +39,20 @@ struct FolderListing
     bool truncated = false; ///< more entries than the cap: the rest are not listed
 };
 
+/** Hears an entry that a listing skips because its name is not valid UTF-8: the name's bytes (never
+    made into a juce::String) and what the entry is (for a link, what it leads to). */
+using SkippedNameHandler = std::function<void (std::string_view name, FolderEntry::Kind kind)>;
+
 /** The direct children of a folder ("." and ".." left out), at most maxEntries of them, in the order
     the disk gives them.
 
     Every directory listing of the plug-in goes through here. Names come from the disk and are outside
     input: JUCE's UTF-8 reading trusts a lead byte and steps over the bytes it announces, so a name such
     as "abc\xf0" would make it write past the end of the string it builds. A name that is not valid
-    UTF-8 is counted and skipped before any juce::String is made of it. Links are followed to learn
-    what they lead to; nothing is resolved to a canonical path. */
-FolderListing listFolder (const juce::File& folder, int maxEntries = std::numeric_limits<int>::max());
+    UTF-8 is counted and skipped before any juce::String is made of it (onSkipped, when given, hears
+    it). Links are followed to learn what they lead to; nothing is resolved to a canonical path. */
+FolderListing listFolder (const juce::File& folder, int maxEntries = std::numeric_limits<int>::max(),
+                          const SkippedNameHandler& onSkipped = {});
 
 /** True when JUCE's own directory classes (juce::DirectoryContentsList, which list through juce::String
     with no way to skip an entry) may be handed the folder: every name in it is valid UTF-8. */
@@ -106,7 +112,9 @@ struct FolderTree
 /** Asked after every entry listed (with the entry and its path); true ends the walk at once. */
 using FolderWalkStop = std::function<bool (const FolderEntry&, const juce::File&)>;
 
-/** Walks the tree below root (a link as root is followed). Nothing happens for a root that is no folder. */
+/** Walks the tree below root (a link as root is followed). Nothing happens for a root that is no folder.
+    onSkipped hears each entry of a walked folder whose name is not valid UTF-8 (such a folder is not
+    entered). */
 FolderTree walkFolderTree (const juce::File& root, const FolderWalkLimits& limits = {},
-                           const FolderWalkStop& shouldStop = {});
+                           const FolderWalkStop& shouldStop = {}, const SkippedNameHandler& onSkipped = {});
 } // namespace zv::pluginCore

@@ -18,10 +18,15 @@ namespace
 {
     constexpr int maximumLinks = 40; // as the kernel allows
     constexpr const char* marker = ".zvtmp-";
-    constexpr time_t staleAfterSeconds = 24 * 60 * 60;
+    constexpr size_t writerIdentityDigits = 12;
 
-    // Long names leave room for the marker within the 255 bytes a name may have; the cut falls
-    // between two UTF-8 sequences.
+    // A writer we cannot ask about (another machine, another pid namespace) may still be saving; no
+    // save takes this long.
+    constexpr time_t staleAfterSeconds = 10 * 60;
+
+    // Long names leave room for the dot, the marker, the writer's identity and pid and the random
+    // part (40 bytes at most) within the 255 bytes a name may have; the cut falls between two UTF-8
+    // sequences.
     std::string namePart (const std::string& name)
     {
         constexpr size_t longest = 200;
@@ -39,6 +44,46 @@ namespace
     bool isHexDigit (char c) noexcept
     {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    }
+
+    bool isHex (const std::string& text, size_t length) noexcept
+    {
+        if (text.size() != length)
+            return false;
+
+        for (const auto c : text)
+            if (! isHexDigit (c))
+                return false;
+
+        return true;
+    }
+
+    // A pid as the names hold it: 1 to 9 decimal digits, not 0.
+    bool parsePid (const std::string& text, pid_t& pid) noexcept
+    {
+        if (text.empty() || text.size() > 9)
+            return false;
+
+        long value = 0;
+        for (const auto c : text)
+        {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+
+        pid = static_cast<pid_t> (value);
+        return value > 0;
+    }
+
+    void hashInto (juce::uint64& hash, const void* data, size_t size) noexcept
+    {
+        // FNV-1a: the identity only needs to tell machines and namespaces apart.
+        for (size_t i = 0; i < size; ++i)
+        {
+            hash ^= static_cast<const unsigned char*> (data)[i];
+            hash *= 0x100000001b3ull;
+        }
     }
 } // namespace
 
@@ -94,6 +139,33 @@ bool followLinks (const std::string& path, std::string& result)
     return false;
 }
 
+std::string writerIdentity()
+{
+    // Read each time, not kept: a process forked into another pid namespace has another one.
+    char boot[64] {};
+    ssize_t bootLength = -1;
+
+    if (const int fd = ::open ("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC); fd >= 0)
+    {
+        bootLength = ::read (fd, boot, sizeof (boot));
+        ::close (fd);
+    }
+
+    struct stat pidNamespace {};
+
+    if (bootLength <= 0 || ::stat ("/proc/self/ns/pid", &pidNamespace) != 0)
+        return {};
+
+    juce::uint64 hash = 0xcbf29ce484222325ull;
+    hashInto (hash, boot, static_cast<size_t> (bootLength));
+    hashInto (hash, &pidNamespace.st_dev, sizeof (pidNamespace.st_dev));
+    hashInto (hash, &pidNamespace.st_ino, sizeof (pidNamespace.st_ino));
+
+    char text[writerIdentityDigits + 1];
+    std::snprintf (text, sizeof (text), "%012llx", static_cast<unsigned long long> (hash & 0xffffffffffffull));
+    return text;
+}
+
 std::string makeTemporaryName (const std::string& name)
 {
     static std::atomic<juce::uint32> counter { 0 };
@@ -103,38 +175,51 @@ std::string makeTemporaryName (const std::string& name)
     const auto ticks = static_cast<juce::uint32> (std::chrono::steady_clock::now().time_since_epoch().count());
     const auto unique = (counter.fetch_add (1) * 0x9e3779b1u) ^ ticks;
 
+    // Without an identity the name has none, as earlier versions made them: only age removes it.
+    auto identity = writerIdentity();
+    if (! identity.empty())
+        identity += "-";
+
     char suffix[32];
     std::snprintf (suffix, sizeof (suffix), "%d-%08x", static_cast<int> (::getpid()), unique);
-    return "." + namePart (name) + marker + suffix;
+    return "." + namePart (name) + marker + identity + suffix;
 }
 
-bool isTemporaryNameFor (const std::string& entry, const std::string& name, pid_t& pid)
+bool isTemporaryNameFor (const std::string& entry, const std::string& name, TemporaryName& parsed)
 {
     const auto prefix = "." + namePart (name) + marker;
 
     if (entry.size() <= prefix.size() || entry.compare (0, prefix.size(), prefix) != 0)
         return false;
 
-    const auto rest = entry.substr (prefix.size());
-    const auto dash = rest.find ('-');
+    // "<identity>-<pid>-<random>", or "<pid>-<random>" from earlier versions.
+    std::string parts[3];
+    size_t count = 0;
+    size_t start = prefix.size();
 
-    if (dash == std::string::npos || dash == 0 || dash > 9 || rest.size() != dash + 1 + 8)
-        return false;
-
-    long value = 0;
-    for (size_t i = 0; i < dash; ++i)
+    for (;;)
     {
-        if (rest[i] < '0' || rest[i] > '9')
+        const auto dash = entry.find ('-', start);
+
+        if (count == 2 && dash != std::string::npos)
             return false;
-        value = value * 10 + (rest[i] - '0');
+
+        parts[count++] = entry.substr (start, dash == std::string::npos ? std::string::npos : dash - start);
+
+        if (dash == std::string::npos)
+            break;
+
+        start = dash + 1;
     }
 
-    for (size_t i = dash + 1; i < rest.size(); ++i)
-        if (! isHexDigit (rest[i]))
-            return false;
+    if (count < 2 || ! isHex (parts[count - 1], 8) || ! parsePid (parts[count - 2], parsed.pid))
+        return false;
 
-    pid = static_cast<pid_t> (value);
-    return value > 0;
+    if (count == 3 && ! isHex (parts[0], writerIdentityDigits))
+        return false;
+
+    parsed.identity = count == 3 ? parts[0] : std::string();
+    return true;
 }
 
 void removeStaleTemporaries (const std::string& folder, const std::string& name)
@@ -146,22 +231,26 @@ void removeStaleTemporaries (const std::string& folder, const std::string& name)
 
     const auto now = ::time (nullptr);
     const auto self = ::getpid();
+    const auto identity = writerIdentity();
 
     while (const auto* entry = ::readdir (directory.get()))
     {
-        pid_t pid = 0;
+        TemporaryName parsed;
         const std::string entryName (entry->d_name);
 
-        if (! isTemporaryNameFor (entryName, name, pid))
+        if (! isTemporaryNameFor (entryName, name, parsed))
             continue;
 
         struct stat info {};
         if (::fstatat (::dirfd (directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
             continue;
 
-        // Another thread of this process may be writing it; kill (pid, 0) answers EPERM for a live
-        // process of another user, which is left alone too.
-        const bool writerGone = pid != self && ::kill (pid, 0) != 0 && errno == ESRCH;
+        // Only a writer of this machine and pid namespace can be asked whether it still runs; a pid
+        // from anywhere else names another process or none. Another thread of this process may be
+        // writing it; kill (pid, 0) answers EPERM for a live process of another user, which is left
+        // alone too.
+        const bool askable = ! identity.empty() && parsed.identity == identity;
+        const bool writerGone = askable && parsed.pid != self && ::kill (parsed.pid, 0) != 0 && errno == ESRCH;
         const bool old = now - info.st_mtime >= staleAfterSeconds;
 
         if (writerGone || old)

@@ -23,16 +23,30 @@ PathParts split (const std::string& path);
     than 40 links. A dangling link gives the missing file it names. */
 bool followLinks (const std::string& path, std::string& result);
 
+/** A short identity of this machine (its boot) and this process's pid namespace: 12 hex digits, or
+    empty when the system does not tell them (no /proc). Only a writer with the same identity can be
+    asked whether its pid still runs. */
+std::string writerIdentity();
+
 /** The name of a new temporary file for `name` in the same folder: hidden, recognisable as ours and
-    never ending in the target's extension: ".<name>.zvtmp-<pid>-<8 hex digits>". Each call gives
-    another name. */
+    never ending in the target's extension: ".<name>.zvtmp-<identity>-<pid>-<8 hex digits>" (without
+    "<identity>-" when there is none), at most 255 bytes: a long `name` is cut. Each call gives another
+    name. */
 std::string makeTemporaryName (const std::string& name);
 
-/** Whether `entry` is a temporary file name of ours for `name`; gives the pid of the process that made it. */
-bool isTemporaryNameFor (const std::string& entry, const std::string& name, pid_t& pid);
+/** What a temporary file's name tells of the writer that made it. */
+struct TemporaryName
+{
+    std::string identity; // empty in the names of earlier versions, which had none
+    pid_t pid = 0;
+};
 
-/** Removes the temporary files of ours for `name` in the folder that a writer left when it died: its
-    process is gone, or the file was last written a day ago or earlier. */
+/** Whether `entry` is a temporary file name of ours for `name`; gives the identity and pid of the writer. */
+bool isTemporaryNameFor (const std::string& entry, const std::string& name, TemporaryName& parsed);
+
+/** Removes the temporary files of ours for `name` in the folder that a writer left when it died: one
+    of this machine and pid namespace whose process is gone, or any last written ten minutes ago or
+    earlier (a writer elsewhere, or of an earlier version, cannot be asked). */
 void removeStaleTemporaries (const std::string& folder, const std::string& name);
 
 /** Creates the folder and its missing parents; true when it is a folder afterwards. */

@@ -374,6 +374,12 @@ ImportSummary summaryOf (int imported, int notPresets, int unreadable, int write
     return s;
 }
 
+ImportSummary withUnreadableNames (ImportSummary s, int count)
+{
+    s.unreadableNames = count;
+    return s;
+}
+
 TEST_P (ImportOutcome, StoresTheBoxOnlyWhenNothingIsLeftAndTellsWhatFailed)
 {
     const auto& c = GetParam();
@@ -422,6 +428,12 @@ INSTANTIATE_TEST_SUITE_P (
         OutcomeCase { "notWrittenAndNotRead", summaryOf (0, 0, 1, 1), false, false, "Presets not imported",
                       "Presets imported: 0\nCould not be written: 1\nCould not be read: 1\n\n"
                       "The folder may be read-only or the disk full." },
+        OutcomeCase { "namesNotRead", withUnreadableNames (summaryOf (4, 0, 0, 0), 2), true, false, "Import incomplete",
+                      "Presets imported: 4\nCould not be read: 2\n\n"
+                      "Some file names could not be read: once renamed, those presets are offered again." },
+        OutcomeCase { "namesAndFilesNotRead", withUnreadableNames (summaryOf (0, 0, 1, 0), 1), true, false, "Presets not imported",
+                      "Presets imported: 0\nCould not be read: 2\n\n"
+                      "Some file names could not be read: once renamed, those presets are offered again." },
         OutcomeCase { "stoppedByClosing", summaryOf (1, 0, 0, 0, true), true, false, nullptr, nullptr }),
     test::CaseName());
 

@@ -111,9 +111,10 @@ TEST_F (AboutPicture, TheImportPromptAtTheSmallestAndTheLargestSize)
     }
 }
 
-// How an import that could not write or read every file ended, and an answer the settings file could
-// not keep, over the editor: at the default and the smallest size, in English and in Spanish (the
-// longest texts). The texts fit in the box.
+// How an import that could not write or read every file ended (also files whose names could not be
+// read, which have a note of their own), and an answer the settings file could not keep, over the
+// editor: at the default and the smallest size, in English and in Spanish (the longest texts). The
+// texts fit in the box.
 TEST_F (AboutPicture, TheImportOutcomeAndTheUnsavedAnswerOverTheEditor)
 {
     const auto old = getGrelmPresetsFolder().getChildFile ("Lead.zvpreset");
@@ -124,6 +125,11 @@ TEST_F (AboutPicture, TheImportOutcomeAndTheUnsavedAnswerOverTheEditor)
     summary.imported = 12;
     summary.writeFailures = 3;
     summary.unreadable = 1;
+
+    ImportSummary namesNotRead;
+    namesNotRead.imported = 12;
+    namesNotRead.unreadable = 1;
+    namesNotRead.unreadableNames = 2;
 
     for (const auto* language : { "en", "es" })
     {
@@ -137,7 +143,7 @@ TEST_F (AboutPicture, TheImportOutcomeAndTheUnsavedAnswerOverTheEditor)
             auto& settings = processor->getGlobalSettings();
             const auto settingsFile = settings->getSettingsFile();
 
-            for (const auto* notice : { "import_outcome", "import_answer_not_saved" })
+            for (const auto* notice : { "import_outcome", "import_outcome_names", "import_answer_not_saved" })
             {
                 settingsFile.deleteRecursively();
                 const bool unsaved = juce::String (notice) == "import_answer_not_saved";
@@ -160,7 +166,7 @@ TEST_F (AboutPicture, TheImportOutcomeAndTheUnsavedAnswerOverTheEditor)
                 else
                 {
                     prompt.setVisible (false); // as "yes" leaves it while the worker runs
-                    prompt.importEnded (summary);
+                    prompt.importEnded (juce::String (notice) == "import_outcome_names" ? namesNotRead : summary);
                 }
 
                 auto& overlay = editor->getOverwriteOverlay();

@@ -8,9 +8,13 @@
 #include "product/GrelmPresetImport.h"
 #include "product/ThemesManager.h"
 #include "support/RemoveTree.h"
+#include "utilities/AtomicFileWriter.h"
 #include "utilities/FolderListing.h"
 #include "utilities/Utf8.h"
+#include "utilities/WriterSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,10 +43,11 @@ namespace
         return names;
     }
 
-    /** Made with the bytes as they are: even places a file, odd ones a folder holding a preset. */
-    std::set<std::string> create (const juce::File& folder, const std::vector<std::string>& names)
+    /** Made with the bytes as they are: even places a file, odd ones a folder holding a preset. Gives
+        each name made, and whether it is a file. */
+    std::map<std::string, bool> create (const juce::File& folder, const std::vector<std::string>& names)
     {
-        std::set<std::string> made;
+        std::map<std::string, bool> made;
         const std::string base = folder.getFullPathName().toStdString() + "/";
 
         for (std::size_t i = 0; i < names.size(); ++i)
@@ -71,7 +76,7 @@ namespace
             }
 
             if (ok)
-                made.insert (name);
+                made[name] = i % 2 == 0;
         }
 
         return made;
@@ -89,12 +94,22 @@ int folderNames (const std::uint8_t* data, std::size_t size)
     int invalid = 0;
     std::set<std::string> valid;
 
-    for (const auto& name : made)
+    int invalidPresetFiles = 0;
+
+    for (const auto& [name, isFile] : made)
     {
         if (pluginCore::isValidUtf8 (name.data(), name.size()))
+        {
             valid.insert (name);
-        else
-            ++invalid;
+            continue;
+        }
+
+        ++invalid;
+
+        std::string end (name.substr (name.size() - std::min<std::size_t> (name.size(), 9)));
+        for (auto& c : end)
+            c = static_cast<char> (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        invalidPresetFiles += isFile && end == ".zvpreset" ? 1 : 0;
     }
 
     // The listing itself: every valid name once, every other one counted and skipped.
@@ -122,8 +137,31 @@ int folderNames (const std::uint8_t* data, std::size_t size)
     (void) Grelm2::ThemesManager::findThemeFiles (folder);
 
     Grelm2::ImportFolders folders { folder, folder.getChildFile ("never made"), ".zvpreset" };
-    for (const auto& file : Grelm2::listOldPresets (folders))
+    int namesNotUtf8 = 0;
+    for (const auto& file : Grelm2::listOldPresets (folders, {}, &namesNotUtf8))
         check (pluginCore::isValidUtf8 (file.getFullPathName()), "an earlier preset offered has a valid name");
+    check (namesNotUtf8 == invalidPresetFiles, "every earlier preset left out for its name is counted, and nothing else");
+
+    // A save among the names: its clean-up removes hidden files of its own for that file only, and of
+    // those only the ones a writer of this machine and pid namespace left (all of them are fresh).
+    const std::string savedName ("Saved.zvpreset");
+    const auto saved = folder.getChildFile (savedName);
+    check (pluginCore::writeFileAtomically (saved, juce::String ("<Grelm/>")) || saved.isDirectory(),
+           "a save among any names succeeds unless a folder has the file's name");
+
+    const auto base = folder.getFullPathName().toStdString() + "/";
+    const auto identity = pluginCore::WriterSupport::writerIdentity();
+
+    for (const auto& entry : made)
+    {
+        const auto& name = entry.first;
+        struct stat info {};
+        const bool stays = ::lstat ((base + name).c_str(), &info) == 0;
+        pluginCore::WriterSupport::TemporaryName parsed;
+        const bool removable = pluginCore::WriterSupport::isTemporaryNameFor (name, savedName, parsed) && ! identity.empty()
+                               && parsed.identity == identity;
+        check (stays || removable, "a save removes nothing but what its own dead writers left");
+    }
 
     test::removeTree (folder);
     return 0;

@@ -59,7 +59,9 @@ int valueText (const std::uint8_t* data, std::size_t size);
 int themeFile (const std::uint8_t* data, std::size_t size);
 
 /** The bytes as names of files and folders made in a scratch folder, then listed by every scan of
-    the plug-in: names that are not UTF-8 are counted and skipped, every other one listed as it is. */
+    the plug-in: names that are not UTF-8 are counted and skipped (the import counts the earlier presets
+    among them), every other one listed as it is. A save among them removes none but its own dead
+    writers' temporary files. */
 int folderNames (const std::uint8_t* data, std::size_t size);
 
 /** The bytes as one of the earlier product's presets, imported: either refused with an empty target

@@ -23,11 +23,14 @@
 #include <csignal>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zv::Grelm2;
 
@@ -636,6 +639,36 @@ TEST_F (ImportFiles, PipesDanglingLinksAndFoldersNamedLikePresetsAreNotOffered)
 
     EXPECT_EQ (toImport().joinIntoString (","), "Good.zvpreset");
     EXPECT_EQ (importPresets (folders, stamp).imported, 1);
+    EXPECT_TRUE (toImport().isEmpty());
+}
+
+// An earlier preset whose name is not valid UTF-8 (a Latin-1 "Café") cannot be named: it is neither
+// read nor offered, and the import counts it among the files it could not read. A file of another
+// kind, or a folder, with such a name is no preset and not counted.
+TEST_F (ImportFiles, PresetsWhoseNamesAreNotUtf8CountAmongTheFilesNotRead)
+{
+    oldPreset ("Good.zvpreset");
+    oldPreset ("Sub/Other.zvpreset");
+    const auto base = folders.oldPresetsFolder.getFullPathName().toStdString() + "/";
+    for (const std::string name : { "Caf\xe9.zvpreset", "Sub/Na\xefve.ZVPRESET", "Notes \xe9.txt" })
+    {
+        const int fd = ::open ((base + name).c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << name;
+        EXPECT_EQ (::write (fd, readablePreset.toRawUTF8(), readablePreset.getNumBytesAsUTF8()),
+                   static_cast<ssize_t> (readablePreset.getNumBytesAsUTF8()));
+        ::close (fd);
+    }
+    ASSERT_EQ (::mkdir ((base + "Folder \xe9.zvpreset").c_str(), 0755), 0);
+
+    const auto summary = importPresets (folders, stamp);
+    EXPECT_EQ (summary.imported, 2);
+    EXPECT_EQ (summary.unreadableNames, 2);
+    EXPECT_EQ (summary.notRead(), 2);
+    EXPECT_EQ (summary.failed(), 2);
+    EXPECT_FALSE (summary.isComplete());
+    EXPECT_EQ (zv::test::listEverything (folders.userPresetsFolder).joinIntoString (","), "Good.zvpreset,Sub,Sub/Other.zvpreset");
+
+    // The offer keeps its rule: nothing it can name is left to import.
     EXPECT_TRUE (toImport().isEmpty());
 }
 

@@ -55,6 +55,7 @@ const juce::StringArray& keysAskedFor()
         // How an import with failed files ended, and an answer the settings file could not keep.
         "Import incomplete", "Presets not imported", "Presets imported: %count%", "Could not be written: %count%",
         "Could not be read: %count%", "The presets not imported are offered again next time.",
+        "Some file names could not be read: once renamed, those presets are offered again.",
         "\"%option%\" could not be stored: the settings file could not be written.",
     };
     return keys;

@@ -1,4 +1,6 @@
 #include "utilities/AtomicFileWriter.h"
+#include "utilities/FolderListing.h"
+#include "utilities/WriterSupport.h"
 #include "support/ChildProcessMode.h"
 #include "support/ProcessLaunch.h"
 #include "support/ScopedFileSizeLimit.h"
@@ -366,8 +368,10 @@ TEST (AtomicFileWriter, AsAUserFilesThatMayNotBeWrittenAreNotReplaced)
     }
 }
 
-// Temporary files of ours whose writer died are removed at the next write to the same file; those
-// of a live writer, of other files, and names that only look alike stay.
+// Temporary files of ours whose writer died are removed at the next write to the same file: a writer
+// of this machine and pid namespace that is gone, or any writer after ten minutes. Those of a live
+// writer, of a writer that cannot be asked (another machine or namespace, an earlier version's name
+// without the identity) while they are fresh, of other files, and names that only look alike stay.
 TEST (AtomicFileWriter, RemovesTheTemporaryFilesDeadWritersLeft)
 {
     zv::test::ScopedTempFolder temp;
@@ -381,29 +385,53 @@ TEST (AtomicFileWriter, RemovesTheTemporaryFilesDeadWritersLeft)
     ::waitpid (dead, nullptr, 0);
     const auto deadPid = juce::String (static_cast<int> (dead));
     const auto livePid = juce::String (static_cast<int> (::getppid()));
+    const auto ownPid = juce::String (static_cast<int> (::getpid()));
 
-    const juce::StringArray deadOnes { ".Bass.zvpreset.zvtmp-" + deadPid + "-0badc0de", ".Bass.zvpreset.zvtmp-" + deadPid + "-12345678" };
-    const auto oldOfALiveOne = ".Bass.zvpreset.zvtmp-" + livePid + "-aaaaaaaa";
-    const juce::StringArray staying { ".Bass.zvpreset.zvtmp-" + livePid + "-bbbbbbbb",  // its writer lives
-                           ".Lead.zvpreset.zvtmp-" + deadPid + "-0badc0de",  // another file's
-                           ".Bass.zvpreset.zvtmp-" + deadPid + "-0badc0d",   // not one of ours
-                           ".Bass.zvpreset.zvtmp-" + deadPid + "-0BADC0DE",
-                           ".Bass.zvpreset.zvtmp-x" + deadPid + "-0badc0de",
-                           juce::String (".Bass.zvpreset.tmp") };
-    for (const auto& name : deadOnes)
-        temp.makeFile (name, "half");
-    for (const auto& name : staying)
-        temp.makeFile (name, "half");
-    const auto old = temp.makeFile (oldOfALiveOne, "half");
-    const timeval twoDaysAgo[2] { { ::time (nullptr) - 2 * 86400, 0 }, { ::time (nullptr) - 2 * 86400, 0 } };
-    ASSERT_EQ (::utimes (old.getFullPathName().toRawUTF8(), twoDaysAgo), 0);
+    const juce::String ours (zv::pluginCore::WriterSupport::writerIdentity());
+    ASSERT_EQ (ours.length(), 12) << "this system tells no machine or pid namespace";
+    const juce::String elsewhere (ours == "0123456789ab" ? "ba9876543210" : "0123456789ab");
+    const auto bass = juce::String (".Bass.zvpreset.zvtmp-");
 
-    ASSERT_TRUE (writeFileAtomically (target, juce::String ("new")));
+    struct Case
+    {
+        juce::String name;
+        int minutesOld;
+        bool goes;
+    };
+    const Case cases[] = {
+        { bass + ours + "-" + deadPid + "-0badc0de", 0, true }, // its writer here is gone
+        { bass + ours + "-" + deadPid + "-12345678", 0, true },
+        { bass + ours + "-" + livePid + "-bbbbbbbb", 0, false }, // its writer lives
+        { bass + ours + "-" + ownPid + "-cccccccc", 0, false },  // another thread of this process
+        { bass + ours + "-" + livePid + "-aaaaaaaa", 11, true }, // a writer that hangs
+        { bass + elsewhere + "-" + deadPid + "-0badc0de", 0, false }, // another machine's or namespace's
+        { bass + elsewhere + "-" + deadPid + "-0badc0df", 9, false },
+        { bass + elsewhere + "-" + deadPid + "-0badc0e0", 11, true },
+        { bass + deadPid + "-0badc0de", 0, false }, // an earlier version's
+        { bass + deadPid + "-0badc0df", 11, true },
+        { ".Lead.zvpreset.zvtmp-" + ours + "-" + deadPid + "-0badc0de", 11, false }, // another file's
+        { bass + ours + "-" + deadPid + "-0badc0d", 11, false }, // not one of ours
+        { bass + ours + "-" + deadPid + "-0BADC0DE", 11, false },
+        { bass + ours.dropLastCharacters (1) + "-" + deadPid + "-0badc0de", 11, false },
+        { bass + ours + "-x" + deadPid + "-0badc0de", 11, false },
+        { bass + ours + "-" + ours + "-" + deadPid + "-0badc0de", 11, false },
+        { bass + "x" + deadPid + "-0badc0de", 11, false },
+        { ".Bass.zvpreset.tmp", 11, false },
+    };
 
     juce::StringArray expected { "Bass.zvpreset" };
-    for (const auto& name : staying)
-        expected.add (name);
+    for (const auto& c : cases)
+    {
+        const auto file = temp.makeFile (c.name, "half");
+        const auto when = ::time (nullptr) - c.minutesOld * 60;
+        const timeval times[2] { { when, 0 }, { when, 0 } };
+        ASSERT_EQ (::utimes (file.getFullPathName().toRawUTF8(), times), 0);
+        if (! c.goes)
+            expected.add (c.name);
+    }
     expected.sort (false);
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("new")));
     EXPECT_EQ (listEverything (temp.get()), expected);
 }
 
@@ -452,4 +480,99 @@ TEST (AtomicFileWriter, KilledWhileWritingLeavesTheOldOrTheNewFileWhole)
     ASSERT_TRUE (writeFileAtomically (target, juce::String ("after")));
     EXPECT_EQ (listEverything (temp.get()), juce::StringArray ({ "Grelm2.settings" }));
     EXPECT_EQ (octal (permissionsOf (target)), "0600");
+}
+
+namespace
+{
+const zv::test::ChildMode pausedAtomicWrite ("atomic-paused-write", [] (const juce::StringArray& args)
+{
+    juce::String why;
+    const auto written = writeFileAtomically (juce::File (args[0]), zv::test::writerPausedHalfWay (args[1], juce::File (args[2])), &why);
+    std::printf ("%s\n", why.toRawUTF8());
+    return written ? 0 : 1;
+});
+} // namespace
+
+// The hidden file's name stays within the 255 bytes a name may have, cut between two UTF-8 sequences,
+// for the longest names of one-, two- and three-byte characters; what a killed save of such a file
+// leaves is still found and removed.
+TEST (AtomicFileWriter, FilesWithTheLongestNamesAreWrittenAndCleanedUpAfter)
+{
+    zv::test::ScopedTempFolder temp;
+    const juce::String names[] = { juce::String::repeatedString ("n", 251) + ".set",
+                                   juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 127) + "n",
+                                   juce::String::repeatedString (juce::String::fromUTF8 ("\xe2\x82\xac"), 85) };
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.substring (0, 3));
+        ASSERT_EQ (name.getNumBytesAsUTF8(), 255u);
+        const auto folder = temp.makeFolder ("f" + juce::String (name.getNumBytesAsUTF8()) + juce::String (name[0]));
+        const auto target = folder.getChildFile (name);
+
+        // A save killed half-way leaves its hidden file.
+        auto writer = zv::test::startChild ("atomic-paused-write", { target.getFullPathName(), "new content", (temp / "never").getFullPathName() });
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (zv::test::readUntil (*writer, "half-way"));
+        writer->kill();
+        ASSERT_TRUE (writer->waitForProcessToFinish (20000));
+
+        const auto listing = zv::pluginCore::listFolder (folder);
+        EXPECT_EQ (listing.invalidNames, 0);
+        ASSERT_EQ (listing.entries.size(), 1u);
+        EXPECT_TRUE (listing.entries[0].name.startsWith ("." + name.substring (0, 20))) << listing.entries[0].name;
+        EXPECT_LE (listing.entries[0].name.getNumBytesAsUTF8(), 255u);
+
+        ASSERT_TRUE (writeFileAtomically (target, juce::String ("after")));
+        EXPECT_EQ (target.loadFileAsString(), "after");
+        EXPECT_EQ (listEverything (folder), juce::StringArray ({ name }));
+    }
+}
+
+// A writer in another pid namespace (a container), like one on another machine sharing the folder,
+// cannot be seen from here: its save in flight is not taken for one a dead writer left.
+TEST (AtomicFileWriter, ASaveFromAnotherPidNamespaceLeavesASaveInFlightWhole)
+{
+    const std::string unshare ("/usr/bin/unshare");
+    if (::access (unshare.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << unshare << ": no process can be started in a pid namespace of its own";
+    zv::test::LaunchOptions quick;
+    quick.timeoutMs = 20000;
+    if (zv::test::launch ({ unshare, "--pid", "--fork", "/bin/true" }, quick).exitCode != 0)
+        GTEST_SKIP() << "unshare --pid --fork is not permitted here (it needs root, or user namespaces): no second pid namespace to save from";
+
+    zv::test::ScopedTempFolder temp;
+    const auto folder = temp.makeFolder ("data");
+    const auto target = folder.getChildFile ("Grelm2.settings");
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("first")));
+    const auto go = temp / "go";
+
+    // The slow save, from this namespace, waits half-way...
+    const auto slow = zv::test::slowContent ("slow", 20000);
+    auto writer = zv::test::startChild ("atomic-paused-write", { target.getFullPathName(), slow, go.getFullPathName() });
+    ASSERT_NE (writer, nullptr);
+    juce::String said;
+    ASSERT_TRUE (zv::test::readUntil (*writer, "half-way", &said)) << said;
+    ASSERT_EQ (temporariesIn (folder).size(), 1);
+
+    // ...while another process saves the same file from a pid namespace of its own, where the slow
+    // writer's pid names no process.
+    zv::test::LaunchOptions options;
+    options.stderrFile = temp / "other.txt";
+    options.timeoutMs = 60000;
+    const auto other = zv::test::launch ({ unshare, "--pid", "--fork",
+                                           juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString(),
+                                           "--child", "atomic-write", target.getFullPathName().toStdString(), "other" },
+                                         options);
+    EXPECT_EQ (other.exitCode, 0) << options.stderrFile.loadFileAsString();
+    EXPECT_EQ (target.loadFileAsString(), "other");
+    EXPECT_EQ (temporariesIn (folder).size(), 1) << "the save in flight lost its temporary file";
+
+    ASSERT_TRUE (go.create().wasOk());
+    const auto slowExit = zv::test::waitForChild (writer.get(), 60000);
+    said << writer->readAllProcessOutput();
+    EXPECT_EQ (slowExit, 0) << said;
+    const auto onDisk = target.loadFileAsString();
+    EXPECT_TRUE (onDisk == slow) << onDisk.length() << " bytes: " << onDisk.substring (0, 12);
+    EXPECT_EQ (listEverything (folder), juce::StringArray ({ "Grelm2.settings" }));
 }

@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
 
 using namespace zv::pluginCore;
 
@@ -93,6 +97,38 @@ TEST_F (FolderListingTest, NamesThatAreNotUtf8AreCountedAndSkipped)
     EXPECT_TRUE (juceCanListFolder (temp.makeFolder ("clean")));
 
     EXPECT_EQ (walkFolderTree (temp.get()).invalidNames, 4);
+}
+
+// Whoever needs to know what was skipped hears each such name, as bytes, with what the entry is; a
+// folder with such a name is not entered by a walk.
+TEST_F (FolderListingTest, SkippedNamesAreHeardWithWhatTheyAre)
+{
+    const auto root = temp.makeFolder ("root");
+    const auto base = root.getFullPathName().toStdString() + "/";
+    rawFile (root, "Caf\xe9.zvpreset");
+    ASSERT_EQ (::mkdir ((base + "Dossier \xe9").c_str(), 0700), 0);
+    rawFile (root, "Dossier \xe9/Inside \xe9.zvpreset");
+    ASSERT_EQ (::symlink ((base + "Good.zvpreset").c_str(), (base + "Link \xe9").c_str()), 0);
+    temp.makeFile ("root/Good.zvpreset");
+    ASSERT_EQ (::mkfifo ((base + "Pipe \xe9").c_str(), 0600), 0);
+
+    using Kind = FolderEntry::Kind;
+    const std::map<std::string, Kind> expected { { "Caf\xe9.zvpreset", Kind::file },
+                                                 { "Dossier \xe9", Kind::folder },
+                                                 { "Link \xe9", Kind::file },
+                                                 { "Pipe \xe9", Kind::other } };
+
+    std::map<std::string, Kind> heard;
+    const auto hear = [&heard] (std::string_view name, Kind kind) { heard[std::string (name)] = kind; };
+
+    EXPECT_EQ (listFolder (root, std::numeric_limits<int>::max(), hear).invalidNames, 4);
+    EXPECT_EQ (heard, expected);
+
+    heard.clear();
+    const auto tree = walkFolderTree (root, {}, {}, hear);
+    EXPECT_EQ (tree.invalidNames, 4);
+    EXPECT_EQ (heard, expected);
+    EXPECT_EQ (listed (tree), juce::StringArray ({ "Good.zvpreset" }));
 }
 
 TEST_F (FolderListingTest, AListingStopsAtItsCap)

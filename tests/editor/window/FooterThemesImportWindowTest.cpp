@@ -23,6 +23,9 @@
 #include <iostream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zv::Grelm2
 {
 namespace
@@ -630,6 +633,51 @@ TEST_F (ImportWindow, YesWithAPresetsFolderThatTakesNoFileTellsWhatFailedAndOffe
         auto next = openEditor();
         EXPECT_TRUE (next->getImportPrompt().isVisible());
     }
+}
+
+// An earlier preset whose name is not valid UTF-8 (a Latin-1 "Café") is never offered by itself, but
+// an import that comes across it tells it among the files it could not read. "Don't ask me again" is
+// then not stored, so that the preset is offered once renamed.
+TEST_F (ImportWindow, APresetWhoseNameIsNotUtf8IsToldAmongTheFilesNotRead)
+{
+    writeOldPresets (2);
+    const auto folder = getGrelmPresetsFolder().getFullPathName().toStdString();
+    const std::string latin1 = folder + "/Caf\xe9.zvpreset";
+    const std::string text = "<Grelm version=\"1.0\"><PARAMS drive=\"40\" bypassFilter=\"1\"/></Grelm>";
+    const int fd = ::open (latin1.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::write (fd, text.data(), text.size()), static_cast<ssize_t> (text.size()));
+    ::close (fd);
+
+    {
+        auto editor = openEditor();
+        auto& prompt = editor->getImportPrompt();
+        ASSERT_TRUE (prompt.isVisible());
+        showOnScreen (*editor);
+
+        prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
+        prompt.getDialog().getButton2().triggerClick();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+        EXPECT_EQ (importedCount(), 2);
+
+        auto& overlay = editor->getOverwriteOverlay();
+        ASSERT_TRUE (overlay.isVisible());
+        EXPECT_EQ (overlay.getTitleLabel().getText(), "Import incomplete");
+        EXPECT_EQ (overlay.getMessageLabel().getText(),
+                   "Presets imported: 2\nCould not be read: 1\n\nSome file names could not be read: once renamed, those presets are offered again.");
+        EXPECT_FALSE (isImportPromptDeclined (processor->getGlobalSettings()));
+        overlay.getCancelButton().triggerClick();
+        test::runMessageLoop (50);
+    }
+
+    // Nothing the listing can name is left: no offer.
+    EXPECT_FALSE (openEditor()->getImportPrompt().isVisible());
+
+    // Renamed, it is offered, and imports.
+    ASSERT_EQ (::rename (latin1.c_str(), (folder + "/Caf\xc3\xa9.zvpreset").c_str()), 0);
+    auto editor = openEditor();
+    ASSERT_TRUE (editor->getImportPrompt().isVisible());
+    EXPECT_EQ (editor->getImportPrompt().getFilesToImport().size(), 1);
 }
 
 } // namespace
