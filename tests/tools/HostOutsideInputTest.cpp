@@ -5,11 +5,15 @@
 // memory it may use. The tool runs as a child process with a deadline of seconds and a bound on its
 // memory; each case ends with its message and exit code, and writes only what it should.
 
+#include "host/OfflineHost.h"
+#include "host/SignalGenerator.h"
 #include "support/ProcessLaunch.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <sstream>
 
 #include <fcntl.h>
@@ -72,6 +76,14 @@ ToolRun runTool (const std::vector<std::string>& args, const juce::File& folder,
 }
 
 std::string pluginPath() { return bundle.getFullPathName().toStdString(); }
+
+/** The number of sample frames in a WAV file the tool wrote, or -1. */
+int samplesIn (const juce::File& file)
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    return zv::tools::OfflineHost::readWav (file, audio, rate) ? audio.getNumSamples() : -1;
+}
 
 //==============================================================================
 // Arguments that are not UTF-8: refused with the argument's position, before JUCE makes a string.
@@ -159,6 +171,228 @@ TEST (HostLongArguments, SettingsOf125000DigitsAreClampedAtOnce)
     EXPECT_EQ (run.result.exitCode, 0) << describe (run);
     for (const auto* line : { "set drive to 100 %", "set crush to 100 %", "set dry to 18.0 dB", "set filterFreq to 20k" })
         EXPECT_NE (run.out.find (line), std::string::npos) << line << "\n" << describe (run);
+}
+
+//==============================================================================
+// Files given to --load-state and --input. Each case makes what it reads in the run's folder.
+
+/** A state as --save-state writes it, with crush at 37 %. */
+juce::MemoryBlock& savedState()
+{
+    static juce::MemoryBlock state;
+    return state;
+}
+
+/** The saved state with its component's part (the plug-in's own state and the wrapper's trailer)
+    changed: decoded, changed, encoded and wrapped again as JUCE's hosting does. */
+juce::MemoryBlock withComponent (const std::function<void (juce::MemoryBlock&)>& change)
+{
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (savedState().getData(), static_cast<int> (savedState().getSize()));
+    EXPECT_NE (outer, nullptr);
+    if (outer == nullptr)
+        return {};
+    auto* component = outer->getChildByName ("IComponent");
+    EXPECT_NE (component, nullptr);
+    juce::MemoryBlock part;
+    EXPECT_TRUE (part.fromBase64Encoding (component->getAllSubText()));
+    change (part);
+    component->deleteAllTextElements();
+    component->addTextElement (part.toBase64Encoding());
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*outer, state);
+    return state;
+}
+
+/** The saved state with its component's text changed as it is stored ("<size>.<base64>"). */
+juce::MemoryBlock withComponentText (const std::function<juce::String (const juce::String&)>& change)
+{
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (savedState().getData(), static_cast<int> (savedState().getSize()));
+    EXPECT_NE (outer, nullptr);
+    if (outer == nullptr)
+        return {};
+    auto* component = outer->getChildByName ("IComponent");
+    const auto text = change (component->getAllSubText());
+    component->deleteAllTextElements();
+    component->addTextElement (text);
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*outer, state);
+    return state;
+}
+
+std::string writeBytes (const juce::File& file, const void* data, size_t size)
+{
+    EXPECT_TRUE (file.replaceWithData (data, size));
+    return file.getFullPathName().toStdString();
+}
+
+std::string writeBlock (const juce::File& file, const juce::MemoryBlock& block) { return writeBytes (file, block.getData(), block.getSize()); }
+
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t size) { return { block.getData(), std::min (size, block.getSize()) }; }
+
+struct FileCase
+{
+    const char* name;
+    std::function<std::string (const juce::File& folder)> make; // makes what the case reads; returns its path
+    std::vector<std::string> args; // "{file}" is replaced by that path
+    int exitCode;
+    std::vector<std::string> fragments; // each on stderr
+    int renderedSamples = -1;           // for a run that renders: the samples of out.wav
+};
+
+void PrintTo (const FileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> loadStateAndSave { "--load-state", "{file}", "--list", "--save-state", "again.bin" };
+
+const FileCase fileCases[] = {
+    // States: each is refused before the plug-in sees it, with why, and nothing is saved.
+    { "StateIsAPipe",
+      [] (const juce::File& dir) {
+          const auto path = dir.getChildFile ("state.fifo").getFullPathName().toStdString();
+          EXPECT_EQ (::mkfifo (path.c_str(), 0600), 0);
+          return path;
+      },
+      loadStateAndSave, 1, { "cannot read state", "state.fifo: it is a pipe, not a regular file" } },
+    { "StateIsADeviceThatNeverEnds", [] (const juce::File&) { return std::string ("/dev/zero"); }, loadStateAndSave, 1,
+      { "cannot read state /dev/zero: it is a device, not a regular file" } },
+    { "StateIsASparseFileOf8GB",
+      [] (const juce::File& dir) {
+          const auto file = dir.getChildFile ("sparse.bin");
+          EXPECT_TRUE (file.create().wasOk());
+          EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), off_t (8) << 30), 0);
+          return file.getFullPathName().toStdString();
+      },
+      loadStateAndSave, 1, { "sparse.bin: at 8.0 GB it is larger than the 4.0 MB the tool reads" } },
+    { "StateIsRandomBytes",
+      [] (const juce::File& dir) {
+          juce::MemoryBlock bytes (3000);
+          juce::Random (17).fillBitsRandomly (bytes.getData(), bytes.getSize());
+          return writeBlock (dir.getChildFile ("random.bin"), bytes);
+      },
+      loadStateAndSave, 1, { "cannot load state", "random.bin: it is not a state saved by --save-state (it does not begin as one)" } },
+    { "StateIsAWavFile",
+      [] (const juce::File& dir) {
+          const auto file = dir.getChildFile ("in.wav");
+          EXPECT_TRUE (zv::tools::OfflineHost::writeWav (file, zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 4800), 48000.0));
+          return file.getFullPathName().toStdString();
+      },
+      loadStateAndSave, 1, { "in.wav: it is not a state saved by --save-state" } },
+    { "StateIsPlainText", [] (const juce::File& dir) { return writeBytes (dir.getChildFile ("state.txt"), "drive=70\n", 9); }, loadStateAndSave, 1,
+      { "state.txt: it is not a state saved by --save-state" } },
+    { "StateCutTo100Bytes", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("cut.bin"), firstBytes (savedState(), 100)); },
+      loadStateAndSave, 1, { "cut.bin: it is cut short: its header counts" } },
+    { "StateNested25000LevelsDeep",
+      [] (const juce::File& dir) {
+          juce::MemoryOutputStream text;
+          text << "<VST3PluginState>";
+          for (int i = 0; i < 25000; ++i)
+              text << "<a>";
+          for (int i = 0; i < 25000; ++i)
+              text << "</a>";
+          text << "</VST3PluginState>";
+          juce::MemoryOutputStream state;
+          state.writeInt (0x21324356);
+          state.writeInt (static_cast<int> (text.getDataSize()));
+          state.write (text.getData(), text.getDataSize());
+          state.writeByte (0);
+          return writeBlock (dir.getChildFile ("deep.bin"), state.getMemoryBlock());
+      },
+      loadStateAndSave, 1, { "deep.bin: its text is no XML the tool reads" } },
+    { "StateWhosePartClaims4GB",
+      [] (const juce::File& dir) {
+          return writeBlock (dir.getChildFile ("lying.bin"),
+                             withComponentText ([] (const juce::String& text) { return "4000000000" + text.fromFirstOccurrenceOf (".", true, false); }));
+      },
+      loadStateAndSave, 1, { "lying.bin: its plug-in state claims 3.7 GB but its text holds" } },
+    { "StateWhoseWrapperTrailerIsTooLong",
+      [] (const juce::File& dir) {
+          return writeBlock (dir.getChildFile ("trailer.bin"), withComponent ([] (juce::MemoryBlock& part) {
+              // The private data's size, just before the wrapper's mark at the end.
+              const auto at = part.getSize() - std::strlen ("JUCEPrivateData") - 8;
+              const auto huge = juce::ByteOrder::swapIfBigEndian (juce::uint64 (0x7fffffffffffff00ull));
+              part.copyFrom (&huge, static_cast<int> (at), sizeof (huge));
+          }));
+      },
+      loadStateAndSave, 1, { "trailer.bin: its plug-in state ends in a wrapper trailer that does not fit in it" } },
+    { "StateOfAnotherPlugin",
+      [] (const juce::File& dir) {
+          return writeBlock (dir.getChildFile ("other.bin"), withComponent ([] (juce::MemoryBlock& part) {
+              std::string raw (static_cast<const char*> (part.getData()), part.getSize());
+              for (const std::string tag : { "<Grelm2 ", "</Grelm2>" })
+                  if (const auto at = raw.find (tag); at != std::string::npos)
+                      raw.replace (at, tag.size(), tag.substr (0, tag.size() - 2) + "3" + tag.back());
+              part.replaceAll (raw.data(), raw.size());
+          }));
+      },
+      loadStateAndSave, 1, { "other.bin: its plug-in state is another plug-in's (<Grelm3>, not <Grelm2>)" } },
+
+};
+
+class HostFiles : public ::testing::TestWithParam<FileCase>
+{
+public:
+    static void SetUpTestSuite()
+    {
+        const zv::test::ScopedTempFolder dir;
+        const auto made = runTool ({ "--plugin", pluginPath(), "--set", "crush=37", "--save-state", "s.bin" }, dir.get());
+        ASSERT_EQ (made.result.exitCode, 0) << describe (made);
+        ASSERT_TRUE ((dir / "s.bin").loadFileAsData (savedState()));
+    }
+};
+
+TEST_P (HostFiles, ReadsWhatIsThereOrSaysWhyNot)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    ASSERT_GT (savedState().getSize(), 0u);
+    const zv::test::ScopedTempFolder dir;
+
+    const auto path = c.make (dir.get());
+    std::vector<std::string> args { "--plugin", pluginPath() };
+    for (const auto& arg : c.args)
+        args.push_back (arg == "{file}" ? path : arg);
+
+    const auto run = runTool (args, dir.get());
+    EXPECT_EQ (run.result.exitCode, c.exitCode) << describe (run);
+    for (const auto& fragment : c.fragments)
+        EXPECT_NE (run.err.find (fragment), std::string::npos) << "missing: " << fragment << "\n" << describe (run);
+    if (c.exitCode != 0)
+    {
+        EXPECT_NE (run.err.find ("grelm2_host: cannot"), std::string::npos) << describe (run);
+    }
+
+    // A refused state saves nothing; a refused input renders nothing.
+    EXPECT_FALSE ((dir / "again.bin").exists());
+    if (c.renderedSamples >= 0)
+    {
+        EXPECT_EQ (samplesIn (dir / "out.wav"), c.renderedSamples);
+        EXPECT_NE (run.out.find ("rendered " + std::to_string (c.renderedSamples) + " samples"), std::string::npos) << describe (run);
+    }
+    else
+    {
+        EXPECT_FALSE ((dir / "out.wav").exists());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostFiles, ::testing::ValuesIn (fileCases),
+                          [] (const ::testing::TestParamInfo<FileCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+// The checks take the states the tool saves: one saved after settings of each kind (a number, a
+// choice, a choice's name with a space) loads, and saves again to the same state.
+TEST (HostFilesState, EveryStateTheToolSavesLoadsAndSavesTheSame)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    const auto saved = runTool ({ "--plugin", pluginPath(), "--set", "drive=70", "--set", "oversampling=x4", "--set", "lfo0Waveform=ramp down",
+                                  "--save-state", "first.bin" },
+                                dir.get());
+    ASSERT_EQ (saved.result.exitCode, 0) << describe (saved);
+
+    const auto loaded = runTool ({ "--plugin", pluginPath(), "--load-state", "first.bin", "--save-state", "second.bin" }, dir.get());
+    ASSERT_EQ (loaded.result.exitCode, 0) << describe (loaded);
+    EXPECT_EQ ((dir / "first.bin").loadFileAsString(), (dir / "second.bin").loadFileAsString());
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include "host/HostedParameters.h"
 #include "host/OfflineHost.h"
 #include "host/OutputFile.h"
+#include "host/RegularFile.h"
 #include "host/SignalGenerator.h"
+#include "host/StateFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -200,14 +202,16 @@ int run (int argc, const char* const* argv)
             std::cout << "note: the input is at " << fileRate << " Hz, rendering at " << options.rate << " Hz" << std::endl;
     }
 
+    // A state is read whole and checked before JUCE's hosting parses it; what cannot be a state the
+    // plug-in takes stops the tool here, before anything is rendered or written.
     juce::MemoryBlock stateToLoad;
+    const auto stateToLoadFile = fileFor (options.loadState);
     if (options.loadState.isNotEmpty())
     {
-        const auto file = fileFor (options.loadState);
-        if (! file.existsAsFile())
-            return fail (exitFailed, "cannot read state " + file.getFullPathName() + ": no such file");
-        if (! file.loadFileAsData (stateToLoad) || stateToLoad.getSize() == 0)
-            return fail (exitFailed, "cannot read state " + file.getFullPathName());
+        if (const auto why = zv::tools::readRegularFile (stateToLoadFile, zv::tools::maxStateFileBytes, stateToLoad); why.isNotEmpty())
+            return fail (exitFailed, "cannot read state " + stateToLoadFile.getFullPathName() + ": " + why);
+        if (const auto why = zv::tools::checkState (stateToLoad.getData(), stateToLoad.getSize(), {}); why.isNotEmpty())
+            return fail (exitFailed, "cannot load state " + stateToLoadFile.getFullPathName() + ": " + why);
     }
 
     const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
@@ -239,7 +243,15 @@ int run (int argc, const char* const* argv)
     std::cout << plugin->getName() << " loaded, latency " << plugin->getLatencySamples() << " samples" << std::endl;
 
     if (stateToLoad.getSize() > 0)
+    {
+        // The plug-in's part must be a state of the kind the plug-in itself saves.
+        juce::MemoryBlock own;
+        plugin->getStateInformation (own);
+        const auto tag = zv::tools::pluginStateTag (own);
+        if (const auto why = zv::tools::checkState (stateToLoad.getData(), stateToLoad.getSize(), tag); why.isNotEmpty())
+            return fail (exitFailed, "cannot load state " + stateToLoadFile.getFullPathName() + ": " + why);
         plugin->setStateInformation (stateToLoad.getData(), static_cast<int> (stateToLoad.getSize()));
+    }
 
     const zv::tools::HostedParameters parameters (*plugin);
     std::vector<Setting> settings;
