@@ -229,7 +229,56 @@ std::string writeBytes (const juce::File& file, const void* data, size_t size)
 
 std::string writeBlock (const juce::File& file, const juce::MemoryBlock& block) { return writeBytes (file, block.getData(), block.getSize()); }
 
+/** A WAV file (16-bit) whose data chunk claims claimedBytes and holds the frames given. */
+juce::MemoryBlock wavFile (juce::uint32 claimedBytes, int frames, int channels = 2)
+{
+    juce::MemoryOutputStream out;
+    const int bytesPerFrame = channels * 2;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + frames * bytesPerFrame);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (static_cast<short> (channels));
+    out.writeInt (48000);
+    out.writeInt (48000 * bytesPerFrame);
+    out.writeShort (static_cast<short> (bytesPerFrame));
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (static_cast<int> (claimedBytes));
+    for (int i = 0; i < frames * channels; ++i)
+        out.writeShort (static_cast<short> (8000.0 * std::sin (0.05 * (i / channels))));
+    return out.getMemoryBlock();
+}
+
+/** An AIFF file (16-bit, 48 kHz) whose COMM chunk claims claimedFrames, whose SSND chunk claims
+    claimedBytes of samples, and which holds the frames given. */
+juce::MemoryBlock aiffFile (juce::uint32 claimedFrames, juce::uint32 claimedBytes, int frames, int channels = 2)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 26 + 16 + frames * channels * 2);
+    out.write ("AIFF", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (static_cast<short> (channels));
+    out.writeIntBigEndian (static_cast<int> (claimedFrames));
+    out.writeShortBigEndian (16);
+    const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 }; // 48000 as an 80-bit float
+    out.write (rate48k, sizeof (rate48k));
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (static_cast<int> (claimedBytes + 8));
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    for (int i = 0; i < frames * channels; ++i)
+        out.writeShortBigEndian (static_cast<short> (8000.0 * std::sin (0.05 * (i / channels))));
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t size) { return { block.getData(), std::min (size, block.getSize()) }; }
+
+constexpr juce::uint32 tenMinutes = 600 * 48000; // frames at 48 kHz
 
 struct FileCase
 {
@@ -244,6 +293,7 @@ struct FileCase
 void PrintTo (const FileCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> loadStateAndSave { "--load-state", "{file}", "--list", "--save-state", "again.bin" };
+const std::vector<std::string> renderInput { "--input", "{file}", "--output", "out.wav" };
 
 const FileCase fileCases[] = {
     // States: each is refused before the plug-in sees it, with why, and nothing is saved.
@@ -327,6 +377,43 @@ const FileCase fileCases[] = {
       },
       loadStateAndSave, 1, { "other.bin: its plug-in state is another plug-in's (<Grelm3>, not <Grelm2>)" } },
 
+    // Audio: what a file holds is rendered, however much its header claims, and the shortfall is told.
+    { "WavOf60BytesClaiming4GB", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("short.wav"), firstBytes (wavFile (0xfffffff0u, 4), 60)); },
+      renderInput, 0, { "short.wav is shorter than its header claims: it holds 4 of the 1073741820 samples claimed" }, 4 },
+    { "AiffOf60BytesClaiming4GB",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("short.aiff"), firstBytes (aiffFile (0x7ffffff0u, 0xffffffe0u, 4), 60)); },
+      renderInput, 0, { "short.aiff is shorter than its header claims: it holds 1 of the" }, 1 },
+    { "WavClaimingTenMinutesHoldingHalfASecond", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("half.wav"), wavFile (tenMinutes * 4, 24000)); },
+      renderInput, 0, { "half.wav is shorter than its header claims: it holds 24000 of the 28800000 samples claimed" }, 24000 },
+    { "AiffClaimingTenMinutesHoldingHalfASecond",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("half.aiff"), aiffFile (tenMinutes, tenMinutes * 4, 24000)); },
+      renderInput, 0, { "half.aiff is shorter than its header claims: it holds 24000 of the 28800000 samples claimed" }, 24000 },
+    { "WavHeaderClaimingTenMinutesAndNoSamples", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("empty.wav"), wavFile (tenMinutes * 4, 0)); },
+      renderInput, 1, { "empty.wav: its header claims 28800000 samples, but the file ends before the first" } },
+    { "WavWithAMetadataChunkClaiming4GB",
+      [] (const juce::File& dir) {
+          // JUCE's reader allocates what a "bext" chunk claims; the tool's reader never shows it.
+          auto bytes = wavFile (24000 * 4, 24000);
+          juce::MemoryOutputStream out;
+          out.write (bytes.getData(), bytes.getSize());
+          out.write ("bext", 4);
+          out.writeInt (-16);
+          out.write ("description", 11);
+          auto file = out.getMemoryBlock();
+          const auto riffBytes = juce::ByteOrder::swapIfBigEndian (static_cast<juce::uint32> (file.getSize() - 8));
+          file.copyFrom (&riffBytes, 4, 4); // the RIFF chunk takes it in
+          return writeBlock (dir.getChildFile ("bext.wav"), file);
+      },
+      renderInput, 0, {}, 24000 },
+    { "AiffAsItShouldBe", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("good.aiff"), aiffFile (24000, 24000 * 4, 24000)); }, renderInput,
+      0, {}, 24000 },
+    { "InputIsAPipe",
+      [] (const juce::File& dir) {
+          const auto path = dir.getChildFile ("input.fifo").getFullPathName().toStdString();
+          EXPECT_EQ (::mkfifo (path.c_str(), 0600), 0);
+          return path;
+      },
+      renderInput, 1, { "input.fifo: it is a pipe, not a regular file" } },
 };
 
 class HostFiles : public ::testing::TestWithParam<FileCase>

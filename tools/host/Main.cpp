@@ -1,5 +1,6 @@
 // grelm2_host: renders audio offline through a VST3 plug-in. `grelm2_host --help` lists the options.
 
+#include "host/AudioInput.h"
 #include "host/CommandLine.h"
 #include "host/EditorWindow.h"
 #include "host/HiddenDisplay.h"
@@ -191,15 +192,24 @@ int run (int argc, const char* const* argv)
     if (options.input.isNotEmpty())
     {
         const auto file = fileFor (options.input);
-        double fileRate = 0.0;
-        if (! file.existsAsFile())
-            return fail (exitFailed, "cannot read " + file.getFullPathName() + ": no such file");
-        if (! zv::tools::OfflineHost::readWav (file, input, fileRate))
-            return fail (exitFailed, "cannot read " + file.getFullPathName() + ": not a WAV, AIFF or FLAC file");
-        if (input.getNumSamples() == 0)
-            return fail (exitFailed, "cannot read " + file.getFullPathName() + ": it holds no audio");
-        if (std::abs (fileRate - options.rate) > 0.5)
-            std::cout << "note: the input is at " << fileRate << " Hz, rendering at " << options.rate << " Hz" << std::endl;
+        zv::tools::AudioInput read;
+        try
+        {
+            if (const auto why = zv::tools::readAudioFile (file, read); why.isNotEmpty())
+                return fail (exitFailed, "cannot read " + file.getFullPathName() + ": " + why);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return fail (exitFailed, "cannot read " + file.getFullPathName() + ": its audio does not fit in memory");
+        }
+
+        input = std::move (read.audio);
+        if (read.claimedSamples > input.getNumSamples())
+            std::cerr << "grelm2_host: warning: " << file.getFullPathName() << " is shorter than its header claims: it holds "
+                      << input.getNumSamples() << " of the " << read.claimedSamples << " samples claimed; rendering those"
+                      << std::endl;
+        if (std::abs (read.sampleRate - options.rate) > 0.5)
+            std::cout << "note: the input is at " << read.sampleRate << " Hz, rendering at " << options.rate << " Hz" << std::endl;
     }
 
     // A state is read whole and checked before JUCE's hosting parses it; what cannot be a state the
