@@ -482,4 +482,17 @@ TEST (HostFilesState, EveryStateTheToolSavesLoadsAndSavesTheSame)
     EXPECT_EQ ((dir / "first.bin").loadFileAsString(), (dir / "second.bin").loadFileAsString());
 }
 
+//==============================================================================
+// The longest demo at the highest rate, within the documented limits, needs more memory than a run
+// under `ulimit -v 3 GB` may take: the tool says so, and writes nothing.
+TEST (HostMemory, ARenderLargerThanTheMemoryLimitFailsWithAMessage)
+{
+    const zv::test::ScopedTempFolder dir;
+    const auto run = runTool ({ "--plugin", pluginPath(), "--demo", "600", "--rate", "768000", "--output", "out.wav" }, dir.get(),
+                              rlim_t (3) << 30);
+    EXPECT_EQ (run.result.exitCode, 1) << describe (run);
+    EXPECT_NE (run.err.find ("grelm2_host: not enough memory to render 460800000 samples (600.0 s at 768000 Hz)"), std::string::npos)
+        << describe (run);
+    EXPECT_FALSE ((dir / "out.wav").exists());
+}
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <iostream>
 #include <optional>
 #include <unistd.h>
@@ -289,15 +291,28 @@ int run (int argc, const char* const* argv)
     if (options.list)
         std::cout << parameters.describe();
 
-    if (options.demoSeconds > 0.0)
-        input = zv::tools::SignalGenerator::demo (options.rate, options.demoSeconds);
-
     if (render)
     {
-        Progress progress (input.getNumSamples(), options.rate);
-        const auto output = zv::tools::OfflineHost::render (*plugin, input, options.block,
-                                                            [&progress] (int start, int) { progress.update (start); });
-        progress.finish();
+        juce::AudioBuffer<float> output;
+        try
+        {
+            if (options.demoSeconds > 0.0)
+                input = zv::tools::SignalGenerator::demo (options.rate, options.demoSeconds);
+
+            Progress progress (input.getNumSamples(), options.rate);
+            output = zv::tools::OfflineHost::render (*plugin, input, options.block,
+                                                     [&progress] (int start, int) { progress.update (start); });
+            progress.finish();
+        }
+        catch (const std::bad_alloc&)
+        {
+            const auto samples = options.demoSeconds > 0.0 ? static_cast<juce::int64> (options.rate * options.demoSeconds)
+                                                           : static_cast<juce::int64> (input.getNumSamples());
+            return fail (exitFailed, "not enough memory to render " + juce::String (samples) + " samples ("
+                                         + juce::String (static_cast<double> (samples) / options.rate, 1) + " s at "
+                                         + juce::String (options.rate) + " Hz): render less, or at a lower rate");
+        }
+        input = {};
 
         const int bits = options.output24Bit ? 24 : 32;
         juce::String why;
@@ -356,5 +371,18 @@ int run (int argc, const char* const* argv)
 int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    return run (argc, argv);
+
+    // No exception leaves the tool: what runs out of memory or fails unforeseen ends it with a message.
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail (exitFailed, "not enough memory");
+    }
+    catch (...)
+    {
+        return fail (exitFailed, "stopped by an unexpected error");
+    }
 }
