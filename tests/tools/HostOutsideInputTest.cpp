@@ -405,6 +405,10 @@ const FileCase fileCases[] = {
           return writeBlock (dir.getChildFile ("bext.wav"), file);
       },
       renderInput, 0, {}, 24000 },
+    { "WavOf3000Channels",
+      // Frames of more than 5760 bytes would keep JUCE's reader going round for ever.
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("wide.wav"), wavFile (2 * 3000 * 2, 2, 3000)); }, renderInput, 1,
+      { "wide.wav: it has 3000 channels; the tool reads 1 to 256" } },
     { "AiffAsItShouldBe", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("good.aiff"), aiffFile (24000, 24000 * 4, 24000)); }, renderInput,
       0, {}, 24000 },
     { "InputIsAPipe",
