@@ -25,9 +25,10 @@ namespace
 const juce::File bundle { GRELM2_TEST_VST3_PATH };
 const juce::File tool { GRELM2_TEST_HOST_PATH };
 
-// Every run ends well within this; a run still going then is stuck (a pipe it waits on, a quadratic
+// Every run ends well within this, on a loaded machine too (a render of half a second takes a few
+// seconds on a fifth of a core); a run still going then is stuck (a pipe it waits on, a quadratic
 // walk through a long argument).
-constexpr int deadlineMs = 20000;
+constexpr int deadlineMs = 60000;
 
 // What a run may take of memory: a render of a few seconds needs a fraction of it, and a run that
 // reads what it should not fails here rather than taking the machine's memory.
@@ -163,7 +164,7 @@ TEST (HostLongArguments, SettingsOf125000DigitsAreClampedAtOnce)
 {
     const zv::test::ScopedTempFolder dir;
     std::vector<std::string> args { "--plugin", pluginPath() };
-    for (const auto* id : { "drive", "crush", "dry", "filterFreq", "lfo0FreeRate" })
+    for (const auto* id : { "drive", "crush", "dry", "filterFreq", "lfo0FreeRate", "wet", "downsamp", "compAmount" })
         args.insert (args.end(), { "--set", std::string (id) + "=" + std::string (125000, '9') });
     args.push_back ("--list");
 
