@@ -13,9 +13,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <new>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <unistd.h>
 
