@@ -76,6 +76,20 @@ int webReply (const std::uint8_t* data, std::size_t size);
     a display): the editor is laid out only at sizes within its limits, a stored size included. */
 int editorSize (const std::uint8_t* data, std::size_t size);
 
+/** The bytes as the offline host's command line (arguments end at zero bytes): an argument is refused,
+    by its position, exactly when it is not UTF-8; accepted options lie within their bounds; each
+    --set value's number is written out as a plain decimal no larger than 1e30. */
+int hostArguments (const std::uint8_t* data, std::size_t size);
+
+/** The bytes as a state file given to the offline host's --load-state: a state it accepts is one
+    JUCE's hosting reads as the hardened reader does, whose parts decode to the sizes their texts
+    name, and whose component holds, inside the wrapper's trailer, a state the plug-in reads. */
+int hostState (const std::uint8_t* data, std::size_t size);
+
+/** The bytes as an audio file given to the offline host's --input: what it reads is within what the
+    file holds and its header claims, and the file cut short by a byte reads as the start of it. */
+int hostAudio (const std::uint8_t* data, std::size_t size);
+
 struct NamedTarget
 {
     const char* name;
@@ -97,5 +111,8 @@ inline constexpr NamedTarget allTargets[] {
     { "folder_names", folderNames },
     { "web_reply", webReply },
     { "editor_size", editorSize },
+    { "host_arguments", hostArguments },
+    { "host_state", hostState },
+    { "host_audio", hostAudio },
 };
 } // namespace zv::fuzz

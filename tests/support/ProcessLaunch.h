@@ -35,6 +35,9 @@ struct LaunchOptions
     /** RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write beyond it fails with EFBIG. */
     std::optional<rlim_t> fileSizeLimit;
 
+    /** RLIMIT_AS in bytes (what `ulimit -v` sets): an allocation beyond it fails. */
+    std::optional<rlim_t> addressSpaceLimit;
+
     juce::File workingDirectory;              // empty: this process's
     juce::File stdoutFile, stderrFile;        // empty: /dev/null
     std::vector<std::string> environment;     // "NAME=value" set on top of this process's
@@ -112,6 +115,13 @@ inline LaunchResult launch (const std::vector<std::string>& arguments, const Lau
             ::signal (SIGXFSZ, SIG_IGN); // stays ignored across exec
             const rlimit limit { *options.fileSizeLimit, *options.fileSizeLimit };
             if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
+                ::_exit (125);
+        }
+
+        if (options.addressSpaceLimit.has_value())
+        {
+            const rlimit limit { *options.addressSpaceLimit, *options.addressSpaceLimit };
+            if (::setrlimit (RLIMIT_AS, &limit) != 0)
                 ::_exit (125);
         }
 

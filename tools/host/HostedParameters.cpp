@@ -2,6 +2,7 @@
 
 #include "host/EditDistance.h"
 #include "host/OfflineHost.h"
+#include "host/TypedNumber.h"
 
 #include <algorithm>
 #include <string>
@@ -49,97 +50,6 @@ namespace
         }
         return identifiers;
     }
-
-    bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
-
-    // Length of the decimal number a text starts with ("-12.5", "+3", ".5", "2.5e+1"), or 0 when it
-    // does not start with one.
-    int numberLength (const juce::String& text)
-    {
-        int i = 0, digits = 0;
-        const int length = text.length();
-        if (i < length && (text[i] == '-' || text[i] == '+'))
-            ++i;
-        for (; i < length && isAsciiDigit (text[i]); ++i)
-            ++digits;
-        if (i < length && text[i] == '.')
-            for (++i; i < length && isAsciiDigit (text[i]); ++i)
-                ++digits;
-        if (digits == 0)
-            return 0;
-
-        if (i < length && (text[i] == 'e' || text[i] == 'E'))
-        {
-            int e = i + 1;
-            if (e < length && (text[e] == '-' || text[e] == '+'))
-                ++e;
-            if (e < length && isAsciiDigit (text[e]))
-            {
-                while (e < length && isAsciiDigit (text[e]))
-                    ++e;
-                i = e;
-            }
-        }
-        return i;
-    }
-
-    // Beyond this many digits before the point a number is past every parameter's range: it is
-    // written as 1e30 (which each range clamps, and which a float holds, times a thousand too).
-    constexpr int largestIntegerDigits = 30;
-
-    // A number as numberLength finds it, written out the way every format reads it: without an
-    // exponent ("2.5e+1" -> "25", "1E-2" -> "0.01"; a frequency's format would read "1e5" as 15),
-    // and no larger than 1e30 (a format gives up on a number no float holds, where the range
-    // should clamp it). Below 1e-30 it is 0.
-    juce::String plainNumber (const juce::String& number)
-    {
-        int i = 0;
-        const int length = number.length();
-        bool negative = false;
-        if (i < length && (number[i] == '-' || number[i] == '+'))
-            negative = number[i++] == '-';
-
-        std::string digits;
-        int pointAt = 0; // where the point goes in digits
-        for (; i < length && isAsciiDigit (number[i]); ++i, ++pointAt)
-            digits += static_cast<char> (number[i]);
-        if (i < length && number[i] == '.')
-            for (++i; i < length && isAsciiDigit (number[i]); ++i)
-                digits += static_cast<char> (number[i]);
-
-        if (i < length && (number[i] == 'e' || number[i] == 'E'))
-        {
-            ++i;
-            bool negativeExponent = false;
-            if (i < length && (number[i] == '-' || number[i] == '+'))
-                negativeExponent = number[i++] == '-';
-
-            int exponent = 0;
-            for (; i < length && isAsciiDigit (number[i]); ++i)
-                exponent = std::min (exponent * 10 + static_cast<int> (number[i] - '0'), 1000000);
-            pointAt += negativeExponent ? -exponent : exponent;
-        }
-
-        const auto firstSignificant = digits.find_first_not_of ('0');
-        if (firstSignificant == std::string::npos || pointAt - static_cast<int> (firstSignificant) < -largestIntegerDigits)
-            return "0";
-        digits.erase (0, firstSignificant);
-        pointAt -= static_cast<int> (firstSignificant);
-
-        std::string text;
-        if (pointAt > largestIntegerDigits)
-            text = "1" + std::string (static_cast<size_t> (largestIntegerDigits), '0');
-        else if (pointAt <= 0)
-            text = "0." + std::string (static_cast<size_t> (-pointAt), '0') + digits;
-        else if (pointAt >= static_cast<int> (digits.size()))
-            text = digits + std::string (static_cast<size_t> (pointAt) - digits.size(), '0');
-        else
-            text = digits.substr (0, static_cast<size_t> (pointAt)) + "." + digits.substr (static_cast<size_t> (pointAt));
-
-        return (negative ? "-" : "") + juce::String (text);
-    }
-
-    juce::String normalisedSuffix (const juce::String& text) { return text.removeCharacters (" ").toLowerCase(); }
 
     struct ChoiceSummary
     {
@@ -228,13 +138,13 @@ HostedParameters::HostedParameters (juce::AudioPluginInstance& plugin)
             // The units the parameter's own texts use, sampled across its range.
             entry.suffixes.add ({});
             if (entry.label.isNotEmpty())
-                entry.suffixes.addIfNotAlreadyThere (normalisedSuffix (entry.label));
+                entry.suffixes.addIfNotAlreadyThere (TypedNumber::normalisedSuffix (entry.label));
 
             auto sample = [&entry, parameter] (float value) {
                 const auto text = parameter->getText (value, 1024).trim();
-                const int n = numberLength (text);
+                const int n = TypedNumber::length (text);
                 if (n > 0)
-                    entry.suffixes.addIfNotAlreadyThere (normalisedSuffix (text.substring (n)));
+                    entry.suffixes.addIfNotAlreadyThere (TypedNumber::normalisedSuffix (text.substring (n)));
                 else if (text.isNotEmpty())
                     entry.words.addIfNotAlreadyThere (text);
             };
@@ -323,18 +233,18 @@ bool HostedParameters::readText (const Entry& entry, const juce::String& text, f
     bool isWord = false;
     for (const auto& word : entry.words)
     {
-        if (typed.startsWithIgnoreCase (word) && entry.suffixes.contains (normalisedSuffix (typed.substring (word.length()))))
+        if (typed.startsWithIgnoreCase (word) && entry.suffixes.contains (TypedNumber::normalisedSuffix (typed.substring (word.length()))))
         {
             readable = word;
             isWord = true;
         }
     }
 
-    const int n = numberLength (readable);
-    if (! isWord && (n == 0 || ! entry.suffixes.contains (normalisedSuffix (readable.substring (n)))))
+    const int n = TypedNumber::length (readable);
+    if (! isWord && (n == 0 || ! entry.suffixes.contains (TypedNumber::normalisedSuffix (readable.substring (n)))))
         return false;
 
-    const auto forPlugin = isWord ? readable : plainNumber (readable.substring (0, n)) + readable.substring (n);
+    const auto forPlugin = isWord ? readable : TypedNumber::plain (readable.substring (0, n)) + readable.substring (n);
     const float value = entry.parameter->getValueForText (forPlugin);
     if (! std::isfinite (value))
         return false;

@@ -1,5 +1,6 @@
 #include "host/OfflineHost.h"
 
+#include "host/AudioInput.h"
 #include "host/OutputFile.h"
 
 namespace zv::tools
@@ -168,14 +169,12 @@ OfflineHost::Overs OfflineHost::findOvers (const juce::AudioBuffer<float>& buffe
 
 bool OfflineHost::readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || reader->lengthInSamples > std::numeric_limits<int>::max())
+    AudioInput input;
+    if (readAudioFile (file, input).isNotEmpty())
         return false;
 
-    buffer.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    sampleRate = reader->sampleRate;
-    return reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    buffer = std::move (input.audio);
+    sampleRate = input.sampleRate;
+    return true;
 }
 } // namespace zv::tools

@@ -50,6 +50,8 @@ public:
     };
     static Overs findOvers (const juce::AudioBuffer<float>& buffer);
 
+    /** Reads a WAV or AIFF file as the tool reads its input (readAudioFile); false when it cannot, or
+        when it holds no audio. */
     static bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate);
 };
 } // namespace zv::tools

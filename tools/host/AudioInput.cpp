@@ -1,0 +1,334 @@
+#include "host/AudioInput.h"
+
+#include "host/RegularFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstring>
+#include <limits>
+
+namespace zv::tools
+{
+namespace
+{
+    // Real files have a handful of chunks before their samples.
+    constexpr int maxChunks = 4096;
+
+    // JUCE's readers read nothing of a format chunk past its first 40 bytes.
+    constexpr juce::uint64 maxFormatBytes = 64;
+
+    juce::uint32 littleEndian32 (const unsigned char* p) { return juce::ByteOrder::littleEndianInt (p); }
+    juce::uint64 littleEndian64 (const unsigned char* p) { return juce::ByteOrder::littleEndianInt64 (p); }
+    int littleEndian16 (const unsigned char* p) { return juce::ByteOrder::littleEndianShort (p); }
+    juce::uint32 bigEndian32 (const unsigned char* p) { return juce::ByteOrder::bigEndianInt (p); }
+    int bigEndian16 (const unsigned char* p) { return juce::ByteOrder::bigEndianShort (p); }
+
+    bool isId (const unsigned char* p, const char* id) { return std::memcmp (p, id, 4) == 0; }
+
+    // What the walk through a file's chunks found.
+    struct Layout
+    {
+        bool aiff = false;
+        juce::MemoryBlock format;           // the format chunk's body (fmt or COMM), at most maxFormatBytes
+        juce::uint64 dataStart = 0;         // where the samples begin in the file
+        juce::uint64 claimedBytes = 0;      // the samples' bytes the header claims
+        juce::uint64 claimedFrames = std::numeric_limits<juce::uint64>::max(); // AIFF: the COMM chunk's count
+        int channels = 0, bits = 0;
+        bool hasFormat = false, hasData = false;
+    };
+
+    // The next chunk's position, or past the end when a chunk claims more than the file holds.
+    juce::uint64 nextChunk (juce::uint64 body, juce::uint64 length, juce::uint64 fileSize)
+    {
+        if (body > fileSize || length > fileSize - body)
+            return fileSize + 1;
+        return body + length + (length & 1);
+    }
+
+    void readFormatChunk (const OpenedFile& file, juce::uint64 body, juce::uint64 length, Layout& layout)
+    {
+        const auto take = static_cast<std::size_t> (juce::jmin (length, maxFormatBytes));
+        layout.format.setSize (take, true);
+        if (file.readAt (static_cast<juce::int64> (body), layout.format.getData(), take) != take)
+            return;
+
+        const auto* bytes = static_cast<const unsigned char*> (layout.format.getData());
+        if (layout.aiff)
+        {
+            layout.channels = static_cast<juce::uint16> (bigEndian16 (bytes));
+            layout.claimedFrames = bigEndian32 (bytes + 2);
+            layout.bits = static_cast<juce::uint16> (bigEndian16 (bytes + 6));
+        }
+        else
+        {
+            layout.channels = static_cast<juce::uint16> (littleEndian16 (bytes + 2));
+            layout.bits = static_cast<juce::uint16> (littleEndian16 (bytes + 14));
+        }
+        layout.hasFormat = true;
+    }
+
+    void walkWav (const OpenedFile& file, bool rf64, Layout& layout)
+    {
+        const auto size = static_cast<juce::uint64> (file.size());
+        juce::uint64 rf64DataBytes = 0, position = 12;
+
+        for (int i = 0; i < maxChunks && position + 8 <= size && ! (layout.hasFormat && layout.hasData); ++i)
+        {
+            unsigned char head[8];
+            if (file.readAt (static_cast<juce::int64> (position), head, 8) != 8)
+                return;
+            const auto body = position + 8;
+            auto length = static_cast<juce::uint64> (littleEndian32 (head + 4));
+
+            if (rf64 && i == 0 && isId (head, "ds64"))
+            {
+                // RF64 keeps the 64-bit length of the samples here (as JUCE reads it: first, or not at all).
+                unsigned char ds64[28];
+                if (length < sizeof (ds64) || file.readAt (static_cast<juce::int64> (body), ds64, sizeof (ds64)) != sizeof (ds64))
+                    return;
+                rf64DataBytes = littleEndian64 (ds64 + 8);
+            }
+            else if (isId (head, "fmt ") && ! layout.hasFormat)
+            {
+                if (length < 16)
+                    return;
+                readFormatChunk (file, body, length, layout);
+            }
+            else if (isId (head, "data") && ! layout.hasData)
+            {
+                if (rf64 && rf64DataBytes > 0)
+                    length = rf64DataBytes;
+                layout.dataStart = body;
+                layout.claimedBytes = length;
+                layout.hasData = true;
+            }
+            position = nextChunk (body, length, size);
+        }
+    }
+
+    void walkAiff (const OpenedFile& file, Layout& layout)
+    {
+        const auto size = static_cast<juce::uint64> (file.size());
+        juce::uint64 position = 12;
+
+        for (int i = 0; i < maxChunks && position + 8 <= size && ! (layout.hasFormat && layout.hasData); ++i)
+        {
+            unsigned char head[8];
+            if (file.readAt (static_cast<juce::int64> (position), head, 8) != 8)
+                return;
+            const auto body = position + 8;
+            const auto length = static_cast<juce::uint64> (bigEndian32 (head + 4));
+
+            if (isId (head, "COMM") && ! layout.hasFormat)
+            {
+                if (length < 18)
+                    return;
+                readFormatChunk (file, body, length, layout);
+            }
+            else if (isId (head, "SSND") && ! layout.hasData)
+            {
+                // The samples follow an offset and a block size, and start that offset later.
+                unsigned char offsets[8];
+                if (length < 8 || file.readAt (static_cast<juce::int64> (body), offsets, 8) != 8)
+                    return;
+                const auto offset = static_cast<juce::uint64> (bigEndian32 (offsets));
+                layout.dataStart = body + 8 + offset;
+                layout.claimedBytes = length - 8 > offset ? length - 8 - offset : 0;
+                layout.hasData = true;
+            }
+            position = nextChunk (body, length, size);
+        }
+    }
+
+    // The samples as JUCE's reader sees them: a header of the file's format chunk and one chunk of
+    // samples, as long as what the file holds, then the file's own samples, read where they are.
+    class SamplesStream final : public juce::InputStream
+    {
+    public:
+        SamplesStream (juce::MemoryBlock headerBytes, OpenedFile source, juce::int64 start, juce::int64 length)
+            : header (std::move (headerBytes)), file (std::move (source)), dataStart (start),
+              total (static_cast<juce::int64> (header.getSize()) + length)
+        {
+        }
+
+        juce::int64 getTotalLength() override { return total; }
+        bool isExhausted() override { return position >= total; }
+        juce::int64 getPosition() override { return position; }
+
+        bool setPosition (juce::int64 newPosition) override
+        {
+            position = juce::jlimit ((juce::int64) 0, total, newPosition);
+            return true;
+        }
+
+        int read (void* destination, int maxBytes) override
+        {
+            auto* out = static_cast<char*> (destination);
+            const auto headerSize = static_cast<juce::int64> (header.getSize());
+            juce::int64 done = 0;
+            const auto wanted = juce::jmin (static_cast<juce::int64> (juce::jmax (0, maxBytes)), total - position);
+
+            if (position < headerSize && wanted > 0)
+            {
+                const auto n = juce::jmin (wanted, headerSize - position);
+                std::memcpy (out, static_cast<const char*> (header.getData()) + position, static_cast<std::size_t> (n));
+                done = n;
+                position += n;
+            }
+
+            if (done < wanted)
+            {
+                const auto got = file.readAt (dataStart + position - headerSize, out + done, static_cast<std::size_t> (wanted - done));
+                done += static_cast<juce::int64> (got);
+                position += static_cast<juce::int64> (got);
+            }
+            return static_cast<int> (done);
+        }
+
+    private:
+        const juce::MemoryBlock header;
+        const OpenedFile file;
+        const juce::int64 dataStart, total;
+        juce::int64 position = 0;
+    };
+
+    juce::MemoryBlock wavHeader (const Layout& layout, juce::uint64 dataBytes, juce::uint64 frames)
+    {
+        const auto formatBytes = layout.format.getSize();
+        const auto padded = formatBytes + (formatBytes & 1);
+        const bool rf64 = dataBytes > 0xffffff00ull - 12 - 8 - padded - 8;
+        const auto headerBytes = 12 + (rf64 ? 8 + 28 : 0) + 8 + padded + 8;
+        const auto riffBytes = headerBytes - 8 + dataBytes;
+
+        juce::MemoryOutputStream out;
+        out.write (rf64 ? "RF64" : "RIFF", 4);
+        out.writeInt (rf64 ? -1 : static_cast<int> (riffBytes));
+        out.write ("WAVE", 4);
+        if (rf64)
+        {
+            out.write ("ds64", 4);
+            out.writeInt (28);
+            out.writeInt64 (static_cast<juce::int64> (riffBytes));
+            out.writeInt64 (static_cast<juce::int64> (dataBytes));
+            out.writeInt64 (static_cast<juce::int64> (frames));
+            out.writeInt (0);
+        }
+        out.write ("fmt ", 4);
+        out.writeInt (static_cast<int> (formatBytes));
+        out.write (layout.format.getData(), formatBytes);
+        if (padded != formatBytes)
+            out.writeByte (0);
+        out.write ("data", 4);
+        out.writeInt (rf64 ? -1 : static_cast<int> (dataBytes));
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock aiffHeader (const Layout& layout, bool aifc, juce::uint64 dataBytes, juce::uint64 frames)
+    {
+        auto format = layout.format;
+        auto* bytes = static_cast<unsigned char*> (format.getData());
+        // The count of frames becomes what the file holds.
+        bytes[2] = static_cast<unsigned char> (frames >> 24);
+        bytes[3] = static_cast<unsigned char> (frames >> 16);
+        bytes[4] = static_cast<unsigned char> (frames >> 8);
+        bytes[5] = static_cast<unsigned char> (frames);
+
+        const auto formatBytes = format.getSize();
+        const auto padded = formatBytes + (formatBytes & 1);
+        const auto headerBytes = 12 + 8 + padded + 8 + 8;
+
+        juce::MemoryOutputStream out;
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (static_cast<int> (headerBytes - 8 + dataBytes));
+        out.write (aifc ? "AIFC" : "AIFF", 4);
+        out.write ("COMM", 4);
+        out.writeIntBigEndian (static_cast<int> (formatBytes));
+        out.write (format.getData(), formatBytes);
+        if (padded != formatBytes)
+            out.writeByte (0);
+        out.write ("SSND", 4);
+        out.writeIntBigEndian (static_cast<int> (8 + dataBytes));
+        out.writeIntBigEndian (0); // offset
+        out.writeIntBigEndian (0); // block size
+        return out.getMemoryBlock();
+    }
+} // namespace
+
+juce::String readAudioFile (const juce::File& file, AudioInput& input)
+{
+    juce::String whyNot;
+    auto opened = openRegularFile (file, whyNot);
+    if (! opened.isOpen())
+        return whyNot;
+
+    const auto size = static_cast<juce::uint64> (opened.size());
+    unsigned char head[12] {};
+    const bool readHead = opened.readAt (0, head, sizeof (head)) == sizeof (head);
+
+    Layout layout;
+    bool aifc = false;
+    if (readHead && (isId (head, "RIFF") || isId (head, "RF64")) && isId (head + 8, "WAVE"))
+    {
+        walkWav (opened, isId (head, "RF64"), layout);
+    }
+    else if (readHead && isId (head, "FORM") && (isId (head + 8, "AIFF") || isId (head + 8, "AIFC")))
+    {
+        layout.aiff = true;
+        aifc = isId (head + 8, "AIFC");
+        walkAiff (opened, layout);
+    }
+    else
+    {
+        return "not a WAV, AIFF or FLAC file";
+    }
+
+    if (! layout.hasFormat)
+        return "its header has no whole format chunk";
+    if (layout.channels < 1 || layout.channels > maxInputChannels)
+        return "it has " + juce::String (layout.channels) + " channels; the tool reads 1 to " + juce::String (maxInputChannels);
+    if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32)
+        return "its samples have " + juce::String (layout.bits) + " bits; the tool reads 8, 16, 24 or 32-bit integers and 32-bit floats";
+    if (! layout.hasData)
+        return "it holds no audio";
+
+    const auto bytesPerFrame = static_cast<juce::uint64> (layout.channels * layout.bits / 8);
+    const auto claimedFrames = juce::jmin (layout.claimedFrames, layout.claimedBytes / bytesPerFrame);
+    const auto available = layout.dataStart < size ? size - layout.dataStart : 0;
+    const auto frames = juce::jmin (claimedFrames, available / bytesPerFrame);
+
+    if (frames == 0)
+        return claimedFrames > 0 ? "its header claims " + juce::String (claimedFrames) + " samples, but the file ends before the first"
+                                 : juce::String ("it holds no audio");
+    if (frames > static_cast<juce::uint64> (std::numeric_limits<int>::max()))
+        return "it holds " + juce::String (frames) + " samples, more than the tool renders at once ("
+             + juce::String (std::numeric_limits<int>::max()) + ")";
+
+    const auto dataBytes = frames * bytesPerFrame;
+    // JUCE reads an AIFF file's length as a signed 32-bit number.
+    if (layout.aiff && dataBytes > static_cast<juce::uint64> (std::numeric_limits<int>::max()) - 256)
+        return "its samples take " + describeSize (dataBytes) + ", more than the 2 GB of an AIFF file the tool reads";
+
+    auto header = layout.aiff ? aiffHeader (layout, aifc, dataBytes, frames) : wavHeader (layout, dataBytes, frames);
+    auto* stream = new SamplesStream (std::move (header), std::move (opened), static_cast<juce::int64> (layout.dataStart),
+                                      static_cast<juce::int64> (dataBytes));
+
+    std::unique_ptr<juce::AudioFormat> format;
+    if (layout.aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
+    if (reader == nullptr || reader->numChannels != static_cast<unsigned int> (layout.channels)
+        || reader->bitsPerSample != static_cast<unsigned int> (layout.bits) || reader->lengthInSamples != static_cast<juce::int64> (frames))
+        return "its samples are in an encoding the tool does not read";
+
+    input.audio.setSize (layout.channels, static_cast<int> (frames));
+    if (! reader->read (&input.audio, 0, static_cast<int> (frames), 0, true, true))
+        return "its samples could not be read";
+
+    input.sampleRate = reader->sampleRate;
+    input.claimedSamples = static_cast<juce::int64> (claimedFrames);
+    return {};
+}
+} // namespace zv::tools

@@ -1,0 +1,302 @@
+#include "host/CommandLine.h"
+
+#include "host/EditDistance.h"
+#include "utilities/Utf8.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zv::tools
+{
+namespace
+{
+bool readNumber (const juce::String& text, double& number)
+{
+    const auto digits = text.trim().toStdString();
+    if (digits.empty())
+        return false;
+    char* end = nullptr;
+    number = std::strtod (digits.c_str(), &end);
+    return end == digits.c_str() + digits.size() && std::isfinite (number);
+}
+
+// Reads an option's value into the options; returns what is wrong with it, or nothing.
+using Apply = juce::String (*) (HostOptions&, const juce::String& value);
+
+juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+// Every option, in the order --help shows them. Each example is a whole command line that works as
+// printed once the plug-in is installed (tools/build-and-demo.sh); the examples follow on from one
+// another (in.wav and s.bin are made by earlier ones).
+struct Option
+{
+    const char* name;
+    const char* value; // the value's placeholder; nullptr for a switch
+    const char* help;
+    const char* example;
+    Apply apply;
+};
+
+const Option optionTable[] = {
+    { "--plugin", "BUNDLE", "the VST3 bundle to load (needed for everything but --help)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --list",
+      [] (HostOptions& o, const juce::String& v) -> juce::String { o.plugin = v; return {}; } },
+
+    { "--list", nullptr, "print every parameter: the identifier --set takes, its name, current value,\n"
+                         "and range or choices (after --load-state and --set)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --list",
+      [] (HostOptions& o, const juce::String&) -> juce::String { o.list = true; return {}; } },
+
+    { "--demo", "SECONDS", "render a built-in demo signal this long (at most 600 s) through the plug-in",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 8 --output in.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String {
+          if (! readNumber (v, o.demoSeconds) || o.demoSeconds <= 0.0 || o.demoSeconds > HostCommandLine::maxDemoSeconds)
+              return "takes a length in seconds above 0 and at most 600, not " + quoted (v);
+          return {};
+      } },
+
+    { "--input", "FILE", "render an audio file (WAV, AIFF or FLAC) through the plug-in",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --output out.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
+
+    { "--output", "FILE", "where the rendered audio goes, as a 32-bit float WAV, which keeps levels above\n"
+                          "0 dBFS (default grelm2-output.wav)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String { o.output = v; return {}; } },
+
+    { "--output-24bit", nullptr, "write the rendered audio as a 24-bit integer WAV instead, which clips everything\n"
+                                 "above 0 dBFS (a warning tells how much)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo24.wav --output-24bit",
+      [] (HostOptions& o, const juce::String&) -> juce::String { o.output24Bit = true; return {}; } },
+
+    { "--rate", "HZ", "the sample rate to render at, 8000 to 768000 (default 48000)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --rate 96000 --output demo96k.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String {
+          if (! readNumber (v, o.rate) || o.rate < HostCommandLine::minRate || o.rate > HostCommandLine::maxRate)
+              return "takes a sample rate from 8000 to 768000, not " + quoted (v);
+          return {};
+      } },
+
+    { "--block", "SAMPLES", "the block size to render in, 1 to 65536 (default 512)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --block 64 --output out.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String {
+          double block = 0.0;
+          if (! readNumber (v, block) || block < 1.0 || block > HostCommandLine::maxBlock || block != std::floor (block))
+              return "takes a whole number of samples from 1 to 65536, not " + quoted (v);
+          o.block = static_cast<int> (block);
+          return {};
+      } },
+
+    { "--set", "ID=VALUE", "set a parameter (an identifier from --list) to a value text it reads: a number,\n"
+                           "with or without its unit (70, -6 dB, 1.5k), or a choice's name (x4); repeatable",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --set drive=70 --set oversampling=x4 --output out.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String {
+          if (! v.containsChar ('=') || v.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+              return "takes ID=VALUE, not " + quoted (v);
+          o.settings.add (v);
+          return {};
+      } },
+
+    { "--save-state", "FILE", "save the plug-in's state at the end (after any render)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --set crush=40 --save-state s.bin",
+      [] (HostOptions& o, const juce::String& v) -> juce::String { o.saveState = v; return {}; } },
+
+    { "--load-state", "FILE", "restore a state saved by --save-state, before any --set",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --load-state s.bin --input in.wav --output out.wav",
+      [] (HostOptions& o, const juce::String& v) -> juce::String { o.loadState = v; return {}; } },
+
+    { "--editor-picture", "FILE", "open the plug-in's editor in a window (needs an X display: tools/with-display.sh),\n"
+                                  "and write what the screen shows of it as a PNG (after any render, before\n"
+                                  "--save-state)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --editor-picture editor.png",
+      [] (HostOptions& o, const juce::String& v) -> juce::String { o.editorPicture = v; return {}; } },
+
+    { "--editor-size", "WxH", "resize the editor before the picture, as a user does with a host window's corner\n"
+                              "once it is shown; the plug-in keeps its aspect ratio and limits, a saved state\n"
+                              "keeps the size, and new instances open at it",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --editor-picture wide.png --editor-size 1524x600 --save-state s.bin",
+      [] (HostOptions& o, const juce::String& v) -> juce::String {
+          const auto w = v.upToFirstOccurrenceOf ("x", false, true).trim();
+          const auto h = v.fromFirstOccurrenceOf ("x", false, true).trim();
+          double width = 0.0, height = 0.0;
+          if (! readNumber (w, width) || ! readNumber (h, height) || width < 1.0 || height < 1.0 || width > HostCommandLine::maxEditorSide
+              || height > HostCommandLine::maxEditorSide || width != std::floor (width) || height != std::floor (height))
+              return "takes a width and a height in pixels, 1 to 16384, as WxH, not " + quoted (v);
+          o.editorWidth = static_cast<int> (width);
+          o.editorHeight = static_cast<int> (height);
+          o.editorSizeGiven = true;
+          return {};
+      } },
+
+    { "--editor-wait", "SECONDS", "how long the editor shows, once drawn, before the picture: 0 to 60 (default 0.5)",
+      "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --editor-picture later.png --editor-wait 2",
+      [] (HostOptions& o, const juce::String& v) -> juce::String {
+          if (! readNumber (v, o.editorWaitSeconds) || o.editorWaitSeconds < 0.0 || o.editorWaitSeconds > HostCommandLine::maxEditorWaitSeconds)
+              return "takes a time in seconds from 0 to 60, not " + quoted (v);
+          o.editorWaitGiven = true;
+          return {};
+      } },
+
+    { "--help", nullptr, "print this help (also -h)",
+      "grelm2_host --help",
+      [] (HostOptions& o, const juce::String&) -> juce::String { o.help = true; return {}; } },
+};
+
+const Option* findOption (const juce::String& name)
+{
+    for (const auto& option : optionTable)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+// An argument's bytes for a message: printable ASCII as it is, every other byte as \xHH, and at most
+// the first 80 bytes.
+juce::String escapedBytes (const char* bytes)
+{
+    constexpr std::size_t shown = 80;
+    const auto length = std::strlen (bytes);
+    std::string text;
+    for (std::size_t i = 0; i < std::min (length, shown); ++i)
+    {
+        const auto byte = static_cast<unsigned char> (bytes[i]);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+        {
+            text += static_cast<char> (byte);
+        }
+        else
+        {
+            static const char* hex = "0123456789abcdef";
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        }
+    }
+    if (length > shown)
+        text += "...";
+    return juce::String (text); // ASCII only
+}
+} // namespace
+
+juce::String HostCommandLine::readArguments (int argc, const char* const* argv, juce::StringArray& arguments)
+{
+    arguments.clear();
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* bytes = argv[i];
+        if (! pluginCore::isValidUtf8 (bytes, std::strlen (bytes)))
+        {
+            juce::String message;
+            message << "argument " << i;
+
+            // The option it is the value of, when the argument before is one.
+            const char* before = i > 1 ? argv[i - 1] : nullptr;
+            if (before != nullptr)
+                for (const auto& option : optionTable)
+                    if (option.value != nullptr && std::strcmp (before, option.name) == 0)
+                        message << " (after " << option.name << ")";
+
+            arguments.clear();
+            return message + " is not UTF-8 text: \"" + escapedBytes (bytes)
+                 + "\"; the tool reads names and values as UTF-8 only (a file named in another encoding can be renamed)";
+        }
+        arguments.add (juce::String::fromUTF8 (bytes));
+    }
+    return {};
+}
+
+juce::String HostCommandLine::exampleFor (const juce::String& name)
+{
+    if (const auto* option = findOption (name))
+        return option->example;
+    return {};
+}
+
+juce::String HostCommandLine::usage()
+{
+    juce::String text ("usage: grelm2_host");
+    int column = text.length();
+    for (const auto& option : optionTable)
+    {
+        juce::String item (option.name);
+        if (option.value != nullptr)
+            item << " " << option.value;
+        if (item != "--plugin BUNDLE")
+            item = "[" + item + "]";
+
+        if (column + 1 + item.length() > 78)
+        {
+            text << "\n                  ";
+            column = 18;
+        }
+        text << " " << item;
+        column += 1 + item.length();
+    }
+    return text + "\n";
+}
+
+juce::String HostCommandLine::help()
+{
+    juce::String text;
+    text << "grelm2_host renders audio offline through a VST3 plug-in.\n\n" << usage() << "\noptions:\n";
+    for (const auto& option : optionTable)
+    {
+        text << "  " << option.name;
+        if (option.value != nullptr)
+            text << " " << option.value;
+        text << "\n      " << juce::String (option.help).replace ("\n", "\n      ") << "\n      e.g. " << option.example << "\n";
+    }
+    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed; 2 a wrong command line\n"
+                 "(nothing rendered or written). A render of more than a few seconds shows its progress\n"
+                 "when stderr is a terminal.\n";
+}
+
+juce::String HostCommandLine::suggestOption (const juce::String& typed)
+{
+    juce::String best;
+    int bestDistance = 3; // anything further is no suggestion
+    for (const auto& option : optionTable)
+    {
+        const auto distance = editDistance (typed, option.name);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = option.name;
+        }
+    }
+    return best;
+}
+
+juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions& options)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto arg = args[i] == "-h" ? juce::String ("--help") : args[i];
+        const auto* option = findOption (arg);
+        if (option == nullptr)
+        {
+            juce::String message ("unknown option " + quoted (arg));
+            const auto suggestion = suggestOption (arg);
+            if (suggestion.isNotEmpty())
+                message << "; did you mean " << suggestion << "?";
+            return message + " (grelm2_host --help lists them all)";
+        }
+
+        juce::String value;
+        if (option->value != nullptr)
+        {
+            if (i + 1 >= args.size() || (args[i + 1].startsWith ("--") && findOption (args[i + 1]) != nullptr))
+                return juce::String (option->name) + " needs a value (" + option->value + ")\n  e.g. " + option->example;
+            value = args[++i];
+        }
+
+        const auto problem = option->apply (options, value);
+        if (problem.isNotEmpty())
+            return juce::String (option->name) + " " + problem + "\n  e.g. " + option->example;
+    }
+    return {};
+}
+
+} // namespace zv::tools
