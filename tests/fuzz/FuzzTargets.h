@@ -21,6 +21,9 @@ inline void check (bool condition, const char* promise)
         throw Finding (promise);
 }
 
+/** A file of the given name in the scratch data folder, holding exactly the bytes (none too). */
+juce::File writeScratchFile (const char* name, const std::uint8_t* data, std::size_t size);
+
 /** One fuzz target per reader of outside input. Each takes any bytes, never hangs or crashes, and
     checks what its reader promises. They run inside a process with JUCE set up and the platform's
     data folders pointing at a scratch folder. */

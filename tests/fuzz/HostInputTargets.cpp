@@ -24,16 +24,6 @@ namespace zv::fuzz
 {
 namespace
 {
-    juce::File writeScratchFile (const char* name, const std::uint8_t* data, std::size_t size)
-    {
-        const auto file = platform::Platform::getUserApplicationDataFolder().getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        // JUCE deletes the file for empty data; an empty file is an input like any other.
-        check (size == 0 ? (file.deleteFile() && file.create().wasOk()) : file.replaceWithData (data, size),
-               "the scratch file can be written");
-        return file;
-    }
-
     bool inRange (double value, double low, double high) { return value >= low && value <= high; }
 
     // The length of the plug-in's own part of a component's state, as JUCE's VST3 wrapper works it out

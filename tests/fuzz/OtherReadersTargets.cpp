@@ -13,18 +13,15 @@
 
 namespace zv::fuzz
 {
-namespace
+juce::File writeScratchFile (const char* name, const std::uint8_t* data, std::size_t size)
 {
-    juce::File writeScratchFile (const char* name, const std::uint8_t* data, std::size_t size)
-    {
-        const auto file = platform::Platform::getUserApplicationDataFolder().getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        // JUCE deletes the file for empty data; an empty file is an input like any other.
-        check (size == 0 ? (file.deleteFile() && file.create().wasOk()) : file.replaceWithData (data, size),
-               "the scratch file can be written");
-        return file;
-    }
-} // namespace
+    const auto file = platform::Platform::getUserApplicationDataFolder().getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    // JUCE deletes the file for empty data; an empty file is an input like any other.
+    check (size == 0 ? (file.deleteFile() && file.create().wasOk()) : file.replaceWithData (data, size),
+           "the scratch file can be written");
+    return file;
+}
 
 int themeFile (const std::uint8_t* data, std::size_t size)
 {

@@ -271,6 +271,21 @@ struct ImportWindow : public FooterThemesImportWindow
 
     juce::File userPresets() { return processor->getPresetsManager().getPaths().userPresetsFolder; }
     int importedCount() { return userPresets().findChildFiles (juce::File::findFiles, true, "*.zvpreset").size(); }
+
+    /** An editor on the screen whose prompt was answered "yes" with "Don't ask me again" ticked, once
+        its import has finished. */
+    void importWithDontAskAgain (std::unique_ptr<PluginAudioProcessorEditor>& editorOut)
+    {
+        auto editor = openEditor();
+        auto& prompt = editor->getImportPrompt();
+        ASSERT_TRUE (prompt.isVisible());
+        showOnScreen (*editor);
+
+        prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
+        prompt.getDialog().getButton2().triggerClick();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+        editorOut = std::move (editor);
+    }
 };
 
 TEST_F (ImportWindow, YesImportsBehindAProgressWindowThatClosesWhenDone)
@@ -608,14 +623,8 @@ TEST_F (ImportWindow, YesWithAPresetsFolderThatTakesNoFileTellsWhatFailedAndOffe
             userPresets().createDirectory();
         ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
 
-        auto editor = openEditor();
-        auto& prompt = editor->getImportPrompt();
-        ASSERT_TRUE (prompt.isVisible());
-        showOnScreen (*editor);
-
-        prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
-        prompt.getDialog().getButton2().triggerClick();
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+        std::unique_ptr<PluginAudioProcessorEditor> editor;
+        ASSERT_NO_FATAL_FAILURE (importWithDontAskAgain (editor));
         EXPECT_EQ (openModals(), 0);
 
         auto& overlay = editor->getOverwriteOverlay();
@@ -650,14 +659,8 @@ TEST_F (ImportWindow, APresetWhoseNameIsNotUtf8IsToldAmongTheFilesNotRead)
     ::close (fd);
 
     {
-        auto editor = openEditor();
-        auto& prompt = editor->getImportPrompt();
-        ASSERT_TRUE (prompt.isVisible());
-        showOnScreen (*editor);
-
-        prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
-        prompt.getDialog().getButton2().triggerClick();
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+        std::unique_ptr<PluginAudioProcessorEditor> editor;
+        ASSERT_NO_FATAL_FAILURE (importWithDontAskAgain (editor));
         EXPECT_EQ (importedCount(), 2);
 
         auto& overlay = editor->getOverwriteOverlay();
