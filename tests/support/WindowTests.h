@@ -32,12 +32,24 @@ inline void showOnScreen (juce::Component& component, juce::Point<int> position 
     component.setVisible (true);
     component.toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
-    // Slow on a loaded machine: the window manager and the X server take their time.
-    ASSERT_TRUE (runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 10000));
-    // JUCE learns that its window has the focus from an X event of its own; until then it closes any
-    // menu it opens.
-    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 10000));
-    runMessageLoop (300); // let the window manager and the first paints settle
+
+    // Slow on a loaded machine: the window manager and the X server take their time, and a request
+    // for the focus made while the window manager was still busy with the new window may be lost, so
+    // it is asked again now and then. JUCE learns that its window has the focus from an X event of
+    // its own; until then it closes any menu it opens.
+    auto askedAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        if (platform::ForegroundWindow::belongsToThisProcess() && juce::Process::isForegroundProcess())
+            return true;
+        if (juce::Time::getMillisecondCounter() - askedAt > 1000)
+        {
+            component.toFront (true);
+            askedAt = juce::Time::getMillisecondCounter();
+        }
+        return false;
+    }, 3 * defaultWaitMs));
+    ASSERT_TRUE (deliverPendingMessages());
 }
 
 inline int openModals()
@@ -56,14 +68,24 @@ inline juce::Component* findMenuWindow (juce::Component& editor)
 
 #ifdef GRELM2_OTHER_APPLICATION
 /** Moves the pointer from another application (the window manager then sends the events a user's
-    move would), and lets them arrive. */
+    move would), and waits until they have arrived where the pointer is over one of this program's
+    windows. */
 inline void movePointerTo (juce::Point<int> screenPosition)
 {
     juce::ChildProcess warp;
     ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
                                                  juce::String (screenPosition.y) }, 0));
-    ASSERT_TRUE (warp.waitForProcessToFinish (5000));
-    runMessageLoop (150);
+    ASSERT_TRUE (warp.waitForProcessToFinish (defaultWaitMs));
+
+    if (juce::Desktop::getInstance().findComponentAt (screenPosition) != nullptr)
+    {
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+        {
+            const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+            return under != nullptr && under->getScreenBounds().contains (screenPosition);
+        })) << "the pointer's arrival at " << screenPosition.toString() << " never reached the window";
+    }
+    ASSERT_TRUE (deliverPendingMessages());
 }
 #endif
 } // namespace zv::test

@@ -35,7 +35,7 @@ struct HeaderMenus : public ::testing::Test
     {
         juce::PopupMenu::dismissAllActiveMenus();
         editor.reset();
-        test::runMessageLoop (50);
+        test::deliverPendingMessages();
     }
 
     // User presets in a sub-folder too, factory presets with a "Legacy" folder, designer presets; the
@@ -73,16 +73,19 @@ struct HeaderMenus : public ::testing::Test
         {
             show();
             test::runMessageLoopUntil ([] { return openModals() > 0; });
-            test::runMessageLoop (300);
+            test::runMessageLoopPastTimers (menuPollMs); // a menu's own poll closes it then
             if (auto* menu = openMenuWindow())
                 return menu;
             editor->toFront (true);
-            test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 3000);
+            test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); });
         }
         return nullptr;
     }
 
     juce::Component* openMenuWindow() { return test::findMenuWindow (*editor); }
+
+    /** Longer than the time between two looks of an open menu at whether its window is active. */
+    static constexpr int menuPollMs = 100;
 
     test::ScopedTestPlatform platform;
     std::unique_ptr<PluginAudioProcessor> processor = createPluginProcessor();
@@ -135,7 +138,7 @@ TEST_F (HeaderMenus, MenusOpenWhenTheEditorGoesAreClosedAndTheirAnswersDoNothing
                                                 [&afterResults] (int, pluginCore::PluginProcessor&) { ++afterResults; });
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
-    test::runMessageLoop (300);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (menuPollMs)); // the answers JUCE delivers later
     EXPECT_EQ (afterResults, 0);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), current);
@@ -144,9 +147,10 @@ TEST_F (HeaderMenus, MenusOpenWhenTheEditorGoesAreClosedAndTheirAnswersDoNothing
     editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
     editor->addToDesktop (0);
     editor->setVisible (true);
-    test::runMessageLoop (200);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return editor->isShowing(); }));
     editor->getHeader().getPresetsBar().showPresetsMenu();
-    test::runMessageLoop (100);
+    EXPECT_GT (openModals(), 0);
+    EXPECT_TRUE (test::deliverPendingMessages());
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
     EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), current);
