@@ -106,11 +106,24 @@ void HostedEditorFixture::openEditor (int width, int height)
     {
         ASSERT_EQ (window->resize (width, height), juce::Rectangle<int> (width, height));
     }
-    ASSERT_TRUE (window->waitUntilDrawn());
+    ASSERT_TRUE (window->waitUntilDrawn (defaultWaitMs));
 
+    // A request for the focus made while the window manager is still busy with the new window may be
+    // lost on a loaded machine: it is asked again now and then.
     window->getWindow().toFront (true);
-    ASSERT_TRUE (waitUntil ([] { return juce::Process::isForegroundProcess(); }, 5000)) << "the host's window never became active";
-    tools::EditorWindow::runFor (500);
+    auto askedAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        if (juce::Process::isForegroundProcess())
+            return true;
+        if (juce::Time::getMillisecondCounter() - askedAt > 1000)
+        {
+            window->getWindow().toFront (true);
+            askedAt = juce::Time::getMillisecondCounter();
+        }
+        return false;
+    }, 3 * defaultWaitMs)) << "the host's window never became active";
+    ASSERT_TRUE (window->waitUntilDrawn (defaultWaitMs));
 }
 
 void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs)
@@ -122,13 +135,29 @@ void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs)
 
 bool HostedEditorFixture::waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 50)
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
     {
-        if (condition())
-            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
         tools::EditorWindow::runFor (50);
     }
-    return condition();
+    return true;
+}
+
+bool HostedEditorFixture::waitUntilTheScreenStays (juce::Image& shown) const
+{
+    shown = capture();
+    return waitUntil ([&]
+    {
+        auto now = capture();
+        bool same = now.isValid() && shown.isValid() && now.getBounds() == shown.getBounds();
+        for (int y = 0; same && y < now.getHeight(); ++y)
+            for (int x = 0; same && x < now.getWidth(); ++x)
+                same = now.getPixelAt (x, y) == shown.getPixelAt (x, y);
+        shown = now;
+        return same;
+    });
 }
 
 juce::Image HostedEditorFixture::capture() const
@@ -148,8 +177,8 @@ int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int from
         top = firstChangedRow (before, after, x, fromY);
         return top > 0;
     });
-    tools::EditorWindow::runFor (200); // the menu's first paint may still be on its way
-    after = capture();
+    if (top > 0)
+        waitUntilTheScreenStays (after); // the menu's first paint may still be on its way
     return top;
 }
 

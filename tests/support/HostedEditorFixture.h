@@ -7,6 +7,7 @@
 #include "host/EditorWindow.h"
 #include "host/OfflineHost.h"
 #include "presets/PresetPaths.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,13 @@ struct HostedEditorFixture : public ::testing::Test
     void click (juce::Point<int> inEditor, int waitMs = 300);
 
     /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
-    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 4000);
+    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
 
     juce::Image capture() const;
+
+    /** Waits until the screen over the editor no longer changes between two looks (what was on its
+        way is drawn); `shown` is what it then shows. False when it kept changing. */
+    bool waitUntilTheScreenStays (juce::Image& shown) const;
 
     /** Waits until a menu shows below `fromY` in column x of the editor (compared with the screen
         before); its top row, or -1. `after` is the screen with the menu drawn. */

@@ -11,8 +11,6 @@
 
 namespace
 {
-using zv::tools::EditorWindow;
-
 struct ABThroughTheEditor : public zv::test::HostedEditorFixture
 {
     /** How many of a button's pixels are drawn light: the selected slot's letter is drawn light, the
@@ -35,6 +33,12 @@ struct ABThroughTheEditor : public zv::test::HostedEditorFixture
     }
 
     float drive() const { return parameter ("drive").getValue(); }
+
+    /** Waits until the header shows this slot selected (it repaints on the plug-in's own time). */
+    bool headerShows (char slot) const
+    {
+        return waitUntil ([&] { return slotThatLooksSelected() == slot; });
+    }
 };
 
 TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShowsB)
@@ -56,7 +60,7 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     ASSERT_TRUE (driveIs (0.1f));
     click (geometry.copyAB.getCentre());
     click (geometry.bButton.getCentre());
-    ASSERT_EQ (slotThatLooksSelected(), 'B');
+    ASSERT_TRUE (headerShows ('B'));
     setFromHost ("drive", "30");
     ASSERT_TRUE (driveIs (0.3f));
 
@@ -64,12 +68,14 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     click (geometry.nextArrow.getCentre());
     ASSERT_TRUE (driveIs (0.6f)) << "the preset did not load";
     ASSERT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Sixty.zvpreset"), false));
-    EditorWindow::runFor (300);
-    zv::test::writeEditorPicture (capture(), "hosted_preset_loaded_in_b");
+    juce::Image screen;
+    EXPECT_TRUE (waitUntilTheScreenStays (screen)); // the header has been drawn anew
+    zv::test::writeEditorPicture (screen, "hosted_preset_loaded_in_b");
     const auto shown = slotThatLooksSelected();
     EXPECT_EQ (shown, 'B');
 
-    // A click on the slot that looks selected changes nothing.
+    // A click on the slot that looks selected changes nothing (the click has been handled once the
+    // host's loop has run: the plug-in reads its X events there, in order).
     ASSERT_NE (shown, '?');
     click ((shown == 'A' ? geometry.aButton : geometry.bButton).getCentre(), 500);
     EXPECT_NEAR (drive(), 0.6f, 1.0e-4f) << "the loaded preset was replaced";
@@ -78,9 +84,9 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     // A brings back A's sound, and B the preset: nothing was lost.
     click (geometry.aButton.getCentre());
     EXPECT_TRUE (driveIs (0.1f)) << drive();
-    EXPECT_EQ (slotThatLooksSelected(), 'A');
+    EXPECT_TRUE (headerShows ('A'));
     click (geometry.bButton.getCentre());
     EXPECT_TRUE (driveIs (0.6f)) << drive();
-    EXPECT_EQ (slotThatLooksSelected(), 'B');
+    EXPECT_TRUE (headerShows ('B'));
 }
 } // namespace
