@@ -126,10 +126,18 @@ void HostedEditorFixture::openEditor (int width, int height)
     ASSERT_TRUE (window->waitUntilDrawn (defaultWaitMs));
 }
 
-void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs)
+void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs, bool rightButton)
 {
+    // Each step reaches the plug-in before the next is made (the host's loop reads its events): a
+    // JUCE menu asks the X server where the button is when it hears of a press, and on a busy machine
+    // a release made in the meantime loses the click.
     const auto at = origin() + inEditor;
-    ASSERT_TRUE (clickOnScreen (at.x, at.y)) << "the X server has no test extension";
+    ASSERT_TRUE (moveOnScreen (at.x, at.y)) << "the X server has no test extension";
+    tools::EditorWindow::runFor (50);
+    const auto button = rightButton ? 3u : 1u;
+    ASSERT_TRUE (pressButtonOnScreen (true, button));
+    tools::EditorWindow::runFor (100);
+    ASSERT_TRUE (pressButtonOnScreen (false, button));
     tools::EditorWindow::runFor (waitMs);
 }
 
@@ -168,18 +176,31 @@ juce::Image HostedEditorFixture::capture() const
     return image;
 }
 
-int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const
+int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after, int timeoutMs) const
 {
-    int top = -1;
-    waitUntil ([&]
+    // A menu opens right under what opened it: a change further down is something else (a hover).
+    const auto menuTop = [&, nearest = fromY + 2 * header().menuItemHeight] (const juce::Image& shown)
     {
-        after = capture();
-        top = firstChangedRow (before, after, x, fromY);
-        return top > 0;
-    });
-    if (top > 0)
-        waitUntilTheScreenStays (after); // the menu's first paint may still be on its way
-    return top;
+        const auto top = firstChangedRow (before, shown, x, fromY);
+        return top > 0 && top <= nearest ? top : -1;
+    };
+
+    if (! waitUntil ([&] { after = capture(); return menuTop (after) > 0; }, timeoutMs))
+        return -1;
+    waitUntilTheScreenStays (after); // the menu's first paint may still be on its way
+    return menuTop (after);
+}
+
+int HostedEditorFixture::openMenuWithClick (juce::Point<int> at, int x, int fromY, juce::Image& after, bool rightButton)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto before = capture();
+        click (at, 0, rightButton);
+        if (const auto top = waitForMenu (before, x, fromY, after, 3000 * timeScale); top > 0)
+            return top;
+    }
+    return -1;
 }
 
 juce::AudioProcessorParameter& HostedEditorFixture::parameter (const char* id) const

@@ -47,8 +47,9 @@ struct HostedEditorFixture : public ::testing::Test
     juce::Point<int> origin() const { return window->getEditor().getScreenPosition(); }
     HeaderGeometry header() const { return { window->getEditor().getWidth(), window->getEditor().getHeight() }; }
 
-    /** A left click at a point of the editor, then the host's message loop runs for a while. */
-    void click (juce::Point<int> inEditor, int waitMs = 300);
+    /** A left click (or a right one) at a point of the editor, then the host's message loop runs for a
+        while. */
+    void click (juce::Point<int> inEditor, int waitMs = 300, bool rightButton = false);
 
     /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
@@ -59,9 +60,15 @@ struct HostedEditorFixture : public ::testing::Test
         way is drawn); `shown` is what it then shows. False when it kept changing. */
     bool waitUntilTheScreenStays (juce::Image& shown) const;
 
-    /** Waits until a menu shows below `fromY` in column x of the editor (compared with the screen
-        before); its top row, or -1. `after` is the screen with the menu drawn. */
-    int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const;
+    /** Waits until a menu shows just below `fromY` in column x of the editor (compared with the screen
+        before), and is drawn; its top row, or -1 when none came within the time. `after` is the screen
+        with the menu drawn. */
+    int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after, int timeoutMs = defaultWaitMs) const;
+
+    /** Opens a menu with a click at a point of the editor and waits for it as waitForMenu does. A
+        click that only gave the plug-in's window the focus is made again, a few times: a JUCE menu
+        closes at once while its window has not heard that it is active, which a busy machine delays. */
+    int openMenuWithClick (juce::Point<int> at, int x, int fromY, juce::Image& after, bool rightButton = false);
 
     juce::AudioProcessorParameter& parameter (const char* id) const;
     /** Sets a parameter from the host's side, as its automation or a generic editor does. */

@@ -135,6 +135,11 @@ bool moveOnScreen (int x, int y)
     return withTestExtension ([&] (Display* display) { moveTo (display, x, y, 0); });
 }
 
+bool pressButtonOnScreen (bool down, unsigned int number)
+{
+    return withTestExtension ([down, number] (Display* display) { button (display, number, down, 0); });
+}
+
 bool dragOnScreen (int fromX, int fromY, int toX, int toY)
 {
     return withTestExtension ([&] (Display* display)

@@ -18,6 +18,11 @@ bool rightClickOnScreen (int x, int y);
 /** The pointer moved to a screen position, no button pressed (a menu opens a sub-menu under it). */
 bool moveOnScreen (int x, int y);
 
+/** A button pressed (true) or released (false) where the pointer is, the left one unless another is
+    named (3: the right one): a click in two halves, for a test that lets the program take in the
+    press before the release comes. */
+bool pressButtonOnScreen (bool down, unsigned int button = 1);
+
 /** The left button pressed at one screen position, the pointer moved to another in small steps with
     the button held, then released there. */
 bool dragOnScreen (int fromX, int fromY, int toX, int toY);

@@ -49,11 +49,9 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
     void chooseHeaderMenuItem (int index)
     {
         const auto geometry = header();
-        const auto beforeMenu = capture();
-        click (geometry.menu.getCentre());
         const auto x = geometry.menu.getX() + 3 * geometry.menu.getHeight();
         juce::Image withMenu;
-        const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
+        const auto top = openMenuWithClick (geometry.menu.getCentre(), x, geometry.menu.getBottom(), withMenu);
         ASSERT_GT (top, 0) << "the header menu did not open";
         click ({ x, top + 3 + index * geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
     }
@@ -85,11 +83,9 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
         EXPECT_GE (row, 0) << text << " is not in the presets menu";
 
         const auto geometry = header();
-        const auto closed = capture();
-        click (geometry.name.getCentre());
         const auto column = geometry.name.getRight() - 8;
         juce::Image opened;
-        const auto menuTop = waitForMenu (closed, column, geometry.name.getBottom() - 4, opened);
+        const auto menuTop = openMenuWithClick (geometry.name.getCentre(), column, geometry.name.getBottom() - 4, opened);
         EXPECT_GT (menuTop, 0) << "the presets menu did not open";
 
         int bandTop = -1, bandBottom = -1;
@@ -189,14 +185,11 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
             row = static_cast<int> (i) - 1;
     ASSERT_EQ (row, 1);
 
-    const auto closed = capture();
-    click (geometry.name.getCentre());
-
     // The section header is the light band at the menu's top (read at the menu's right, clear of its
     // title); the presets follow it row by row.
     const auto column = geometry.name.getRight() - 8;
     juce::Image opened;
-    const auto menuTop = waitForMenu (closed, column, geometry.name.getBottom() - 4, opened);
+    const auto menuTop = openMenuWithClick (geometry.name.getCentre(), column, geometry.name.getBottom() - 4, opened);
     ASSERT_GT (menuTop, 0) << "the presets menu did not open";
     writeEditorPicture (opened, "hosted_presets_menu_open");
     int bandTop = -1, bandBottom = -1;

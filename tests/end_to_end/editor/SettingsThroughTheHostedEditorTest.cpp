@@ -112,11 +112,9 @@ TEST_F (SettingsThroughTheEditor, ChoicesThatCannotBeStoredAreToldInTheEditor)
 
     // 1. The presets bar's right-click menu; "Set as Default Preset" is the one before its last item.
     {
-        const auto closed = capture();
-        const auto at = origin() + geometry.name.getCentre();
-        ASSERT_TRUE (rightClickOnScreen (at.x, at.y));
         juce::Image opened;
-        ASSERT_GT (waitForMenu (closed, geometry.name.getX() + 20, geometry.name.getBottom() - 4, opened), 0) << "no menu";
+        ASSERT_GT (openMenuWithClick (geometry.name.getCentre(), geometry.name.getX() + 20, geometry.name.getBottom() - 4, opened, true), 0)
+            << "no menu";
         ASSERT_TRUE (pressKeyOnKeyboard (Key::up));
         ASSERT_TRUE (pressKeyOnKeyboard (Key::up));
         juce::Image chosen;
@@ -128,10 +126,10 @@ TEST_F (SettingsThroughTheEditor, ChoicesThatCannotBeStoredAreToldInTheEditor)
 
     // 2. The header's menu: its last item is the "Theme" sub-menu, whose last entry is the user's theme.
     {
-        const auto closed = capture();
-        click (geometry.menu.getCentre());
         juce::Image opened;
-        ASSERT_GT (waitForMenu (closed, geometry.menu.getX() + 3 * geometry.menu.getHeight(), geometry.menu.getBottom(), opened), 0)
+        ASSERT_GT (openMenuWithClick (geometry.menu.getCentre(), geometry.menu.getX() + 3 * geometry.menu.getHeight(), geometry.menu.getBottom(),
+                                      opened),
+                   0)
             << "no menu";
         for (auto key : { Key::up, Key::right, Key::up })
         {
