@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zv::test
 {
 constexpr int screenWidth = 1920;
@@ -24,6 +26,26 @@ inline void requireVirtualScreen()
         << "needs a " << screenWidth << " x " << screenHeight << " screen with a window manager (tools/with-display.sh)";
 }
 
+/** Asks the window manager for something and runs the message loop until the condition holds,
+    asking again each second: on a loaded machine a request it got while busy (with a new window, say)
+    may be lost. True when the condition held in time. */
+inline bool askUntil (const std::function<void()>& ask, const std::function<bool()>& condition, int timeoutMs = 3 * defaultWaitMs)
+{
+    ask();
+    auto askedAt = juce::Time::getMillisecondCounter();
+    return runMessageLoopUntil ([&]
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() - askedAt > 1000)
+        {
+            ask();
+            askedAt = juce::Time::getMillisecondCounter();
+        }
+        return false;
+    }, timeoutMs);
+}
+
 /** Puts a component on screen as a host window holds it, and waits until it is in front. */
 inline void showOnScreen (juce::Component& component, juce::Point<int> position = { 100, 80 })
 {
@@ -33,22 +55,11 @@ inline void showOnScreen (juce::Component& component, juce::Point<int> position 
     component.toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
 
-    // Slow on a loaded machine: the window manager and the X server take their time, and a request
-    // for the focus made while the window manager was still busy with the new window may be lost, so
-    // it is asked again now and then. JUCE learns that its window has the focus from an X event of
-    // its own; until then it closes any menu it opens.
-    auto askedAt = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (runMessageLoopUntil ([&]
-    {
-        if (platform::ForegroundWindow::belongsToThisProcess() && juce::Process::isForegroundProcess())
-            return true;
-        if (juce::Time::getMillisecondCounter() - askedAt > 1000)
-        {
-            component.toFront (true);
-            askedAt = juce::Time::getMillisecondCounter();
-        }
-        return false;
-    }, 3 * defaultWaitMs));
+    // Slow on a loaded machine: the window manager and the X server take their time, and may lose
+    // the request for the focus. JUCE learns that its window has the focus from an X event of its
+    // own; until then it closes any menu it opens.
+    ASSERT_TRUE (askUntil ([&] { component.toFront (true); },
+                           [] { return platform::ForegroundWindow::belongsToThisProcess() && juce::Process::isForegroundProcess(); }));
     ASSERT_TRUE (deliverPendingMessages());
 }
 

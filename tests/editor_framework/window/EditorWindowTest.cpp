@@ -252,8 +252,7 @@ TEST_F (EditorWindow, AnotherApplicationInFrontIsReportedAndPausesTracking)
     EXPECT_EQ (recorder.moves, moves);
 
     other.kill();
-    editor->toFront (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return editor->getMoveDetector().isHostInFront(); }));
+    EXPECT_TRUE (test::askUntil ([&] { editor->toFront (true); }, [&] { return editor->getMoveDetector().isHostInFront(); }));
     EXPECT_EQ (recorder.backgroundReports, (std::vector<bool> { true, false }));
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > moves; })); // the missed move
     editor->getMoveDetector().removeListener (&recorder);
@@ -394,12 +393,8 @@ TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
     showOnScreen (*editor);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
 
-    editor->getPeer()->setMinimised (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.back(); }));
-
-    editor->getPeer()->setMinimised (false);
-    editor->toFront (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return reports.back(); }));
+    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (true); }, [&] { return ! reports.back(); }));
+    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); }, [&] { return reports.back(); }));
 
     editor->knob.setVisible (false);
     EXPECT_FALSE (reports.back());
