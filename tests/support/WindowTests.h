@@ -57,10 +57,21 @@ inline void showOnScreen (juce::Component& component, juce::Point<int> position 
 
     // Slow on a loaded machine: the window manager and the X server take their time, and may lose
     // the request for the focus. JUCE learns that its window has the focus from an X event of its
-    // own; until then it closes any menu it opens.
-    ASSERT_TRUE (askUntil ([&] { component.toFront (true); },
-                           [] { return platform::ForegroundWindow::belongsToThisProcess() && juce::Process::isForegroundProcess(); }));
-    ASSERT_TRUE (deliverPendingMessages());
+    // own, and a menu stays open only while the keyboard focus is in one of its windows.
+    ASSERT_TRUE (askUntil ([&] { component.toFront (true); }, [&]
+    {
+        return platform::ForegroundWindow::belongsToThisProcess() && juce::Process::isForegroundProcess()
+            && component.getPeer() != nullptr && component.getPeer()->isFocused();
+    }));
+
+    // The window manager may still move the window to make room for its frame: it stays put for a
+    // tenth of a second of the program's timers (a move closes the editor's menus).
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        const auto before = component.getScreenPosition();
+        runMessageLoopPastTimers (100);
+        return component.getScreenPosition() == before;
+    }));
 }
 
 inline int openModals()

@@ -393,8 +393,34 @@ TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
     showOnScreen (*editor);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
 
-    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (true); }, [&] { return ! reports.back(); }));
+    editor->getPeer()->setMinimised (true);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.back(); }));
     EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); }, [&] { return reports.back(); }));
+
+    editor->knob.setVisible (false);
+    EXPECT_FALSE (reports.back());
+}
+
+// A control hidden and shown again while the window is minimised (a panel switching what it shows):
+// once the window is restored, the observer reports it shown, and hidden again at once when it is.
+TEST_F (EditorWindow, TheVisibilityObserverFollowsARestoreAfterAChangeWhileMinimised)
+{
+    auto editor = openEditor (800, 500);
+    GuiUtils::ComponentVisibilityObserver observer (editor->knob);
+    std::vector<bool> reports;
+    observer.callback = [&] (bool visible) { reports.push_back (visible); };
+
+    showOnScreen (*editor);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
+
+    editor->getPeer()->setMinimised (true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getPeer()->isMinimised() && ! reports.back(); }));
+    editor->knob.setVisible (false);
+    editor->knob.setVisible (true);
+
+    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); },
+                                 [&] { return ! editor->getPeer()->isMinimised() && ! reports.empty() && reports.back(); }))
+        << "minimised " << editor->getPeer()->isMinimised();
 
     editor->knob.setVisible (false);
     EXPECT_FALSE (reports.back());

@@ -247,7 +247,8 @@ TEST_F (MainPanelWindow, TheLedTimerStopsWhileMinimised)
     showOnScreen (*editor);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.isLedTimerRunning(); }));
 
-    EXPECT_TRUE (askUntil ([&] { editor->getPeer()->setMinimised (true); }, [&] { return ! panel.isLedTimerRunning(); }));
+    editor->getPeer()->setMinimised (true);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! panel.isLedTimerRunning(); }));
     EXPECT_TRUE (askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); },
                            [&] { return panel.isLedTimerRunning(); }));
 }
