@@ -141,6 +141,17 @@ void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs, bool rig
     tools::EditorWindow::runFor (waitMs);
 }
 
+bool HostedEditorFixture::clickUntil (juce::Point<int> inEditor, const std::function<bool()>& condition)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        click (inEditor, 0);
+        if (waitUntil (condition, 3000 * timeScale))
+            return true;
+    }
+    return false;
+}
+
 bool HostedEditorFixture::waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);

@@ -51,6 +51,11 @@ struct HostedEditorFixture : public ::testing::Test
         while. */
     void click (juce::Point<int> inEditor, int waitMs = 300, bool rightButton = false);
 
+    /** Clicks at a point of the editor until the condition holds (three clicks at most, each waited for
+        a few seconds): a click that reaches a window the window manager has not given the focus to
+        again (after another program's window, a dialog, went away) may only give it the focus. */
+    bool clickUntil (juce::Point<int> inEditor, const std::function<bool()>& condition);
+
     /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
 

@@ -69,9 +69,11 @@ struct HeaderMenus : public ::testing::Test
         not yet heard that it is active, so a menu closed that way is opened again. */
     juce::Component* openAndKeep (const std::function<void()>& show)
     {
+        openings = 0;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             show();
+            ++openings;
             test::runMessageLoopUntil ([] { return openModals() > 0; });
             test::runMessageLoopPastTimers (menuPollMs); // a menu's own poll closes it then
             if (auto* menu = openMenuWindow())
@@ -86,6 +88,7 @@ struct HeaderMenus : public ::testing::Test
 
     /** Longer than the time between two looks of an open menu at whether its window is active. */
     static constexpr int menuPollMs = 100;
+    int openings = 0; // by the last openAndKeep
 
     test::ScopedTestPlatform platform;
     std::unique_ptr<PluginAudioProcessor> processor = createPluginProcessor();
@@ -99,7 +102,7 @@ TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
     const auto buildsBefore = bar.getMenuBuildCount();
     auto* menu = openAndKeep ([&bar] { bar.showPresetsMenu(); });
     ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (bar.getMenuBuildCount(), buildsBefore + 1) << "each opening walks the folders once";
+    EXPECT_EQ (bar.getMenuBuildCount(), buildsBefore + openings) << "each opening walks the folders once";
     EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
     const auto name = editor->getLocalArea (&bar, bar.getNameButton().getBounds());
     EXPECT_GE (menu->getY(), name.getBottom() - 1);

@@ -323,8 +323,8 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
     EXPECT_EQ (paths.userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no).size(),
                filesBefore);
 
-    click (closeButton.getCentre());
-    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "the failure did not close";
+    EXPECT_TRUE (clickUntil (closeButton.getCentre(), [&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }))
+        << "the failure did not close";
 }
 // Presets and folders whose names start with "~" are listed where they lie, not in a home folder, and
 // load when chosen: one at the top level, one in a sub-menu.
@@ -424,7 +424,6 @@ TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChose
     EXPECT_EQ (currentPreset(), before);
     EXPECT_EQ (allValues(), values);
 
-    click (closeButton.getCentre());
-    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() > 0.9f * undimmed; })) << "the failure did not close";
+    EXPECT_TRUE (clickUntil (closeButton.getCentre(), [&] { return besideTheBox() > 0.9f * undimmed; })) << "the failure did not close";
 }
 } // namespace

@@ -49,8 +49,8 @@ struct SettingsThroughTheEditor : public HostedEditorFixture
         writeEditorPicture (shown, pictureName);
         EXPECT_GT (countColour (shown, title, mainColour), 100) << "no title in the box";
 
-        click (closeButton.getCentre());
-        EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "it did not close";
+        EXPECT_TRUE (clickUntil (closeButton.getCentre(), [&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }))
+            << "it did not close";
     }
 
     float undimmed = 0.0f;
