@@ -123,6 +123,29 @@ void HostedEditorFixture::openEditor (int width, int height)
         }
         return false;
     }, 3 * defaultWaitMs)) << "the host's window never became active";
+
+    // The window manager puts its frame round the window and moves it. On a busy machine JUCE may
+    // miss the new place and keep the editor where it asked for it, off by the frame's title bar (the
+    // tests' clicks and readings of the screen with it); a move makes it ask the server again.
+    const auto title = plugin->getName().toStdString();
+    const auto placedRight = [&]
+    {
+        const auto shown = findWindowTitled (title);
+        return shown.found && juce::Point<int> (shown.x, shown.y) == origin();
+    };
+    for (int nudge = 0; nudge < 10 && ! waitUntil (placedRight, 1000); ++nudge)
+    {
+        auto& host = window->getWindow();
+        host.setTopLeftPosition (host.getPosition().translated (nudge % 2 == 0 ? 1 : -1, 0));
+    }
+    ASSERT_TRUE (placedRight()) << "the editor is not where JUCE has it: " << origin().toString();
+
+    // The plug-in's own window inside the host's hears that it has the focus only when the focus
+    // moves to it: a click does move it, but a JUCE menu that click opens closes at once unless the
+    // news has come by its first look, which a busy machine delays. The focus goes there first.
+    const auto centre = origin() + window->getEditor().getLocalBounds().getCentre();
+    ASSERT_TRUE (focusWindowAtScreenPosition (centre.x, centre.y)) << "the plug-in's window took no focus";
+    tools::EditorWindow::runFor (100);
     ASSERT_TRUE (window->waitUntilDrawn (defaultWaitMs));
 }
 
@@ -141,17 +164,6 @@ void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs, bool rig
     tools::EditorWindow::runFor (waitMs);
 }
 
-bool HostedEditorFixture::clickUntil (juce::Point<int> inEditor, const std::function<bool()>& condition)
-{
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        click (inEditor, 0);
-        if (waitUntil (condition, 3000 * timeScale))
-            return true;
-    }
-    return false;
-}
-
 bool HostedEditorFixture::waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
@@ -162,6 +174,15 @@ bool HostedEditorFixture::waitUntil (const std::function<bool()>& condition, int
         tools::EditorWindow::runFor (50);
     }
     return true;
+}
+
+float HostedEditorFixture::calmBrightness (juce::Rectangle<int> area, juce::Point<int> pointer)
+{
+    const auto at = origin() + pointer;
+    EXPECT_TRUE (moveOnScreen (at.x, at.y));
+    juce::Image calm;
+    EXPECT_TRUE (waitUntilTheScreenStays (calm));
+    return meanBrightness (calm, area);
 }
 
 bool HostedEditorFixture::waitUntilTheScreenStays (juce::Image& shown) const
@@ -204,14 +225,9 @@ int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int from
 
 int HostedEditorFixture::openMenuWithClick (juce::Point<int> at, int x, int fromY, juce::Image& after, bool rightButton)
 {
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        const auto before = capture();
-        click (at, 0, rightButton);
-        if (const auto top = waitForMenu (before, x, fromY, after, 3000 * timeScale); top > 0)
-            return top;
-    }
-    return -1;
+    const auto before = capture();
+    click (at, 0, rightButton);
+    return waitForMenu (before, x, fromY, after);
 }
 
 juce::AudioProcessorParameter& HostedEditorFixture::parameter (const char* id) const

@@ -51,15 +51,15 @@ struct HostedEditorFixture : public ::testing::Test
         while. */
     void click (juce::Point<int> inEditor, int waitMs = 300, bool rightButton = false);
 
-    /** Clicks at a point of the editor until the condition holds (three clicks at most, each waited for
-        a few seconds): a click that reaches a window the window manager has not given the focus to
-        again (after another program's window, a dialog, went away) may only give it the focus. */
-    bool clickUntil (juce::Point<int> inEditor, const std::function<bool()>& condition);
-
     /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
 
     juce::Image capture() const;
+
+    /** The mean brightness of an area of the editor when nothing dims it: with the pointer resting at
+        a point of the editor (where it will be once what dims it has gone: a hover lights what is
+        under it) and the screen no longer changing. */
+    float calmBrightness (juce::Rectangle<int> area, juce::Point<int> pointer);
 
     /** Waits until the screen over the editor no longer changes between two looks (what was on its
         way is drawn); `shown` is what it then shows. False when it kept changing. */
@@ -70,9 +70,7 @@ struct HostedEditorFixture : public ::testing::Test
         with the menu drawn. */
     int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after, int timeoutMs = defaultWaitMs) const;
 
-    /** Opens a menu with a click at a point of the editor and waits for it as waitForMenu does. A
-        click that only gave the plug-in's window the focus is made again, a few times: a JUCE menu
-        closes at once while its window has not heard that it is active, which a busy machine delays. */
+    /** Opens a menu with a click at a point of the editor and waits for it as waitForMenu does. */
     int openMenuWithClick (juce::Point<int> at, int x, int fromY, juce::Image& after, bool rightButton = false);
 
     juce::AudioProcessorParameter& parameter (const char* id) const;

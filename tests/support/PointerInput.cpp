@@ -194,6 +194,37 @@ bool pressKeyOnKeyboard (Key key)
     });
 }
 
+bool focusWindowAtScreenPosition (int x, int y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const auto root = DefaultRootWindow (display);
+    Window window = root;
+    for (;;)
+    {
+        int childX = 0, childY = 0;
+        Window child = 0;
+        if (XTranslateCoordinates (display, root, window, x, y, &childX, &childY, &child) == 0 || child == 0)
+            break;
+        window = child;
+    }
+
+    bool focused = false;
+    if (window != root)
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+        Window now = 0;
+        int revert = 0;
+        XGetInputFocus (display, &now, &revert);
+        focused = now == window;
+    }
+    XCloseDisplay (display);
+    return focused;
+}
+
 ScreenWindow findWindowTitled (const std::string& title)
 {
     ScreenWindow result;

@@ -47,6 +47,11 @@ enum class Key
 };
 bool pressKeyOnKeyboard (Key key);
 
+/** Gives the keyboard focus to the innermost window at a screen position (as the window manager does
+    when a user clicks into it, without the click): a plug-in's own window inside its host's, say. True
+    once the X server has it there. */
+bool focusWindowAtScreenPosition (int x, int y);
+
 /** Where a window of the given title shows on the screen (its client area, without the window
     manager's frame). */
 struct ScreenWindow

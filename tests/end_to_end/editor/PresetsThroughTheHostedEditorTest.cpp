@@ -142,6 +142,13 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
         return meanBrightness (capture(), { 0, 0, title.getX() / 2, window->getEditor().getHeight() });
     }
 
+    /** besideTheBox() with nothing shown, the pointer resting where the box's button will be. */
+    float calmBesideTheBox()
+    {
+        const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+        return calmBrightness ({ 0, 0, title.getX() / 2, window->getEditor().getHeight() }, closeButton.getCentre());
+    }
+
     /** How many pixels of the area differ between two pictures of the screen. */
     static int changedPixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
     {
@@ -292,7 +299,7 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
     const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
     // The dimmed layer shows beside the box too: in the strip left of it, the header's logo included.
     const juce::Rectangle<int> beside (0, 0, title.getX() / 2, window->getEditor().getHeight());
-    const auto undimmed = meanBrightness (capture(), beside);
+    const auto undimmed = calmBrightness (beside, closeButton.getCentre());
     ASSERT_GT (undimmed, 0.05f);
 
     // The header's menu; "Save as..." is its second item.
@@ -323,8 +330,8 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
     EXPECT_EQ (paths.userPresetsFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no).size(),
                filesBefore);
 
-    EXPECT_TRUE (clickUntil (closeButton.getCentre(), [&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }))
-        << "the failure did not close";
+    click (closeButton.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "the failure did not close";
 }
 // Presets and folders whose names start with "~" are listed where they lie, not in a home folder, and
 // load when chosen: one at the top level, one in a sub-menu.
@@ -366,7 +373,7 @@ TEST_F (PresetsThroughTheEditor, NamesStartingWithATildeAreListedAndLoadWhenChos
 TEST_F (PresetsThroughTheEditor, SaveAsAddsTheExtensionAsksBeforeOverwritingAndKeepsATildeNameInItsFolder)
 {
     const auto user = paths.userPresetsFolder;
-    const auto undimmed = besideTheBox();
+    const auto undimmed = calmBesideTheBox();
 
     setFromHost ("drive", "30");
     ASSERT_NO_FATAL_FAILURE (saveAs ("Lead1"));
@@ -410,7 +417,7 @@ TEST_F (PresetsThroughTheEditor, SaveAsAddsTheExtensionAsksBeforeOverwritingAndK
 TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChosen)
 {
     ASSERT_TRUE (paths.userPresetsFolder.getChildFile ("Broken.zvpreset").replaceWithText ("not a preset"));
-    const auto undimmed = besideTheBox();
+    const auto undimmed = calmBesideTheBox();
     const auto before = currentPreset();
     const auto values = allValues();
 
@@ -424,6 +431,7 @@ TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChose
     EXPECT_EQ (currentPreset(), before);
     EXPECT_EQ (allValues(), values);
 
-    EXPECT_TRUE (clickUntil (closeButton.getCentre(), [&] { return besideTheBox() > 0.9f * undimmed; })) << "the failure did not close";
+    click (closeButton.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() > 0.9f * undimmed; })) << "the failure did not close";
 }
 } // namespace

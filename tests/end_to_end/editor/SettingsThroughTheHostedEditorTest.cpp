@@ -49,8 +49,8 @@ struct SettingsThroughTheEditor : public HostedEditorFixture
         writeEditorPicture (shown, pictureName);
         EXPECT_GT (countColour (shown, title, mainColour), 100) << "no title in the box";
 
-        EXPECT_TRUE (clickUntil (closeButton.getCentre(), [&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }))
-            << "it did not close";
+        click (closeButton.getCentre());
+        EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "it did not close";
     }
 
     float undimmed = 0.0f;
@@ -102,12 +102,9 @@ TEST_F (SettingsThroughTheEditor, ChoicesThatCannotBeStoredAreToldInTheEditor)
     last->setAttribute ("dirty", 0);
     restoreState (*state);
     ASSERT_TRUE (waitUntil ([this] { return currentPreset().first == "USER:Keep.zvpreset"; }));
-    juce::Image restored;
-    ASSERT_TRUE (waitUntilTheScreenStays (restored));
-
     const auto geometry = header();
-    undimmed = meanBrightness (restored, { 0, 0, failureBox (window->getEditor().getWidth(), window->getEditor().getHeight()).first.getX() / 2,
-                                            window->getEditor().getHeight() });
+    const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+    undimmed = calmBrightness ({ 0, 0, title.getX() / 2, window->getEditor().getHeight() }, closeButton.getCentre());
     ASSERT_GT (undimmed, 0.05f);
 
     // 1. The presets bar's right-click menu; "Set as Default Preset" is the one before its last item.
