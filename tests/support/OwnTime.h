@@ -3,6 +3,7 @@
 // Time a thread takes itself, for bounds on how long something holds a thread: on a busy machine a
 // thread that could run waits for a CPU, and that wait is the other programs', not the code's.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -27,7 +28,9 @@ inline std::optional<std::int64_t> cpuWaitNanoseconds (pid_t thread = ::gettid()
 
 /** Wall-clock time from its start, less what the thread waited for a CPU meanwhile: its running, and
     its blocking on anything (a lock, a join, a disk, another thread), count; a crowded CPU does not.
-    Plain wall-clock time where the kernel keeps no figures. */
+    Plain wall-clock time where the kernel keeps no figures. The kernel counts a wait once it is over:
+    watching another thread, a wait under way at the start counts whole, so the figure can come out
+    short by that much (never below zero); the thread's own figure is exact. */
 class OwnTimeStopwatch
 {
 public:
@@ -44,7 +47,7 @@ public:
         const auto waitNow = cpuWaitNanoseconds (thread);
         if (! waitAtStart.has_value() || ! waitNow.has_value())
             return wallMs;
-        return wallMs - static_cast<double> (*waitNow - *waitAtStart) / 1.0e6;
+        return std::max (0.0, wallMs - static_cast<double> (*waitNow - *waitAtStart) / 1.0e6);
     }
 
     /** What the CPU wait took from the wall-clock time, in milliseconds. */

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <limits>
 
@@ -183,6 +184,23 @@ TEST_F (BackgroundWork, AResultAlreadyPostedWhenTheCheckerGoesReachesNobody)
     EXPECT_EQ (recorder.results, 0);
 }
 //==============================================================================
+/** Says "checker gone" with the moment on the steady clock, which every process shares: the test
+    reads the output a busy machine's moment later. */
+void tellCheckerGone()
+{
+    std::cout << "checker gone " << std::chrono::steady_clock::now().time_since_epoch().count() << std::endl;
+}
+
+/** From the moment the child said its checker was gone to the end of its output (its end); -1 without. */
+double millisecondsFromCheckerGoneToEnd (const test::TimedRun& run)
+{
+    const auto line = run.output.fromFirstOccurrenceOf ("checker gone ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    if (line.isEmpty())
+        return -1.0;
+    const std::chrono::steady_clock::time_point said { std::chrono::steady_clock::duration (line.getLargeIntValue()) };
+    return std::chrono::duration<double, std::milli> (run.endedAt - said).count();
+}
+
 // --child workIgnoringItsStop: work that goes on for ten seconds whatever it is told, when its
 // checker goes and then the last of JUCE (as the last plug-in instance takes it with it).
 const test::ChildMode workIgnoringItsStop ("workIgnoringItsStop", [] (const juce::StringArray&) -> int
@@ -196,7 +214,7 @@ const test::ChildMode workIgnoringItsStop ("workIgnoringItsStop", [] (const juce
             return 4;
     }
 
-    std::cout << "checker gone" << std::endl;
+    tellCheckerGone();
     return 0; // main's JUCE shutdown follows
 });
 
@@ -213,7 +231,7 @@ const test::ChildMode workEnded ("workEnded", [] (const juce::StringArray&) -> i
             return 4;
     }
 
-    std::cout << "checker gone" << std::endl;
+    tellCheckerGone();
     return 0;
 });
 
@@ -230,8 +248,8 @@ TEST (BackgroundWorkAtShutdown, WaitsASecondAtMostForWorkThatGoesOn)
     ASSERT_TRUE (baseline.started);
     EXPECT_EQ (baseline.exitCode, 0) << baseline.output;
 
-    const auto exitMs = run.millisecondsFromLineToEnd ("checker gone");
-    const auto baselineMs = baseline.millisecondsFromLineToEnd ("checker gone");
+    const auto exitMs = millisecondsFromCheckerGoneToEnd (run);
+    const auto baselineMs = millisecondsFromCheckerGoneToEnd (baseline);
     std::cout << "[ figures  ] the process ended " << exitMs << " ms after its checker (" << baselineMs
               << " ms with nothing left to wait for)\n";
     ASSERT_GE (baselineMs, 0.0) << baseline.output;

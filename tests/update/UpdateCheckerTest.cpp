@@ -570,7 +570,8 @@ TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectAtOnce)
     std::atomic<bool> cancel { false };
 
     // From the cancel to the request's return, less what the requesting thread waited for a CPU
-    // meanwhile (a busy machine's), measured by that thread as it returns.
+    // meanwhile (a busy machine's), measured by that thread as it returns (a wait already under way at
+    // the cancel counts whole: a few milliseconds more left out on a busy machine, never a stuck request).
     std::atomic<pid_t> requesterThread { 0 };
     std::optional<test::OwnTimeStopwatch> sinceCancel;
     std::optional<HttpGetReply> reply;
@@ -593,7 +594,7 @@ TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectAtOnce)
     requester.join();
 
     std::cout << "[ figures  ] a request cancelled while connecting returned after " << tookMs << " ms\n";
-    EXPECT_GE (tookMs, 0.0);
+    EXPECT_TRUE (returned.load());
     EXPECT_LT (tookMs, 100.0 * timeScale);
     EXPECT_EQ (static_cast<int> (reply->outcome), static_cast<int> (Outcome::cancelled));
 }
