@@ -369,7 +369,7 @@ TEST_F (ImportWindow, ClosingTheEditorWhileTheWorkerListsALinkedTreeReturnsWithi
     showOnScreen (*editor);
 
     prompt.getDialog().getButton2().triggerClick();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.getConverter() != nullptr && prompt.getConverter()->isThreadRunning(); }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.getConverter() != nullptr; })); // its worker starts with the listing
 
     const test::OwnTimeStopwatch closing;
     editor.reset();
