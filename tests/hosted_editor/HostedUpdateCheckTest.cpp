@@ -7,6 +7,7 @@
 #include "host/ScreenCapture.h"
 #include "support/CaseNames.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MessageLoop.h"
 #include "support/SilentNameServer.h"
 #include "support/TempFolders.h"
 #include "support/TimedRun.h"
@@ -106,6 +107,16 @@ zv::test::TimedRun runWithNothingToWaitFor()
     return runScenario ("closedDuringAStalledUpdateCheck", answering, dataRoot.get());
 }
 
+/** The proxy's requests once it has read one from each connection it took (its threads read them a
+    busy machine's moment after the host ended). */
+std::vector<zv::test::LoopbackHttpServer::Request> requestsOfEachConnection (const zv::test::LoopbackHttpServer& proxy)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (zv::test::defaultWaitMs);
+    while (proxy.getRequests().size() < static_cast<size_t> (proxy.getConnectionCount()) && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::Thread::sleep (5);
+    return proxy.getRequests();
+}
+
 struct HostedUpdateCheck : public ::testing::Test
 {
     void SetUp() override
@@ -128,7 +139,7 @@ TEST_F (HostedUpdateCheck, AnEditorDroppedDuringTheStartDelayLeavesTheDaysReques
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_FALSE (run.output.contains ("JUCE Assertion failure")) << run.output;
 
-    const auto requests = proxy.getRequests();
+    const auto requests = requestsOfEachConnection (proxy);
     EXPECT_EQ (proxy.getConnectionCount(), 1) << run.output;
     ASSERT_EQ (requests.size(), 1u) << run.output;
     EXPECT_EQ (requests[0].method, "CONNECT");
@@ -146,8 +157,9 @@ TEST_F (HostedUpdateCheck, AHangingRequestEndsWithTheLastInstance)
 
     const auto run = runScenario ("closedDuringAStalledUpdateCheck", proxy, dataRoot.get());
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    ASSERT_EQ (proxy.getRequests().size(), 1u) << "the check did not reach the proxy";
-    EXPECT_EQ (proxy.getRequests()[0].path, tunnel);
+    const auto requests = requestsOfEachConnection (proxy);
+    ASSERT_EQ (requests.size(), 1u) << "the check did not reach the proxy";
+    EXPECT_EQ (requests[0].path, tunnel);
     expectAPromptEnd (run, runWithNothingToWaitFor());
 }
 

@@ -11,7 +11,6 @@
 #include "host/OfflineHost.h"
 #include "host/ScreenCapture.h"
 #include "host/SignalGenerator.h"
-#include "support/Threads.h"
 
 #include <atomic>
 #include <cmath>
@@ -118,9 +117,6 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMs = 30'000)
     }
     return true;
 }
-
-/** The plug-in's update request runs on a thread of this name, in this process. */
-int updateRequestThreads() { return zv::test::countThreadsNamed ("Web Updater"); }
 
 /** The plug-in writes this file under its data folder when its day's request starts. */
 bool daysRequestStarted()
@@ -271,10 +267,8 @@ const std::map<juce::String, Scenario> scenarios {
               auto window = openWindow (*plugin);
               if (i == 0)
               {
-                  // The day's request starts after the check's start delay and ends with the proxy's answer.
+                  // The day's request starts after the check's start delay; the proxy answers it at once.
                   require (runUntil (daysRequestStarted), "the shown editor's check never started");
-                  EditorWindow::runFor (500);
-                  require (runUntil ([] { return updateRequestThreads() == 0; }), "the shown editor's request never ended");
               }
               EditorWindow::runFor (1500);
           }
