@@ -16,7 +16,7 @@ fi
 
 screen="${GRELM2_SCREEN:-1920x1080x24}"
 command_limit="${GRELM2_DISPLAY_TIMEOUT:-3600}"
-startup_limit=20 # seconds for the server and for the window manager to come up
+startup_limit=60 # seconds for the server and for the window manager to come up (longer on a busy machine)
 
 for tool in Xvfb openbox xprop timeout; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (tools/install-deps.sh test)" >&2; exit 2; }

@@ -14,20 +14,18 @@ public:
 
     ~Pimpl() override { stopTimer(); }
 
-    using juce::ComponentMovementWatcher::componentVisibilityChanged;
-
     void componentMovedOrResized (bool, bool) override {}
     void componentPeerChanged() override {}
 
-    void componentVisibilityChanged() override
+    // JUCE's watcher passes a change on only when what it last saw changes, and what it saw while the
+    // window was minimised reads as hidden: every change of the component or a parent is looked at.
+    void componentVisibilityChanged (juce::Component& changed) override
     {
-        const bool nowShowing = component != nullptr && component->isShowing();
-        if (nowShowing != showing)
-        {
-            showing = nowShowing;
-            report();
-        }
+        juce::ComponentMovementWatcher::componentVisibilityChanged (changed);
+        updateShowing();
     }
+
+    void componentVisibilityChanged() override { updateShowing(); }
 
 private:
     void timerCallback() override
@@ -37,9 +35,24 @@ private:
             if (auto* peer = component->getPeer())
                 nowWindowShowing = peer->getComponent().isVisible() && ! peer->isMinimised();
 
-        if (nowWindowShowing != windowShowing)
+        // JUCE does not always tell when the window comes back from minimised: the component is looked
+        // at again too.
+        const bool nowShowing = component != nullptr && component->isShowing();
+
+        if (nowWindowShowing != windowShowing || nowShowing != showing)
         {
             windowShowing = nowWindowShowing;
+            showing = nowShowing;
+            report();
+        }
+    }
+
+    void updateShowing()
+    {
+        const bool nowShowing = component != nullptr && component->isShowing();
+        if (nowShowing != showing)
+        {
+            showing = nowShowing;
             report();
         }
     }

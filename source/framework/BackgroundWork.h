@@ -18,8 +18,10 @@ namespace zv::pluginCore
 class BackgroundWork
 {
 public:
-    /** Something with a thread of its own that this may hold. It is destroyed only once it has ended,
-        on the message thread. */
+    /** Something with a thread of its own that this may hold. It is destroyed only once it has ended:
+        by the call that finds it so (launch, keep or release, or JUCE's shutdown), on the thread making
+        that call, which is the message thread for every call here; so a job may own components. Never
+        on the job's own thread: destroying a job may wait for that thread. */
     class Job
     {
     public:
@@ -39,8 +41,9 @@ public:
     /** Takes a job whose owner goes while its thread still runs. */
     static void keep (std::unique_ptr<Job> job, int shutdownWaitMs);
 
-    /** The job has ended: when it is held here, it is destroyed now (a job may call this as the last
-        thing it does); otherwise nothing happens. */
+    /** The job has ended: when it is held here, it is destroyed now, on this thread; otherwise nothing
+        happens. A job's owner may call it from the job's last callback on the message thread (the
+        import's worker does, once its window has closed), never from the job's own thread. */
     static void release (Job& job);
 };
 } // namespace zv::pluginCore

@@ -99,7 +99,7 @@ TEST_F (Fixture, TheTitleIsTheHeadersProductLogoAndClickingALogoCallsTheLogoActi
     header.onLogoClicked = [&clicks] { ++clicks; };
     header.productLogoButton.triggerClick();
     header.makerLogoButton.triggerClick();
-    test::runMessageLoop (50);
+    test::runMessageLoopPastTimers (50);
     EXPECT_EQ (clicks, 2);
 }
 
@@ -192,7 +192,7 @@ TEST_F (Fixture, AParameterChangedByTheHostOnAnotherThreadShowsInItsControl)
     audio.join();
 
     for (auto& c : controls)
-        EXPECT_TRUE (test::runMessageLoopUntil (c.showsIt, 2000)) << c.parameter->getName (64);
+        EXPECT_TRUE (test::runMessageLoopUntil (c.showsIt)) << c.parameter->getName (64);
 }
 
 //==============================================================================

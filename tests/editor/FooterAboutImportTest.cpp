@@ -254,7 +254,7 @@ TEST_P (ImportPromptNo, NoStoresTheBoxHidesThePromptAndImportsNothing)
         ASSERT_TRUE (prompt.isVisible());
         prompt.getDontAskAgainToggle().setToggleState (c.dontAskAgain, juce::sendNotificationSync);
         prompt.getDialog().getButton1().triggerClick();
-        test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }, 1000);
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }));
         EXPECT_FALSE (prompt.isVisible());
         EXPECT_EQ (declined(), c.dontAskAgain);
         EXPECT_EQ (prompt.getConverter(), nullptr);
@@ -288,7 +288,7 @@ TEST_F (ImportPrompt, DontAskAgainThatCannotBeWrittenIsTold)
 
     prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
     prompt.getDialog().getButton1().triggerClick();
-    test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }, 1000);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }));
 
     auto& overlay = editor->getOverwriteOverlay();
     ASSERT_TRUE (overlay.isVisible());
@@ -321,7 +321,7 @@ const test::ChildMode answerNoAsUnprivileged ("answer-no-as-unprivileged", [] (c
         auto& prompt = editor->getImportPrompt();
         prompt.getDontAskAgainToggle().setToggleState (true, juce::sendNotificationSync);
         prompt.getDialog().getButton1().triggerClick();
-        test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }, 1000);
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! prompt.isVisible(); }));
 
         const auto& overlay = editor->getOverwriteOverlay();
         shown = overlay.isVisible() ? overlay.getTitleLabel().getText() : juce::String ("nothing");

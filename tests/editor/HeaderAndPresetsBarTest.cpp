@@ -23,7 +23,7 @@ struct HeaderAndPresets : public test::ProductEditorFixture
     {
         editor = openEditor (1270, 500);
         ASSERT_NE (editor, nullptr);
-        test::runMessageLoop (30);
+        test::runMessageLoopPastTimers (30);
     }
 
     pluginCore::PresetsManager& presets() { return processor->getPresetsManager(); }
@@ -59,20 +59,20 @@ TEST_F (HeaderAndPresets, TheNameShowsPresetsUntilAPresetIsCurrentThenItsNameAnd
 {
     EXPECT_EQ (shownName(), "Presets...");
     setDrive (40.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_EQ (shownName(), "Presets...") << "no current file yet";
 
     const auto file = makePreset ("Warm Fuzz", 30.0f);
     presets().loadPresetFile (file, &processor->getUndoManager());
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_EQ (shownName(), "Warm Fuzz");
 
     setDrive (70.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_EQ (shownName(), "Warm Fuzz*");
 
     ASSERT_TRUE (presets().savePresetToFile (file, false));
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_EQ (shownName(), "Warm Fuzz");
 }
 
@@ -83,10 +83,10 @@ TEST_F (HeaderAndPresets, UndoingTheFirstLoadLeavesTheUndonePresetsName)
     processor->getUndoManager().clearUndoHistory();
 
     presets().loadPresetFile (file, &processor->getUndoManager());
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     ASSERT_EQ (shownName(), "First");
     processor->getUndoManager().undo();
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
     EXPECT_EQ (shownName(), "First");
 }
@@ -120,7 +120,7 @@ TEST_F (HeaderAndPresets, PreviousAndNextWrapAndEachStepIsOneUndoStep)
     for (const auto& step : steps)
     {
         step.button->triggerClick();
-        test::runMessageLoop (20);
+        test::runMessageLoopPastTimers (20);
         EXPECT_EQ (presets().getCurrentPresetFile(), step.expected) << "step " << index;
         ++index;
     }
@@ -143,18 +143,18 @@ TEST_F (HeaderAndPresets, TheFoldersAreWalkedOnlyWhenTheMenuOrAnArrowNeedsThem)
 
     auto fresh = openEditor (1270, 500);
     auto& freshBar = fresh->getHeader().getPresetsBar();
-    test::runMessageLoop (50);
+    test::runMessageLoopPastTimers (50);
     EXPECT_EQ (freshBar.getMenuBuildCount(), 0);
     EXPECT_TRUE (freshBar.isCompactMenu());
 
     freshBar.getNextButton().triggerClick();
     freshBar.getNextButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_EQ (presets().getCurrentPresetFile(), b);
     EXPECT_EQ (freshBar.getMenuBuildCount(), 1);
 
     freshBar.getNextButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_EQ (presets().getCurrentPresetFile(), a);
     EXPECT_EQ (freshBar.getMenuBuildCount(), 1);
     EXPECT_EQ (freshBar.getPresetsMenu().presetFiles, juce::StringArray (a.getFullPathName(), b.getFullPathName()));
@@ -237,30 +237,30 @@ TEST_F (HeaderAndPresets, ABSwitchAndCopyActOnTheProcessorsSlots)
 
     setDrive (10.0f);
     a.triggerClick(); // already active: nothing changes
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_FLOAT_EQ (driveValue(), 10.0f);
 
     b.triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FALSE (processor->isSlotAActive());
     EXPECT_TRUE (b.getToggleState());
     setDrive (90.0f);
 
     a.triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_FLOAT_EQ (driveValue(), 10.0f);
 
     b.triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FLOAT_EQ (driveValue(), 90.0f);
 
     // Copy the active state (B) to A, then switch: A holds B's values.
     header().copyABButton.triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     a.triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FLOAT_EQ (driveValue(), 90.0f);
 }
 
@@ -310,20 +310,20 @@ TEST_P (HeaderShowsTheSlotInUse, AfterALoadWithBActive)
     const auto file = makePreset ("Any", 40.0f);
     setDrive (10.0f);
     header().bButton.triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     ASSERT_FALSE (processor->isSlotAActive());
     ASSERT_TRUE (header().bButton.getToggleState());
     setDrive (90.0f);
 
     c.load (*processor, file);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_EQ (processor->isSlotAActive(), c.slotAAfter);
     EXPECT_EQ (header().aButton.getToggleState(), processor->isSlotAActive());
     EXPECT_EQ (header().bButton.getToggleState(), ! processor->isSlotAActive());
 
     const auto sound = driveValue();
     (header().aButton.getToggleState() ? header().aButton : header().bButton).triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FLOAT_EQ (driveValue(), sound) << "a click on the slot shown as selected changed the sound";
     EXPECT_EQ (processor->isSlotAActive(), c.slotAAfter);
 }
@@ -335,13 +335,13 @@ TEST_F (HeaderAndPresets, UndoAndRedoAreEnabledByTheHistoryAndRandomiseIsOneUndo
 {
     auto& undo = processor->getUndoManager();
     undo.clearUndoHistory();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FALSE (header().undoButton.isEnabled());
     EXPECT_FALSE (header().redoButton.isEnabled());
 
     const auto before = processor->getParameterTree().copyState().createCopy();
     header().randomizeButton.triggerClick();
-    test::runMessageLoop (50);
+    test::runMessageLoopPastTimers (50);
     EXPECT_TRUE (header().undoButton.isEnabled());
     EXPECT_EQ (test::countUndoTransactions (undo), 1);
 
@@ -363,7 +363,7 @@ TEST_F (HeaderAndPresets, UndoAndRedoAreEnabledByTheHistoryAndRandomiseIsOneUndo
     EXPECT_GT (changed, 20);
 
     header().undoButton.triggerClick();
-    test::runMessageLoop (50);
+    test::runMessageLoopPastTimers (50);
     for (auto* parameter : processor->getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
@@ -397,7 +397,7 @@ TEST_F (HeaderAndPresets, TheHeaderMenuHoldsThePresetActionsThenTheProductsItems
     const auto file = makePreset ("Mine", 20.0f);
     presets().loadPresetFile (file, nullptr);
     setDrive (25.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
 
     const auto text = test::menuText (header().buildBurgerMenu());
     EXPECT_TRUE (text.startsWith ("1 Save\n2 Save as...\n")) << text;
@@ -419,14 +419,14 @@ TEST_F (HeaderAndPresets, SaveOverAPresetAsksFirstCancelWritesNothingSaveWritesA
     auto& overlay = editor->getOverwriteOverlay();
 
     setDrive (60.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save);
     ASSERT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getMessageLabel().getText(), "The preset \"Keeper\" already exists.\n\nDo you want to replace it?");
     EXPECT_LT (overlay.getSaveButton().getX(), overlay.getCancelButton().getX()) << "Save is on the left";
 
     overlay.getCancelButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_TRUE (presets().isDirty());
@@ -434,7 +434,7 @@ TEST_F (HeaderAndPresets, SaveOverAPresetAsksFirstCancelWritesNothingSaveWritesA
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save);
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save); // a second request while asking is dropped
     overlay.getSaveButton().triggerClick();
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_NE (file.loadFileAsString(), before);
     EXPECT_FALSE (presets().isDirty());
@@ -454,7 +454,7 @@ TEST_F (HeaderAndPresets, AFailedOverwriteShowsTheFailureAndKeepsTheModifiedMark
     const auto file = makePreset ("Fragile", 20.0f);
     presets().loadPresetFile (file, nullptr);
     setDrive (70.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
 
     auto& overlay = editor->getOverwriteOverlay();
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::save);
@@ -463,7 +463,7 @@ TEST_F (HeaderAndPresets, AFailedOverwriteShowsTheFailureAndKeepsTheModifiedMark
     ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.createDirectory());
     overlay.getSaveButton().triggerClick();
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
 
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (overlay.isShowingFailure());
@@ -474,7 +474,7 @@ TEST_F (HeaderAndPresets, AFailedOverwriteShowsTheFailureAndKeepsTheModifiedMark
     EXPECT_TRUE (file.isDirectory());
 
     overlay.getCancelButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_TRUE (presets().isDirty());
 }
@@ -486,7 +486,7 @@ TEST_F (HeaderAndPresets, AFailedSaveAsShowsTheFailureAndKeepsThePresetAndItsMar
     const auto file = makePreset ("Steady", 20.0f);
     presets().loadPresetFile (file, nullptr);
     setDrive (70.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     const auto notAFolder = userFolder().getChildFile ("Notes.txt");
     ASSERT_TRUE (notAFolder.replaceWithText ("not a folder"));
 
@@ -498,7 +498,7 @@ TEST_F (HeaderAndPresets, AFailedSaveAsShowsTheFailureAndKeepsThePresetAndItsMar
 
     auto& overlay = editor->getOverwriteOverlay();
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
 
     ASSERT_TRUE (overlay.isVisible());
     EXPECT_TRUE (overlay.isShowingFailure());
@@ -514,13 +514,13 @@ TEST_F (HeaderAndPresets, AFailedSaveAsShowsTheFailureAndKeepsThePresetAndItsMar
     EXPECT_EQ (shownName(), "Steady*");
 
     overlay.getCancelButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FALSE (overlay.isVisible());
 
     // A file that can be written afterwards saves as before, with no failure shown.
     chosen = userFolder().getChildFile ("Brand New.zvpreset");
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_TRUE (chosen.existsAsFile());
     EXPECT_FALSE (presets().isDirty());
@@ -534,7 +534,7 @@ TEST_F (HeaderAndPresets, ANameThatWouldLeaveTheFolderIsRefusedAndTheEditorSaysW
     const auto file = makePreset ("Steady", 20.0f);
     presets().loadPresetFile (file, nullptr);
     setDrive (70.0f);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     presets().setSaveDialog ([this] (const juce::File&, const juce::String&,
                                      std::function<void (const juce::File&, const juce::String&)> answer) {
         answer (userFolder(), "../Elsewhere");
@@ -542,7 +542,7 @@ TEST_F (HeaderAndPresets, ANameThatWouldLeaveTheFolderIsRefusedAndTheEditorSaysW
 
     auto& overlay = editor->getOverwriteOverlay();
     header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
 
     ASSERT_TRUE (overlay.isVisible());
     EXPECT_TRUE (overlay.isShowingFailure());
@@ -557,7 +557,7 @@ TEST_F (HeaderAndPresets, ANameThatWouldLeaveTheFolderIsRefusedAndTheEditorSaysW
     EXPECT_EQ (shownName(), "Steady*");
 
     overlay.getCancelButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FALSE (overlay.isVisible());
 }
 
@@ -568,7 +568,7 @@ TEST_F (HeaderAndPresets, APresetThatCannotBeReadSaysSoWhenChosenAndAddsNoUndoSt
     const auto alpha = makePreset ("Alpha", 11.0f);
     ASSERT_TRUE (userFolder().getChildFile ("Broken.zvpreset").replaceWithText ("not a preset"));
     presets().loadPresetFile (alpha, nullptr);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     bar().rebuildPresetsMenu();
     ASSERT_EQ (test::menuText (bar().getPresetsMenu().menu), "== User Presets ==\n6 Alpha [x]\n7 Broken");
 
@@ -576,7 +576,7 @@ TEST_F (HeaderAndPresets, APresetThatCannotBeReadSaysSoWhenChosenAndAddsNoUndoSt
     undo.clearUndoHistory();
     auto& overlay = editor->getOverwriteOverlay();
     bar().presetsMenuItemChosen (7);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
 
     ASSERT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getTitleLabel().getText(), "Preset not loaded");
@@ -611,21 +611,21 @@ TEST (DefaultPresetThatCannotBeRead, IsToldOnceWhenAnEditorFirstOpens)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
         auto* product = dynamic_cast<PluginAudioProcessorEditor*> (editor.get());
         ASSERT_NE (product, nullptr);
-        test::runMessageLoop (30);
+        test::runMessageLoopPastTimers (30);
         auto& overlay = product->getOverwriteOverlay();
         ASSERT_TRUE (overlay.isVisible());
         EXPECT_EQ (overlay.getTitleLabel().getText(), "Preset not loaded");
         EXPECT_TRUE (overlay.getMessageLabel().getText().startsWith ("The preset \"Start\" could not be read.")) << overlay.getMessageLabel().getText();
         EXPECT_GT (overlay.getBox().getWidth(), 0);
         overlay.getCancelButton().triggerClick();
-        test::runMessageLoop (20);
+        test::runMessageLoopPastTimers (20);
         EXPECT_FALSE (overlay.isVisible());
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> again (processor->createEditor());
     auto* product = dynamic_cast<PluginAudioProcessorEditor*> (again.get());
     ASSERT_NE (product, nullptr);
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_FALSE (product->getOverwriteOverlay().isVisible());
 }
 

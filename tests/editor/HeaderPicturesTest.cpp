@@ -27,7 +27,39 @@ struct HeaderPictures : public test::ProductEditorFixture
         drive->setValueNotifyingHost (0.7f);
     }
 
-    /** The box shown over the editor, as a picture whose message shows; then it is closed. */
+    /** Where a label's text lands when its look-and-feel draws it with nothing clipped (a text too
+        long for the label runs past it there): the area of the pixels it touched, in the coordinates
+        of the label's parent; empty when nothing was drawn. */
+    static juce::Rectangle<int> drawnTextArea (const juce::Label& shown)
+    {
+        auto& label = const_cast<juce::Label&> (shown);
+        const auto w = label.getWidth(), h = label.getHeight();
+        EXPECT_TRUE (label.findColour (juce::Label::backgroundColourId).isTransparent()) << "the label fills what it is drawn on";
+        EXPECT_TRUE (label.findColour (juce::Label::outlineColourId).isTransparent()) << "the label draws its outline";
+        if (w <= 0 || h <= 0)
+            return {};
+
+        // Three times the label's size each way, the label in the middle.
+        juce::Image image (juce::Image::ARGB, 3 * w, 3 * h, true);
+        {
+            juce::Graphics g (image);
+            g.setOrigin ({ w, h });
+            label.getLookAndFeel().drawLabel (g, label);
+        }
+
+        juce::Rectangle<int> area;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 24)
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+
+        return area.translated (label.getX() - w, label.getY() - h);
+    }
+
+    /** The box shown over the editor, as a picture; its texts fit in it: the title and the message,
+        drawn with the fonts and widths their labels use, lie whole within their labels (nothing runs
+        past one, where the label would cut it) and inside the box, and the buttons lie inside the box.
+        Then the box is closed. */
     static void pictureOfTheBox (PluginAudioProcessorEditor& editor, const char* picture)
     {
         auto& overlay = editor.getOverwriteOverlay();
@@ -35,9 +67,24 @@ struct HeaderPictures : public test::ProductEditorFixture
         const auto image = test::snapshot (editor);
         test::writePicture (image, picturesFolder, picture);
 
-        EXPECT_GT (test::countPixelsUnlike (image.getClippedImage (overlay.getMessageLabel().getBounds()), juce::Colour (0xfc161515)),
-                   20)
-            << picture;
+        const auto box = overlay.getBox();
+        for (const auto* label : { &overlay.getTitleLabel(), &overlay.getMessageLabel() })
+        {
+            const auto drawn = drawnTextArea (*label);
+            EXPECT_FALSE (drawn.isEmpty()) << picture << ": nothing of \"" << label->getText() << "\" is drawn";
+            EXPECT_TRUE (label->getBounds().contains (drawn))
+                << picture << ": \"" << label->getText() << "\" drawn at " << drawn.toString() << ", its label at " << label->getBounds().toString();
+            EXPECT_TRUE (box.contains (drawn)) << picture << ": \"" << label->getText() << "\" drawn at " << drawn.toString() << ", the box at "
+                                               << box.toString();
+        }
+        for (auto* button : { &overlay.getSaveButton(), &overlay.getCancelButton() })
+        {
+            if (button->isVisible())
+            {
+                EXPECT_TRUE (box.contains (button->getBounds())) << picture << ": " << button->getButtonText();
+            }
+        }
+
         overlay.close (false);
         EXPECT_FALSE (overlay.isVisible());
     }
@@ -48,7 +95,7 @@ TEST_F (HeaderPictures, TheEditorAtItsDefaultSizeWithALongModifiedPresetName)
 {
     makeLongModifiedPreset();
     auto editor = openEditor();
-    test::runMessageLoop (100);
+    test::runMessageLoopPastTimers (100);
 
     auto& bar = editor->getHeader().getPresetsBar();
     ASSERT_TRUE (bar.getNameButton().getButtonText().endsWith ("*")) << bar.getNameButton().getButtonText();
@@ -76,7 +123,7 @@ TEST_F (HeaderPictures, TheHeaderAtALargeAndASmallSize)
     for (const auto& size : { juce::Point<int> (2540, 1000), juce::Point<int> (508, 200) })
     {
         auto editor = openEditor (size.x, size.y);
-        test::runMessageLoop (60);
+        test::runMessageLoopPastTimers (60);
         const auto header = test::snapshot (editor->getHeader());
         test::writePicture (header, picturesFolder, "header_" + juce::String (size.x) + "x" + juce::String (size.y));
         EXPECT_GT (test::countPixelsUnlike (header, juce::Colour (0xff141313)), header.getWidth() * header.getHeight() / 30);
@@ -95,7 +142,7 @@ TEST_F (HeaderPictures, ANameTooLongForTwoLinesEndsInsideItsButton)
     presets.loadPresetFile (file, nullptr);
 
     auto editor = openEditor();
-    test::runMessageLoop (60);
+    test::runMessageLoopPastTimers (60);
     auto& bar = editor->getHeader().getPresetsBar();
     const auto header = test::snapshot (editor->getHeader(), 2.0f);
     test::writePicture (header, picturesFolder, "header_overlong_name");
@@ -113,7 +160,7 @@ TEST_F (HeaderPictures, TheOverwriteQuestionAndTheFailureOverTheEditor)
 {
     makeLongModifiedPreset();
     auto editor = openEditor();
-    test::runMessageLoop (60);
+    test::runMessageLoopPastTimers (60);
 
     auto& overlay = editor->getOverwriteOverlay();
     overlay.show ("Overdriven Tape Machine", [] { return false; });
@@ -147,7 +194,7 @@ TEST_F (HeaderPictures, AFailedSaveAsOverTheEditor)
         language.loadLanguage (c.language);
 
         auto editor = openEditor (c.size.x, c.size.y);
-        test::runMessageLoop (60);
+        test::runMessageLoopPastTimers (60);
         editor->getOverwriteOverlay().showSaveFailure ("Overdriven Tape Machine");
         pictureOfTheBox (*editor, c.picture);
     }
@@ -175,7 +222,7 @@ TEST_F (HeaderPictures, AChoiceThatCouldNotBeStoredOverTheEditor)
         language.loadLanguage (c.language);
 
         auto editor = openEditor (c.size.x, c.size.y);
-        test::runMessageLoop (60);
+        test::runMessageLoopPastTimers (60);
         editor->showSettingNotStored (c.theme ? TRANS ("The theme is in use now, but it could not be stored for next time.")
                                               : TRANS ("The preset \"%preset%\" could not be stored as the default preset.")
                                                     .replace ("%preset%", "Overdriven Tape Machine"));
@@ -212,7 +259,7 @@ TEST_F (HeaderPictures, APresetNotLoadedAndARefusedNameOverTheEditor)
         language.loadLanguage (c.language);
 
         auto editor = openEditor (c.size.x, c.size.y);
-        test::runMessageLoop (60);
+        test::runMessageLoopPastTimers (60);
         if (c.notLoaded)
             presets.loadPresetFile (presets.getPaths().userPresetsFolder.getChildFile ("Overdriven Tape Machine.zvpreset"), nullptr);
         else

@@ -350,7 +350,7 @@ TEST_F (ValueText, ADragOnTheNoteValueTurnsTheKnobAndOpensNoMenu)
     label.mouseDown (test::mouseEvent (label, from, test::leftButton, 1, false, from));
     label.mouseDrag (test::mouseEvent (label, to, test::leftButton, 1, true, from));
     label.mouseUp (test::mouseEvent (label, to, test::leftButton, 1, true, from));
-    test::runMessageLoop (100);
+    test::runMessageLoopPastTimers (100);
 
     EXPECT_GT (knob.getSlider().getValue(), before);
     EXPECT_EQ (openMenus(), 0);

@@ -67,7 +67,7 @@ TEST_P (EditorPictures, TheWholeEditor)
 
     auto editor = openEditor (c.width, c.height);
     ASSERT_EQ (editor->getWidth(), c.width);
-    test::runMessageLoop (100); // attachments and asynchronous updates
+    test::runMessageLoopPastTimers (100); // attachments and asynchronous updates
 
     const auto image = test::snapshot (*editor);
     test::writePicture (image, picturesFolder, juce::String ("editor_") + c.name);

@@ -343,7 +343,7 @@ TEST_F (ThemeMenu, EntryTimersStopWhenTheControllerGoesAndNeverReachIt)
         }
     }
 
-    test::runMessageLoop (100); // timers that should be gone
+    test::runMessageLoopPastTimers (100); // timers that should be gone
 }
 
 TEST_F (ThemeMenu, EntriesOfAMenuThatClosedLeaveTheControllersListOfLiveEntries)

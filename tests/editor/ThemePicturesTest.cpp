@@ -46,7 +46,7 @@ TEST_P (ThemePictures, TheEditorInTheTheme)
     tree.getParameter ("drive")->setValueNotifyingHost (0.55f);
 
     auto editor = openEditor (1270, 500);
-    test::runMessageLoop (100);
+    test::runMessageLoopPastTimers (100);
 
     const auto main = themes.getCurrentColours().mainColour;
     EXPECT_EQ (editor->getProductLookAndFeel().mainColour, main);
@@ -83,7 +83,7 @@ TEST_F (AboutPicture, TheAboutPanelOverTheEditor)
 {
     auto editor = openEditor (1270, 500);
     editor->showAbout();
-    test::runMessageLoop (50);
+    test::runMessageLoopPastTimers (50);
 
     const auto image = test::snapshot (*editor);
     test::writePicture (image, picturesFolder, "about_panel");
@@ -154,7 +154,7 @@ TEST_F (AboutPicture, TheImportOutcomeAndTheUnsavedAnswerOverTheEditor)
                 setImportPromptDeclined (settings, false);
 
                 auto editor = openEditor (size.x, size.y);
-                test::runMessageLoop (60);
+                test::runMessageLoopPastTimers (60);
                 auto& prompt = editor->getImportPrompt();
                 ASSERT_TRUE (prompt.isVisible());
                 prompt.getDontAskAgainToggle().setToggleState (true, juce::dontSendNotification);

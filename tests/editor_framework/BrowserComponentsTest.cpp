@@ -75,7 +75,7 @@ struct Browser : ::testing::Test
     /** Runs the message loop until the list has finished scanning and the condition holds. */
     static bool scanned (const juce::DirectoryContentsList& list, const std::function<bool()>& condition = [] { return true; })
     {
-        return test::runMessageLoopUntil ([&] { return ! list.isStillLoading() && condition(); }, 5000);
+        return test::runMessageLoopUntil ([&] { return ! list.isStillLoading() && condition(); });
     }
 
     LookAndFeel lookAndFeel;
@@ -125,7 +125,7 @@ TEST_F (Browser, OpeningListsAFolderAndClosingForgetsWhatWasBelowIt)
     const auto subBass = bassFolder.getChildFile ("Sub Bass");
     auto* bass = tree.findItem (bassFolder);
     bass->setOpen (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bass->getNumSubItems() == 1; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bass->getNumSubItems() == 1; }));
     EXPECT_EQ (childNames (*bass), juce::StringArray { "Sub Bass" });
     ASSERT_NE (tree.findItem (subBass), nullptr);
     EXPECT_FALSE (tree.findItem (subBass)->mightContainSubItems());
@@ -138,7 +138,7 @@ TEST_F (Browser, OpeningListsAFolderAndClosingForgetsWhatWasBelowIt)
     EXPECT_EQ (tree.findItem (bassFolder), bass); // one item per path, kept
 
     bass->setOpen (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return bass->getNumSubItems() == 1; }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return bass->getNumSubItems() == 1; }));
 }
 
 TEST_F (Browser, ChoosingAFolderTellsTheListeners)
@@ -201,13 +201,17 @@ TEST_F (Browser, AFolderHoldingANameThatIsNotUtf8IsShownEmpty)
     auto* bass = tree.findItem (fixture.root.getChildFile ("Bass"));
     ASSERT_NE (bass, nullptr);
     bass->setOpen (true);
-    test::runMessageLoop (300);
+    const auto* bassList = tree.getController().getScanner().findList (fixture.root.getChildFile ("Bass"));
+    ASSERT_NE (bassList, nullptr);
+    ASSERT_TRUE (scanned (*bassList));
+    EXPECT_TRUE (test::deliverPendingMessages()); // what its scan told the tree
     EXPECT_EQ (bass->getNumSubItems(), 0);
 
     makeBadFile (fixture.root);
     folders.setRootFolder (fixture.root.getChildFile ("drums"));
     folders.setRootFolder (fixture.root);
-    test::runMessageLoop (300);
+    ASSERT_TRUE (scanned (folders.getContents()));
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_EQ (tree.getRootItem() != nullptr ? tree.getRootItem()->getNumSubItems() : 0, 0);
 }
 
@@ -335,9 +339,9 @@ TEST_F (Browser, Pictures)
     ASSERT_TRUE (scanned (folders.getContents(), [&] { return tree.getRootItem()->getNumSubItems() == 5; }));
     auto* bass = tree.findItem (fixture.root.getChildFile ("Bass"));
     bass->setOpen (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bass->getNumSubItems() == 1; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return bass->getNumSubItems() == 1; }));
     tree.setSelectedFile (fixture.root.getChildFile ("Bass/Sub Bass"));
-    test::runMessageLoop (50);
+    test::deliverPendingMessages();
 
     const auto treeImage = pictureOnPanel (folders, panel);
     test::writePicture (treeImage, picturesFolder, "folder-tree");
@@ -356,7 +360,7 @@ TEST_F (Browser, Pictures)
     ASSERT_TRUE (scanned (list, [&] { return table.getNumRows() == 7; }));
     table.getTable().updateContent();
     table.setSelectedFile (presets.getChildFile ("Brass Stab 10.zvpreset"));
-    test::runMessageLoop (50);
+    test::deliverPendingMessages();
 
     const auto tableImage = test::snapshot (table, 2.0f);
     test::writePicture (tableImage, picturesFolder, "file-table");

@@ -71,7 +71,7 @@ TEST_F (AnimatedButtonTest, TheRealTimerStopsWhenTheAnimationEnds)
 {
     enter();
     ASSERT_TRUE (button.getAnimator().isTimerRunning());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! button.getAnimator().isTimerRunning(); }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! button.getAnimator().isTimerRunning(); }));
     EXPECT_EQ (button.getAnimator().getStage(), ComponentMouseAnimator::idle);
 }
 
@@ -261,7 +261,7 @@ TEST (TimedCallback, CallsItsFunctionOnTheMessageThreadUntilStopped)
     });
 
     timer.startTimer (5);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! timer.isTimerRunning(); }, 2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! timer.isTimerRunning(); }));
     EXPECT_EQ (calls, 3);
 }
 } // namespace

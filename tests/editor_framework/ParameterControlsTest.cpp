@@ -100,7 +100,7 @@ TEST_F (SliderControlTest, AnUnknownIdentifierIsRefusedNotDereferenced)
     PluginSliderControl range (processor, juce::StringArray { "low", "missing" }, juce::Slider::TwoValueHorizontal, {});
     EXPECT_FALSE (range.isBound());
     processor.setPlainValue ("low", 30.0f);
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
 }
 
 TEST_F (SliderControlTest, ADragIsExactlyOneUndoStep)
@@ -191,9 +191,10 @@ TEST_F (SliderControlTest, AWheelBurstIsOneUndoStepAndAPauseStartsAnother)
         for (int i = 0; i < 6; ++i)
         {
             notch (i);
-            test::runMessageLoop (30); // closer together than the gesture gap
+            test::deliverPendingMessages(); // the next comes well within the gesture gap
+            EXPECT_TRUE (slider.isWheelGestureOpen());
         }
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! slider.isWheelGestureOpen(); }, 2000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! slider.isWheelGestureOpen(); }));
     }, { "gain" });
 
     EXPECT_EQ (added, 1);
@@ -202,7 +203,7 @@ TEST_F (SliderControlTest, AWheelBurstIsOneUndoStepAndAPauseStartsAnother)
     const auto secondBurst = transactionsAddedBy ([&]
     {
         notch (10);
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! slider.isWheelGestureOpen(); }, 2000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! slider.isWheelGestureOpen(); }));
     }, { "gain" });
     EXPECT_EQ (secondBurst, 1);
 
@@ -348,7 +349,7 @@ TEST_F (ToggleControlTest, RightAndCtrlAltClicksSwitchNothing)
         buttonComponent.mouseDown (test::mouseEvent (button, { 5, 5 }, mods));
         buttonComponent.mouseUp (test::mouseEvent (button, { 5, 5 }, mods));
     }
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_FLOAT_EQ (processor.plainValue ("enabled"), 0.0f);
 }
 
@@ -357,7 +358,7 @@ TEST_F (ToggleControlTest, AnUnknownIdentifierLeavesTheButtonWorkingUnbound)
     PluginToggleControl control (processor, "missing", "On", {}, {});
     EXPECT_FALSE (control.isBound());
     control.getButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_TRUE (control.getButton().getToggleState());
 }
 
@@ -403,7 +404,7 @@ TEST_F (ComboBoxControlTest, ASelectionOpensNoUndoTransactionOfItsOwn)
     // joins the transaction open at the time.
     PluginToggleControl toggle (processor, "enabled", "On", {}, {});
     toggle.getButton().triggerClick();
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     ASSERT_TRUE (test::waitForTreeToCatchUp (tree(), "enabled"));
 
     const auto added = transactionsAddedBy ([&] { box.setSelectedId (3, juce::sendNotificationSync); }, { "tab" });
@@ -454,10 +455,10 @@ TEST_F (TabRow, AClickIsOneUndoStepAndClickingTheActiveTabWritesNothing)
 {
     TabAttachment attachment (processor.parameter ("tab"), { &buttons[0], &buttons[1], &buttons[2], &buttons[3] }, &undo());
 
-    EXPECT_EQ (transactionsAddedBy ([&] { buttons[2].triggerClick(); test::runMessageLoop (20); }, { "tab" }), 1);
+    EXPECT_EQ (transactionsAddedBy ([&] { buttons[2].triggerClick(); test::runMessageLoopPastTimers (20); }, { "tab" }), 1);
     EXPECT_FLOAT_EQ (processor.plainValue ("tab"), 2.0f);
 
-    EXPECT_EQ (transactionsAddedBy ([&] { buttons[2].triggerClick(); test::runMessageLoop (20); }, { "tab" }), 0);
+    EXPECT_EQ (transactionsAddedBy ([&] { buttons[2].triggerClick(); test::runMessageLoopPastTimers (20); }, { "tab" }), 0);
     EXPECT_TRUE (buttons[2].getToggleState());
 }
 
@@ -473,7 +474,7 @@ TEST_F (TabRow, NullButtonsTakeNoIndexAndDeletedButtonsAreSkipped)
     processor.setPlainValue ("tab", 0.0f);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return buttons[0].getToggleState(); }));
     processor.setPlainValue ("tab", 1.0f); // its button is gone: nothing happens
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     EXPECT_TRUE (buttons[0].getToggleState());
 }
 
@@ -569,7 +570,7 @@ TEST_F (AttachmentHelpersTest, VisibilityObserverReportsFalseWithoutAWindow)
     observer.callback = [&] (bool visible) { reports.push_back (visible); };
 
     component.setVisible (true);
-    test::runMessageLoop (100);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (100)); // its poll has looked, twice
     for (auto visible : reports)
         EXPECT_FALSE (visible);
 }

@@ -164,7 +164,7 @@ TEST_F (Pictures, Knob)
     PluginSliderControl knob (processor, "gain", juce::Slider::RotaryHorizontalVerticalDrag, "Gain");
     knob.getSlider().setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setBounds (0, 0, 110, 130);
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     picture (knob, "knob");
 }
 
@@ -175,7 +175,7 @@ TEST_F (Pictures, RangeSlider)
     range.setBounds (0, 0, 260, 60);
     for (int i = 0; i < 2; ++i)
         range.getValueLabel (i)->setVisible (true);
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     picture (range, "range-slider");
 }
 
@@ -205,7 +205,7 @@ TEST_F (Pictures, SwitchChoiceBoxAndTabRow)
     TabAttachment tabAttachment (processor.parameter ("tab"),
                                  { &tabButtons[0], &tabButtons[1], &tabButtons[2], &tabButtons[3] }, &processor.getUndoManager());
     sheet.add (tabs, "tab row", 240, 28);
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
 
     picture (sheet, "switch-choice-tabs");
 }

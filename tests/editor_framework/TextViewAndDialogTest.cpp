@@ -52,7 +52,7 @@ TEST_F (DisplayTextComponentTest, SetTextSendsNoChangeNotification)
     view.textEditor.addListener (&counter);
     view.setText ("one");
     view.setText ("two");
-    test::runMessageLoop (20);
+    test::runMessageLoopPastTimers (20);
     EXPECT_EQ (counter.changes, 0);
     EXPECT_EQ (view.textEditor.getText(), "two");
     view.textEditor.removeListener (&counter);
@@ -153,7 +153,7 @@ TEST_F (ConfirmDialogTest, WithoutOnResultTheButtonsDoNothing)
     ConfirmDialogComponent dialog ("Message", "One", "Two");
     dialog.getButton1().triggerClick();
     dialog.getButton2().triggerClick();
-    test::runMessageLoop (30);
+    test::runMessageLoopPastTimers (30);
     SUCCEED();
 }
 

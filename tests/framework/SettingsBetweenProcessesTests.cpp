@@ -55,7 +55,7 @@ bool waitForFile (const juce::File& file, int timeoutMs = 20000)
 //   read-only-mount <dir>   (root) a private mount namespace in which the folder is read-only
 //   set <key> <value>, remove <key>   change the settings tree
 //   write                   the explicit write of a user action; a failure makes the exit code 1
-//   signal <file>, wait <file>, at <ms since 1970>, pause <ms>
+//   signal <file>, wait <file>, pause <ms>
 // The last holder goes when the actions are done, and the process ends.
 const zv::test::ChildMode settingsChild ("settings", [] (const juce::StringArray& args) -> int
 {
@@ -115,13 +115,6 @@ const zv::test::ChildMode settingsChild ("settings", [] (const juce::StringArray
         {
             if (! waitForFile (juce::File (args[++i])))
                 return childWaitedInVain;
-        }
-        else if (action == "at" && hasOne)
-        {
-            const auto startAt = args[++i].getLargeIntValue();
-
-            while (juce::Time::currentTimeMillis() < startAt)
-                juce::Thread::sleep (1);
         }
         else if (action == "pause" && hasOne)
             juce::Thread::sleep (args[++i].getIntValue());
@@ -290,12 +283,15 @@ TEST_F (SettingsBetweenProcesses, FourAtOnceLoseNothingAndTheFileIsAlwaysReadabl
 
     for (int round = 0; round < rounds; ++round)
     {
-        const auto startAt = juce::Time::currentTimeMillis() + 1000;
+        // Every process has read the file and waits before any may go, however long a busy machine
+        // takes to start them.
+        const auto go = signalFile ("go-" + juce::String (round));
         std::vector<std::unique_ptr<juce::ChildProcess>> children;
 
         for (int p = 0; p < processes; ++p)
         {
-            juce::StringArray actions { "at", juce::String (startAt) };
+            juce::StringArray actions { "signal", signalFile ("ready-" + juce::String (round) + "-" + juce::String (p)).getFullPathName(),
+                                        "wait", go.getFullPathName() };
 
             for (int w = 0; w < writesEach; ++w)
                 actions.addArray ({ "set", "key" + juce::String (p), juce::String (round) + "." + juce::String (w),
@@ -304,6 +300,9 @@ TEST_F (SettingsBetweenProcesses, FourAtOnceLoseNothingAndTheFileIsAlwaysReadabl
             children.push_back (start (actions));
             ASSERT_NE (children.back(), nullptr);
         }
+        for (int p = 0; p < processes; ++p)
+            ASSERT_TRUE (waitForFile (signalFile ("ready-" + juce::String (round) + "-" + juce::String (p)))) << "round " << round;
+        ASSERT_TRUE (go.create());
 
         const auto anyRunning = [&children]
         {

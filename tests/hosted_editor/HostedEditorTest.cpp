@@ -8,6 +8,7 @@
 #include "host/SignalGenerator.h"
 #include "support/CaseNames.h"
 #include "support/HostedState.h"
+#include "support/MessageLoop.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ struct HostedEditor : public ::testing::Test
 
     static juce::Image pictureOf (EditorWindow& window)
     {
-        EXPECT_TRUE (window.waitUntilDrawn());
+        EXPECT_TRUE (window.waitUntilDrawn (zv::test::defaultWaitMs));
         juce::String error;
         const auto image = window.capture (error);
         EXPECT_TRUE (image.isValid()) << error;

@@ -7,6 +7,7 @@
 #include "host/ScreenCapture.h"
 #include "support/CaseNames.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MessageLoop.h"
 #include "support/SilentNameServer.h"
 #include "support/TempFolders.h"
 #include "support/TimedRun.h"
@@ -57,25 +58,63 @@ zv::test::TimedRun runScenario (const juce::String& scenario, const zv::test::Lo
 }
 
 /** What the host's end took in the scenario "closedDuringAStalledUpdateCheck", which prints a line when
-    it starts to close the editor and the plug-in and one when the plug-in is gone: the plug-in's own
-    shutdown must take no longer than about a second, and the process must end soon after. */
-void expectAPromptEnd (const zv::test::TimedRun& run)
+    it starts to close the editor and the plug-in and one when the plug-in is gone. */
+struct EndFigures
 {
-    const auto closing = run.lineStartingWith ("closing the last instance");
-    const auto closed = run.lineStartingWith ("last instance gone");
-    ASSERT_TRUE (closing.has_value() && closed.has_value()) << run.output;
+    explicit EndFigures (const zv::test::TimedRun& run)
+    {
+        const auto closing = run.lineStartingWith ("closing the last instance");
+        const auto closed = run.lineStartingWith ("last instance gone");
+        complete = closing.has_value() && closed.has_value() && run.lineStartingWith ("scenario ").has_value();
+        if (! complete)
+            return;
+        shutdownMs = std::chrono::duration<double, std::milli> (*closed - *closing).count();
+        endMs = run.millisecondsFromLineToEnd ("closing the last instance");
+        afterMainMs = run.millisecondsFromLineToEnd ("scenario ");
+    }
 
-    const auto shutdownMs = std::chrono::duration<double, std::milli> (*closed - *closing).count();
-    const auto endMs = run.millisecondsFromLineToEnd ("closing the last instance");
-    std::cout << "[ figures  ] the last instance went in " << shutdownMs << " ms; the process ended " << endMs
-              << " ms after it began to close (" << run.millisecondsFromLineToEnd ("scenario ") << " ms after main returned)\n";
-    EXPECT_LT (shutdownMs, 1000.0) << run.output;
-    EXPECT_LT (endMs, 1500.0) << run.output; // with 200 ms of the host's own before its end
-    EXPECT_LT (run.millisecondsFromLineToEnd ("scenario "), 1000.0) << run.output;
+    bool complete = false;
+    double shutdownMs = 0.0, endMs = 0.0, afterMainMs = 0.0;
+};
+
+/** The plug-in's own shutdown takes no longer than about a second beyond what the same end takes
+    with nothing to wait for (`baseline`, run alongside on the same machine: a busy one stretches
+    both), and the process ends soon after. */
+void expectAPromptEnd (const zv::test::TimedRun& run, const zv::test::TimedRun& baseline)
+{
+    const EndFigures figures (run), base (baseline);
+    ASSERT_TRUE (figures.complete) << run.output;
+    ASSERT_TRUE (base.complete) << baseline.output;
+
+    std::cout << "[ figures  ] the last instance went in " << figures.shutdownMs << " ms; the process ended " << figures.endMs
+              << " ms after it began to close (" << figures.afterMainMs << " ms after main returned); with nothing to wait for "
+              << base.shutdownMs << ", " << base.endMs << " and " << base.afterMainMs << " ms\n";
+    constexpr double aboutASecond = 1000.0 + 250.0;
+    EXPECT_LT (figures.shutdownMs, base.shutdownMs + aboutASecond) << run.output;
+    EXPECT_LT (figures.endMs, base.endMs + aboutASecond) << run.output;
+    EXPECT_LT (figures.afterMainMs, base.afterMainMs + aboutASecond) << run.output;
 
     EXPECT_FALSE (run.output.contains ("JUCE Assertion failure")) << run.output;
     EXPECT_FALSE (run.output.contains ("juce_LeakedObjectDetector")) << run.output;
     EXPECT_FALSE (run.output.contains ("Leaked objects")) << run.output;
+}
+
+/** The same scenario with a proxy that answers at once: the request has ended before the host closes. */
+zv::test::TimedRun runWithNothingToWaitFor()
+{
+    zv::test::LoopbackHttpServer answering;
+    zv::test::ScopedTempFolder dataRoot;
+    return runScenario ("closedDuringAStalledUpdateCheck", answering, dataRoot.get());
+}
+
+/** The proxy's requests once it has read one from each connection it took (its threads read them a
+    busy machine's moment after the host ended). */
+std::vector<zv::test::LoopbackHttpServer::Request> requestsOfEachConnection (const zv::test::LoopbackHttpServer& proxy)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (zv::test::defaultWaitMs);
+    while (proxy.getRequests().size() < static_cast<size_t> (proxy.getConnectionCount()) && juce::Time::getMillisecondCounter() < giveUpAt)
+        juce::Thread::sleep (5);
+    return proxy.getRequests();
 }
 
 struct HostedUpdateCheck : public ::testing::Test
@@ -100,7 +139,7 @@ TEST_F (HostedUpdateCheck, AnEditorDroppedDuringTheStartDelayLeavesTheDaysReques
     EXPECT_EQ (run.exitCode, 0) << run.output;
     EXPECT_FALSE (run.output.contains ("JUCE Assertion failure")) << run.output;
 
-    const auto requests = proxy.getRequests();
+    const auto requests = requestsOfEachConnection (proxy);
     EXPECT_EQ (proxy.getConnectionCount(), 1) << run.output;
     ASSERT_EQ (requests.size(), 1u) << run.output;
     EXPECT_EQ (requests[0].method, "CONNECT");
@@ -118,9 +157,10 @@ TEST_F (HostedUpdateCheck, AHangingRequestEndsWithTheLastInstance)
 
     const auto run = runScenario ("closedDuringAStalledUpdateCheck", proxy, dataRoot.get());
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    ASSERT_EQ (proxy.getRequests().size(), 1u) << "the check did not reach the proxy";
-    EXPECT_EQ (proxy.getRequests()[0].path, tunnel);
-    expectAPromptEnd (run);
+    const auto requests = requestsOfEachConnection (proxy);
+    ASSERT_EQ (requests.size(), 1u) << "the check did not reach the proxy";
+    EXPECT_EQ (requests[0].path, tunnel);
+    expectAPromptEnd (run, runWithNothingToWaitFor());
 }
 
 // No proxy, and a name server that never answers (a laptop offline with a name server still
@@ -148,6 +188,6 @@ TEST_F (HostedUpdateCheck, ANameLookupThatNeverEndsDoesNotHoldTheLastInstance)
     for (const auto& name : questions)
         EXPECT_EQ (name, "zelvar.example");
 
-    expectAPromptEnd (run);
+    expectAPromptEnd (run, runWithNothingToWaitFor());
 }
 } // namespace

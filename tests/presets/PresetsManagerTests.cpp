@@ -6,6 +6,7 @@
 #include "presets/PresetsManager.h"
 #include "utilities/FileSystem.h"
 #include "support/ChildProcessMode.h"
+#include "support/MessageLoop.h"
 #include "support/PresetsHelpers.h"
 #include "support/Unprivileged.h"
 
@@ -625,13 +626,13 @@ TEST_F (PresetsManagerTest, ModifiedNoticeFromTheAudioThreadReachesListenersOnTh
     audio.join();
     EXPECT_TRUE (presets.isDirty());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (zv::test::runMessageLoopUntil ([&] { return ! listener.dirtyNotices.empty(); }));
     EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true }));
     EXPECT_TRUE (listener.onMessageThread);
 
     std::thread again ([this] { change (60); }); // already modified: no further notice
     again.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (zv::test::runMessageLoopPastTimers (100)); // the notices' timer has looked since, twice
     EXPECT_EQ (listener.dirtyNotices.size(), 1u);
     presets.removeListener (&listener);
 }

@@ -4,6 +4,7 @@
 
 #include "support/PresetsHelpers.h"
 #include "support/Deadline.h"
+#include "support/MessageLoop.h"
 #include "support/ProcessorFixture.h"
 
 #include <string>
@@ -256,13 +257,13 @@ TEST_F (Presets, ModifiedNoticeFromTheAudioThreadReachesListenersOnTheMessageThr
     audio.join();
     EXPECT_TRUE (presets().isDirty());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (zv::test::runMessageLoopUntil ([&] { return ! listener.dirtyNotices.empty(); }));
     EXPECT_EQ (listener.dirtyNotices, (std::vector<bool> { true }));
     EXPECT_TRUE (listener.onMessageThread);
 
     std::thread again ([this] { fixture->set ("drive", 60.0f); }); // already modified: no further notice
     again.join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_TRUE (zv::test::runMessageLoopPastTimers (100)); // the notices' timer has looked since, twice
     EXPECT_EQ (listener.dirtyNotices.size(), 1u);
     presets().removeListener (&listener);
 }

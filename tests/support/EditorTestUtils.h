@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/CaseNames.h"
+#include "support/MessageLoop.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,6 @@
 
 namespace zv::test
 {
-/** Runs the message loop for a while (timers, asynchronous updates). */
-inline void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-/** Runs the message loop until the condition holds or the time is up; true when it held. */
-inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        runMessageLoop (5);
-    }
-    return true;
-}
-
 /** A mouse event on a component, as JUCE would deliver it, at a point in its own coordinates. */
 inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
                                     juce::ModifierKeys mods = {}, int clicks = 1, bool dragged = false,
@@ -64,6 +46,10 @@ inline int countUndoTransactions (juce::UndoManager& undoManager)
 {
     return undoManager.getUndoDescriptions().size();
 }
+
+/** JUCE copies parameter values into the parameter tree (and so into the undo manager) on a timer
+    that slows down to this while nothing changes. */
+constexpr int treeCopyMaxIntervalMs = 500;
 
 /** Waits until the parameter tree has taken the parameter's current value into its state (JUCE
     copies values into the tree, and so into the undo manager, on a timer). */

@@ -107,29 +107,98 @@ void HostedEditorFixture::openEditor (int width, int height)
     {
         ASSERT_EQ (window->resize (width, height), juce::Rectangle<int> (width, height));
     }
-    ASSERT_TRUE (window->waitUntilDrawn());
+    ASSERT_TRUE (window->waitUntilDrawn (defaultWaitMs));
 
+    // A request for the focus made while the window manager is still busy with the new window may be
+    // lost on a loaded machine: it is asked again now and then.
     window->getWindow().toFront (true);
-    ASSERT_TRUE (waitUntil ([] { return juce::Process::isForegroundProcess(); }, 5000)) << "the host's window never became active";
-    tools::EditorWindow::runFor (500);
+    auto askedAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        if (juce::Process::isForegroundProcess())
+            return true;
+        if (juce::Time::getMillisecondCounter() - askedAt > 1000)
+        {
+            window->getWindow().toFront (true);
+            askedAt = juce::Time::getMillisecondCounter();
+        }
+        return false;
+    }, 3 * defaultWaitMs)) << "the host's window never became active";
+
+    // The window manager puts its frame round the window and moves it. On a busy machine JUCE may
+    // miss the new place and keep the editor where it asked for it, off by the frame's title bar (the
+    // tests' clicks and readings of the screen with it); a move makes it ask the server again.
+    const auto title = plugin->getName().toStdString();
+    const auto placedRight = [&]
+    {
+        const auto shown = findWindowTitled (title);
+        return shown.found && juce::Point<int> (shown.x, shown.y) == origin();
+    };
+    for (int nudge = 0; nudge < 10 && ! waitUntil (placedRight, 1000); ++nudge)
+    {
+        auto& host = window->getWindow();
+        host.setTopLeftPosition (host.getPosition().translated (nudge % 2 == 0 ? 1 : -1, 0));
+    }
+    ASSERT_TRUE (placedRight()) << "the editor is not where JUCE has it: " << origin().toString();
+
+    // The plug-in's own window inside the host's hears that it has the focus only when the focus
+    // moves to it: a click does move it, but a JUCE menu that click opens closes at once unless the
+    // news has come by its first look, which a busy machine delays. The focus goes there first.
+    const auto centre = origin() + window->getEditor().getLocalBounds().getCentre();
+    ASSERT_TRUE (focusWindowAtScreenPosition (centre.x, centre.y)) << "the plug-in's window took no focus";
+    tools::EditorWindow::runFor (100);
+    ASSERT_TRUE (window->waitUntilDrawn (defaultWaitMs));
 }
 
-void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs)
+void HostedEditorFixture::click (juce::Point<int> inEditor, int waitMs, bool rightButton)
 {
+    // Each step reaches the plug-in before the next is made (the host's loop reads its events): a
+    // JUCE menu asks the X server where the button is when it hears of a press, and on a busy machine
+    // a release made in the meantime loses the click.
     const auto at = origin() + inEditor;
-    ASSERT_TRUE (clickOnScreen (at.x, at.y)) << "the X server has no test extension";
+    ASSERT_TRUE (moveOnScreen (at.x, at.y)) << "the X server has no test extension";
+    tools::EditorWindow::runFor (50);
+    const auto button = rightButton ? 3u : 1u;
+    ASSERT_TRUE (pressButtonOnScreen (true, button));
+    tools::EditorWindow::runFor (100);
+    ASSERT_TRUE (pressButtonOnScreen (false, button));
     tools::EditorWindow::runFor (waitMs);
 }
 
 bool HostedEditorFixture::waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 50)
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
     {
-        if (condition())
-            return true;
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
         tools::EditorWindow::runFor (50);
     }
-    return condition();
+    return true;
+}
+
+float HostedEditorFixture::calmBrightness (juce::Rectangle<int> area, juce::Point<int> pointer)
+{
+    const auto at = origin() + pointer;
+    EXPECT_TRUE (moveOnScreen (at.x, at.y));
+    juce::Image calm;
+    EXPECT_TRUE (waitUntilTheScreenStays (calm));
+    return meanBrightness (calm, area);
+}
+
+bool HostedEditorFixture::waitUntilTheScreenStays (juce::Image& shown) const
+{
+    shown = capture();
+    return waitUntil ([&]
+    {
+        auto now = capture();
+        bool same = now.isValid() && shown.isValid() && now.getBounds() == shown.getBounds();
+        for (int y = 0; same && y < now.getHeight(); ++y)
+            for (int x = 0; same && x < now.getWidth(); ++x)
+                same = now.getPixelAt (x, y) == shown.getPixelAt (x, y);
+        shown = now;
+        return same;
+    });
 }
 
 juce::Image HostedEditorFixture::capture() const
@@ -140,18 +209,26 @@ juce::Image HostedEditorFixture::capture() const
     return image;
 }
 
-int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const
+int HostedEditorFixture::waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after, int timeoutMs) const
 {
-    int top = -1;
-    waitUntil ([&]
+    // A menu opens right under what opened it: a change further down is something else (a hover).
+    const auto menuTop = [&, nearest = fromY + 2 * header().menuItemHeight] (const juce::Image& shown)
     {
-        after = capture();
-        top = firstChangedRow (before, after, x, fromY);
-        return top > 0;
-    });
-    tools::EditorWindow::runFor (200); // the menu's first paint may still be on its way
-    after = capture();
-    return top;
+        const auto top = firstChangedRow (before, shown, x, fromY);
+        return top > 0 && top <= nearest ? top : -1;
+    };
+
+    if (! waitUntil ([&] { after = capture(); return menuTop (after) > 0; }, timeoutMs))
+        return -1;
+    waitUntilTheScreenStays (after); // the menu's first paint may still be on its way
+    return menuTop (after);
+}
+
+int HostedEditorFixture::openMenuWithClick (juce::Point<int> at, int x, int fromY, juce::Image& after, bool rightButton)
+{
+    const auto before = capture();
+    click (at, 0, rightButton);
+    return waitForMenu (before, x, fromY, after);
 }
 
 juce::AudioProcessorParameter& HostedEditorFixture::parameter (const char* id) const

@@ -7,6 +7,7 @@
 #include "host/EditorWindow.h"
 #include "host/OfflineHost.h"
 #include "presets/PresetPaths.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,31 @@ struct HostedEditorFixture : public ::testing::Test
     juce::Point<int> origin() const { return window->getEditor().getScreenPosition(); }
     HeaderGeometry header() const { return { window->getEditor().getWidth(), window->getEditor().getHeight() }; }
 
-    /** A left click at a point of the editor, then the host's message loop runs for a while. */
-    void click (juce::Point<int> inEditor, int waitMs = 300);
+    /** A left click (or a right one) at a point of the editor, then the host's message loop runs for a
+        while. */
+    void click (juce::Point<int> inEditor, int waitMs = 300, bool rightButton = false);
 
     /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
-    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 4000);
+    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
 
     juce::Image capture() const;
 
-    /** Waits until a menu shows below `fromY` in column x of the editor (compared with the screen
-        before); its top row, or -1. `after` is the screen with the menu drawn. */
-    int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after) const;
+    /** The mean brightness of an area of the editor when nothing dims it: with the pointer resting at
+        a point of the editor (where it will be once what dims it has gone: a hover lights what is
+        under it) and the screen no longer changing. */
+    float calmBrightness (juce::Rectangle<int> area, juce::Point<int> pointer);
+
+    /** Waits until the screen over the editor no longer changes between two looks (what was on its
+        way is drawn); `shown` is what it then shows. False when it kept changing. */
+    bool waitUntilTheScreenStays (juce::Image& shown) const;
+
+    /** Waits until a menu shows just below `fromY` in column x of the editor (compared with the screen
+        before), and is drawn; its top row, or -1 when none came within the time. `after` is the screen
+        with the menu drawn. */
+    int waitForMenu (const juce::Image& before, int x, int fromY, juce::Image& after, int timeoutMs = defaultWaitMs) const;
+
+    /** Opens a menu with a click at a point of the editor and waits for it as waitForMenu does. */
+    int openMenuWithClick (juce::Point<int> at, int x, int fromY, juce::Image& after, bool rightButton = false);
 
     juce::AudioProcessorParameter& parameter (const char* id) const;
     /** Sets a parameter from the host's side, as its automation or a generic editor does. */

@@ -135,6 +135,11 @@ bool moveOnScreen (int x, int y)
     return withTestExtension ([&] (Display* display) { moveTo (display, x, y, 0); });
 }
 
+bool pressButtonOnScreen (bool down, unsigned int number)
+{
+    return withTestExtension ([down, number] (Display* display) { button (display, number, down, 0); });
+}
+
 bool dragOnScreen (int fromX, int fromY, int toX, int toY)
 {
     return withTestExtension ([&] (Display* display)
@@ -187,6 +192,37 @@ bool pressKeyOnKeyboard (Key key)
             case Key::escape: pressAndRelease (display, XK_Escape); break;
         }
     });
+}
+
+bool focusWindowAtScreenPosition (int x, int y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    const auto root = DefaultRootWindow (display);
+    Window window = root;
+    for (;;)
+    {
+        int childX = 0, childY = 0;
+        Window child = 0;
+        if (XTranslateCoordinates (display, root, window, x, y, &childX, &childY, &child) == 0 || child == 0)
+            break;
+        window = child;
+    }
+
+    bool focused = false;
+    if (window != root)
+    {
+        XSetInputFocus (display, window, RevertToParent, CurrentTime);
+        XSync (display, False);
+        Window now = 0;
+        int revert = 0;
+        XGetInputFocus (display, &now, &revert);
+        focused = now == window;
+    }
+    XCloseDisplay (display);
+    return focused;
 }
 
 ScreenWindow findWindowTitled (const std::string& title)

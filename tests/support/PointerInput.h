@@ -18,6 +18,11 @@ bool rightClickOnScreen (int x, int y);
 /** The pointer moved to a screen position, no button pressed (a menu opens a sub-menu under it). */
 bool moveOnScreen (int x, int y);
 
+/** A button pressed (true) or released (false) where the pointer is, the left one unless another is
+    named (3: the right one): a click in two halves, for a test that lets the program take in the
+    press before the release comes. */
+bool pressButtonOnScreen (bool down, unsigned int button = 1);
+
 /** The left button pressed at one screen position, the pointer moved to another in small steps with
     the button held, then released there. */
 bool dragOnScreen (int fromX, int fromY, int toX, int toY);
@@ -41,6 +46,11 @@ enum class Key
     escape
 };
 bool pressKeyOnKeyboard (Key key);
+
+/** Gives the keyboard focus to the innermost window at a screen position (as the window manager does
+    when a user clicks into it, without the click): a plug-in's own window inside its host's, say. True
+    once the X server has it there. */
+bool focusWindowAtScreenPosition (int x, int y);
 
 /** Where a window of the given title shows on the screen (its client area, without the window
     manager's frame). */

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zv::test
 {
 constexpr int screenWidth = 1920;
@@ -24,6 +26,26 @@ inline void requireVirtualScreen()
         << "needs a " << screenWidth << " x " << screenHeight << " screen with a window manager (tools/with-display.sh)";
 }
 
+/** Asks the window manager for something and runs the message loop until the condition holds,
+    asking again each second: on a loaded machine a request it got while busy (with a new window, say)
+    may be lost. True when the condition held in time. */
+inline bool askUntil (const std::function<void()>& ask, const std::function<bool()>& condition, int timeoutMs = 3 * defaultWaitMs)
+{
+    ask();
+    auto askedAt = juce::Time::getMillisecondCounter();
+    return runMessageLoopUntil ([&]
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() - askedAt > 1000)
+        {
+            ask();
+            askedAt = juce::Time::getMillisecondCounter();
+        }
+        return false;
+    }, timeoutMs);
+}
+
 /** Puts a component on screen as a host window holds it, and waits until it is in front. */
 inline void showOnScreen (juce::Component& component, juce::Point<int> position = { 100, 80 })
 {
@@ -32,12 +54,24 @@ inline void showOnScreen (juce::Component& component, juce::Point<int> position 
     component.setVisible (true);
     component.toFront (true);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return component.isShowing() && component.getPeer() != nullptr; }));
-    // Slow on a loaded machine: the window manager and the X server take their time.
-    ASSERT_TRUE (runMessageLoopUntil ([] { return platform::ForegroundWindow::belongsToThisProcess(); }, 10000));
-    // JUCE learns that its window has the focus from an X event of its own; until then it closes any
-    // menu it opens.
-    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 10000));
-    runMessageLoop (300); // let the window manager and the first paints settle
+
+    // Slow on a loaded machine: the window manager and the X server take their time, and may lose
+    // the request for the focus. JUCE learns that its window has the focus from an X event of its
+    // own, and a menu stays open only while the keyboard focus is in one of its windows.
+    ASSERT_TRUE (askUntil ([&] { component.toFront (true); }, [&]
+    {
+        return platform::ForegroundWindow::belongsToThisProcess() && juce::Process::isForegroundProcess()
+            && component.getPeer() != nullptr && component.getPeer()->isFocused();
+    }));
+
+    // The window manager may still move the window to make room for its frame: it stays put for a
+    // tenth of a second of the program's timers (a move closes the editor's menus).
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        const auto before = component.getScreenPosition();
+        runMessageLoopPastTimers (100);
+        return component.getScreenPosition() == before;
+    }));
 }
 
 inline int openModals()
@@ -56,14 +90,24 @@ inline juce::Component* findMenuWindow (juce::Component& editor)
 
 #ifdef GRELM2_OTHER_APPLICATION
 /** Moves the pointer from another application (the window manager then sends the events a user's
-    move would), and lets them arrive. */
+    move would), and waits until they have arrived where the pointer is over one of this program's
+    windows. */
 inline void movePointerTo (juce::Point<int> screenPosition)
 {
     juce::ChildProcess warp;
     ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
                                                  juce::String (screenPosition.y) }, 0));
-    ASSERT_TRUE (warp.waitForProcessToFinish (5000));
-    runMessageLoop (150);
+    ASSERT_TRUE (warp.waitForProcessToFinish (defaultWaitMs));
+
+    if (juce::Desktop::getInstance().findComponentAt (screenPosition) != nullptr)
+    {
+        ASSERT_TRUE (runMessageLoopUntil ([&]
+        {
+            const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+            return under != nullptr && under->getScreenBounds().contains (screenPosition);
+        })) << "the pointer's arrival at " << screenPosition.toString() << " never reached the window";
+    }
+    ASSERT_TRUE (deliverPendingMessages());
 }
 #endif
 } // namespace zv::test

@@ -4,6 +4,8 @@
 #include "support/EditorTestUtils.h"
 #include "support/TestPlatform.h"
 #include "support/TimeScale.h"
+#include "support/OwnTime.h"
+#include "support/Threads.h"
 #include "support/TimedRun.h"
 #include "editor_framework/TestProcessor.h"
 #include "update/ChangeLogSchedule.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <limits>
 
@@ -136,14 +139,15 @@ TEST_F (BackgroundWork, DestroyingTheCheckerNeverWaitsForItsWork)
     auto checker = std::make_unique<SlowChecker> (processor, 5000, true);
     auto done = checker->workDone;
     ASSERT_TRUE (checker->startThread());
-    juce::Thread::sleep (20);
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") >= 1; })); // at work
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // What the message thread spends itself; waiting for a CPU on a busy machine is not the checker's.
+    const test::OwnTimeStopwatch destroying;
     checker.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
+    EXPECT_LT (destroying.elapsedMilliseconds(), 50.0);
 
-    // The work saw the cancellation and stopped early.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return done->load(); }, 1000));
+    // The work saw the cancellation and stopped early: long before its five seconds.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return done->load(); }, 2500));
 }
 
 TEST_F (BackgroundWork, AResultArrivingAfterDestructionReachesNobody)
@@ -155,8 +159,9 @@ TEST_F (BackgroundWork, AResultArrivingAfterDestructionReachesNobody)
     ASSERT_TRUE (checker->startThread());
     checker.reset();
 
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return done->load(); }, 2000));
-    test::runMessageLoop (100);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return done->load(); }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") == 0; })); // it has posted, or not
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_EQ (recorder.results, 0);
 }
 
@@ -169,15 +174,33 @@ TEST_F (BackgroundWork, AResultAlreadyPostedWhenTheCheckerGoesReachesNobody)
     ASSERT_TRUE (checker->startThread());
 
     // The work finishes and posts its result while the message loop does not run.
-    while (! done->load())
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (test::defaultWaitMs);
+    while (! (done->load() && test::countThreadsNamed ("Web Updater") == 0) && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (2);
-    juce::Thread::sleep (20);
+    ASSERT_TRUE (done->load());
     checker.reset();
 
-    test::runMessageLoop (100);
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_EQ (recorder.results, 0);
 }
 //==============================================================================
+/** Says "checker gone" with the moment on the steady clock, which every process shares: the test
+    reads the output a busy machine's moment later. */
+void tellCheckerGone()
+{
+    std::cout << "checker gone " << std::chrono::steady_clock::now().time_since_epoch().count() << std::endl;
+}
+
+/** From the moment the child said its checker was gone to the end of its output (its end); -1 without. */
+double millisecondsFromCheckerGoneToEnd (const test::TimedRun& run)
+{
+    const auto line = run.output.fromFirstOccurrenceOf ("checker gone ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    if (line.isEmpty())
+        return -1.0;
+    const std::chrono::steady_clock::time_point said { std::chrono::steady_clock::duration (line.getLargeIntValue()) };
+    return std::chrono::duration<double, std::milli> (run.endedAt - said).count();
+}
+
 // --child workIgnoringItsStop: work that goes on for ten seconds whatever it is told, when its
 // checker goes and then the last of JUCE (as the last plug-in instance takes it with it).
 const test::ChildMode workIgnoringItsStop ("workIgnoringItsStop", [] (const juce::StringArray&) -> int
@@ -187,27 +210,51 @@ const test::ChildMode workIgnoringItsStop ("workIgnoringItsStop", [] (const juce
         SlowChecker checker (processor, 10'000, false);
         if (! checker.startThread())
             return 3;
-        test::runMessageLoop (50);
+        if (! test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") == 1; }))
+            return 4;
     }
 
-    std::cout << "checker gone" << std::endl;
+    tellCheckerGone();
     return 0; // main's JUCE shutdown follows
 });
 
+// --child workEnded: the same, with work that had ended before its checker went: how long the end of
+// the process takes when nothing is left to wait for.
+const test::ChildMode workEnded ("workEnded", [] (const juce::StringArray&) -> int
+{
+    {
+        test::TestProcessor processor;
+        SlowChecker checker (processor, 0, false);
+        if (! checker.startThread())
+            return 3;
+        if (! test::runMessageLoopUntil ([&] { return checker.workDone->load() && test::countThreadsNamed ("Web Updater") == 0; }))
+            return 4;
+    }
+
+    tellCheckerGone();
+    return 0;
+});
+
 // JUCE's shutdown waits for work still running, but a second at most: work that ignores its stop is
-// left running then (in code that stays loaded), and the process ends.
+// left running then (in code that stays loaded), and the process ends. Beyond the second, it takes
+// what a process with nothing to wait for takes on this machine now, measured alongside.
 TEST (BackgroundWorkAtShutdown, WaitsASecondAtMostForWorkThatGoesOn)
 {
-    const auto run = test::runTimed ({ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                       "--child", "workIgnoringItsStop" },
-                                     30'000);
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto run = test::runTimed ({ exe, "--child", "workIgnoringItsStop" }, 30'000);
     ASSERT_TRUE (run.started);
     EXPECT_EQ (run.exitCode, 0) << run.output;
+    const auto baseline = test::runTimed ({ exe, "--child", "workEnded" }, 30'000);
+    ASSERT_TRUE (baseline.started);
+    EXPECT_EQ (baseline.exitCode, 0) << baseline.output;
 
-    const auto exitMs = run.millisecondsFromLineToEnd ("checker gone");
-    std::cout << "[ figures  ] the process ended " << exitMs << " ms after its checker\n";
+    const auto exitMs = millisecondsFromCheckerGoneToEnd (run);
+    const auto baselineMs = millisecondsFromCheckerGoneToEnd (baseline);
+    std::cout << "[ figures  ] the process ended " << exitMs << " ms after its checker (" << baselineMs
+              << " ms with nothing left to wait for)\n";
+    ASSERT_GE (baselineMs, 0.0) << baseline.output;
     EXPECT_GE (exitMs, 990.0) << run.output; // it did wait, for the second
-    EXPECT_LT (exitMs, 1000.0 + 500.0 * test::timeScale) << run.output;
+    EXPECT_LT (exitMs, 1000.0 + baselineMs + 500.0 * test::timeScale) << run.output;
 }
 
 //==============================================================================

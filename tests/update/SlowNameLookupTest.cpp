@@ -7,6 +7,7 @@
 #include "support/ChildProcessMode.h"
 #include "support/EditorTestUtils.h"
 #include "support/SilentNameServer.h"
+#include "support/Threads.h"
 #include "support/TimeScale.h"
 #include "support/TimedRun.h"
 #include "update/HttpGet.h"
@@ -84,7 +85,10 @@ const test::ChildMode checkerClosedDuringLookup ("checkerClosedDuringLookup", []
         if (! checker->startThread())
             return 3;
 
-        test::runMessageLoop (options.startDelayMs + 600); // the request is looking the name up
+        // The request's thread starts once the start delay is over, and asks for the name at once.
+        if (! test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") == 1; }))
+            return 4;
+        test::runMessageLoopPastTimers (600); // the request is looking the name up
         checker.reset();
     }
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <thread>
 
+#include <unistd.h>
+
 namespace zv::pluginCore
 {
 namespace
@@ -34,17 +36,28 @@ juce::String markerText (const juce::String& value)
            + value + "\"/>\n</PROPERTIES>\n";
 }
 
-// A second process, started by the tests below: one attempt at the gate of the given folder, at the
-// given wall-clock time (0: at once): a ticket, and the day claimed for its request. Exit code 10 when
-// the request may go, 11 otherwise.
+// A second process, started by the tests below: one attempt at the gate of the given folder, at once
+// ("0") or once the given start file exists (it says it is ready with a file of its own beside it
+// first): a ticket, and the day claimed for its request. Exit code 10 when the request may go, 11
+// otherwise.
 const test::ChildMode gateChild ("gate", [] (const juce::StringArray& args) -> int
 {
     if (args.size() < 2)
         return 2;
 
-    const auto startAt = args[1].getLargeIntValue();
-    while (juce::Time::currentTimeMillis() < startAt)
-        juce::Thread::sleep (1);
+    if (args[1] != "0")
+    {
+        const juce::File start (args[1]);
+        if (! start.getSiblingFile (start.getFileName() + ".ready." + juce::String (static_cast<int> (::getpid()))).create())
+            return 3;
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 60'000u;
+        while (! start.exists())
+        {
+            if (juce::Time::getMillisecondCounter() > giveUpAt)
+                return 4;
+            juce::Thread::yield();
+        }
+    }
 
     UpdateCheckGate::Config config;
     config.folder = juce::File (args[0]);
@@ -396,12 +409,20 @@ TEST (UpdateCheckGateProcesses, OfProcessesStartingTogetherExactlyOneIsGranted)
 
     for (int round = 0; round < 3; ++round)
     {
-        test::ScopedTempFolder folder;
-        const auto startAt = juce::Time::currentTimeMillis() + 400; // all started by then
+        test::ScopedTempFolder folder, signals;
+        const auto start = signals.get().getChildFile ("start");
 
+        // Every process is started and waiting before any may go, however long a busy machine takes
+        // to start them.
         std::vector<std::unique_ptr<juce::ChildProcess>> children;
         for (int i = 0; i < processes; ++i)
-            children.push_back (test::startChild ("gate", { folder.get().getFullPathName(), juce::String (startAt) }));
+            children.push_back (test::startChild ("gate", { folder.get().getFullPathName(), start.getFullPathName() }));
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 60'000u;
+        while (signals.get().getNumberOfChildFiles (juce::File::findFiles, "start.ready.*") < processes
+               && juce::Time::getMillisecondCounter() < giveUpAt)
+            juce::Thread::sleep (1);
+        ASSERT_EQ (signals.get().getNumberOfChildFiles (juce::File::findFiles, "start.ready.*"), processes) << "round " << round;
+        ASSERT_TRUE (start.create());
 
         int grants = 0, refusals = 0;
         for (auto& child : children)

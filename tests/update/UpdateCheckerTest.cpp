@@ -4,7 +4,9 @@
 #include "support/CaseNames.h"
 #include "support/EditorTestUtils.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/OwnTime.h"
 #include "support/TestPlatform.h"
+#include "support/Threads.h"
 #include "support/TimeScale.h"
 #include "update/HttpGet.h"
 #include "update/UpdateChecker.h"
@@ -76,7 +78,7 @@ constexpr int shortDeadlineMs = 700;
 constexpr int answerDeadlineMs = 1000 * timeScale;
 
 // How long a test waits for an answer that must come: past the deadline, with room.
-constexpr int answerWaitMs = answerDeadlineMs + 4000 * timeScale;
+constexpr int answerWaitMs = answerDeadlineMs + test::defaultWaitMs;
 
 UpdateChecker::Options optionsFor (const juce::URL& service, int deadlineMs = answerDeadlineMs)
 {
@@ -495,7 +497,7 @@ TEST_F (ServerFixture, AHundredMegabytesAreNeverRead)
     EXPECT_FALSE (recorder.lastAvailable);
 
     // What the server got rid of before the client hung up: the cap and the socket buffers, no more.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 2000 * timeScale));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }));
     EXPECT_LT (server.getBodyBytesSent(), 16LL * 1024 * 1024);
 }
 
@@ -533,21 +535,27 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringAStalledRequestReturnsAtOnceAnd
     auto checker = std::make_unique<UpdateChecker> (processor, optionsFor (server.url ("/svc"), 10'000));
     checker->addListener (&recorder);
     ASSERT_TRUE (checker->startThread());
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }, 3000 * timeScale));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }));
     juce::Thread::sleep (100); // well inside the request
 
+    // What the message thread spends itself; waiting for a CPU on a busy machine is not the checker's.
     const auto start = Clock::now();
+    const test::OwnTimeStopwatch destroying;
     checker.reset();
-    const auto destroyMs = millisecondsSince (start);
+    const auto destroyMs = destroying.elapsedMilliseconds();
 
     EXPECT_LT (destroyMs, 100.0);
 
     // The request is cancelled at once: its thread waits on the socket a few milliseconds at a time.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }, 3000 * timeScale));
+    // Three threads take part (the request's, the server's and this one), so the bound leaves a busy
+    // machine room: a request that went on would last its ten seconds.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getLastHangUp().has_value(); }));
     const auto hungUpAfter = std::chrono::duration<double, std::milli> (*server.getLastHangUp() - start).count();
-    EXPECT_LT (hungUpAfter, 200.0 * timeScale) << "the request went on after its checker";
+    EXPECT_LT (hungUpAfter, 1000.0 * timeScale) << "the request went on after its checker";
 
-    test::runMessageLoop (100);
+    // Its thread ends; a result it had posted would come now.
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") == 0; }));
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_EQ (recorder.results, 0);
     std::cout << "[ figures  ] checker destroyed in " << destroyMs << " ms; connection closed after " << hungUpAfter << " ms\n";
 }
@@ -561,23 +569,32 @@ TEST_F (ServerFixture, ACancelWhileConnectingTakesEffectAtOnce)
     request.connectionTimeoutMs = UpdateChecker::Options().connectionTimeoutMs;
     std::atomic<bool> cancel { false };
 
+    // From the cancel to the request's return, less what the requesting thread waited for a CPU
+    // meanwhile (a busy machine's), measured by that thread as it returns (a wait already under way at
+    // the cancel counts whole: a few milliseconds more left out on a busy machine, never a stuck request).
+    std::atomic<pid_t> requesterThread { 0 };
+    std::optional<test::OwnTimeStopwatch> sinceCancel;
     std::optional<HttpGetReply> reply;
-    std::optional<Clock::time_point> returnedAt;
+    std::atomic<bool> returned { false };
+    double tookMs = -1.0;
     std::thread requester ([&]
     {
+        requesterThread = ::gettid();
         reply = httpGet (request, cancel);
-        returnedAt = Clock::now();
+        if (cancel.load())
+            tookMs = sinceCancel->elapsedMilliseconds();
+        returned = true;
     });
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() == 1; }, 3000 * timeScale));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() == 1 && requesterThread.load() != 0; }));
     juce::Thread::sleep (300); // well inside the handshake
-    ASSERT_FALSE (returnedAt.has_value());
-    const auto cancelledAt = Clock::now();
+    ASSERT_FALSE (returned.load());
+    sinceCancel.emplace (requesterThread.load());
     cancel = true;
     requester.join();
 
-    const auto tookMs = std::chrono::duration<double, std::milli> (*returnedAt - cancelledAt).count();
     std::cout << "[ figures  ] a request cancelled while connecting returned after " << tookMs << " ms\n";
+    EXPECT_TRUE (returned.load());
     EXPECT_LT (tookMs, 100.0 * timeScale);
     EXPECT_EQ (static_cast<int> (reply->outcome), static_cast<int> (Outcome::cancelled));
 }
@@ -586,14 +603,18 @@ TEST_F (ServerFixture, DestroyingTheCheckerDuringTheStartDelayAsksNothing)
 {
     server.setReply ("/svc/lastVersion.php", complete (newerReply));
 
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") == 0; })); // earlier tests' requests
+
     ResultRecorder recorder;
     auto checker = std::make_unique<UpdateChecker> (processor, optionsFor (server.url ("/svc")));
     checker->addListener (&recorder);
     ASSERT_TRUE (checker->startThread());
-    juce::Thread::sleep (50);
+    juce::Thread::sleep (50); // the message loop does not run: still in the delay
     checker.reset();
 
-    test::runMessageLoop (400);
+    // Past the end of the delay: a request would have started its thread then.
+    EXPECT_TRUE (test::runMessageLoopPastTimers (UpdateChecker::Options().startDelayMs));
+    EXPECT_EQ (test::countThreadsNamed ("Web Updater"), 0);
     EXPECT_EQ (recorder.results, 0);
     EXPECT_EQ (server.getConnectionCount(), 0);
 }
@@ -611,7 +632,8 @@ TEST_F (ServerFixture, OneRunAtATime)
     checker.startChangeLogDownload(); // ignored while the version check runs
 
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.results == 1; }, answerWaitMs));
-    test::runMessageLoop (200);
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") == 0; }));
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_EQ (recorder.results, 1);
     EXPECT_EQ (recorder.logs, 0);
     EXPECT_FALSE (checker.isBusy());

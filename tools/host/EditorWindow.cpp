@@ -80,7 +80,6 @@ std::unique_ptr<EditorWindow> EditorWindow::open (juce::AudioPluginInstance& plu
     result->window->addToDesktop();
     result->window->setVisible (true);
     result->window->toFront (true);
-    result->shownAt = juce::Time::getMillisecondCounter();
     runFor (100);
     result->keepOnScreen();
     return result;
@@ -110,14 +109,15 @@ juce::Rectangle<int> EditorWindow::resize (int width, int height)
 juce::Rectangle<int> EditorWindow::resizeAsUser (int width, int height)
 {
     // Longer than a plug-in's wait for its window to settle (ours: a second) and for a size to stay
-    // (half a second).
+    // (half a second). Each wait counts from when the editor is drawn on the screen, as a user sees
+    // it: a busy machine may show the window, or its new size, well after it was asked to.
     constexpr juce::uint32 onScreenBeforeMs = 1500, leftAsItIsMs = 1000;
 
-    const auto since = juce::Time::getMillisecondCounter() - shownAt;
-    if (since < onScreenBeforeMs)
-        runFor (static_cast<int> (onScreenBeforeMs - since));
+    waitUntilDrawn();
+    runFor (static_cast<int> (onScreenBeforeMs));
 
     resize (width, height);
+    waitUntilDrawn();
     runFor (static_cast<int> (leftAsItIsMs));
     return editor->getLocalBounds();
 }
@@ -126,10 +126,7 @@ void EditorWindow::setVisible (bool shouldBeVisible)
 {
     window->setVisible (shouldBeVisible);
     if (shouldBeVisible)
-    {
         window->toFront (true);
-        shownAt = juce::Time::getMillisecondCounter();
-    }
 }
 
 void EditorWindow::keepOnScreen()

@@ -53,6 +53,5 @@ private:
 
     std::unique_ptr<juce::DocumentWindow> window;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    juce::uint32 shownAt = 0;
 };
 } // namespace zv::tools

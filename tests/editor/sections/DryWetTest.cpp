@@ -73,7 +73,7 @@ TEST_P (DryWetLink, TheOtherLevelFollowsOnlyTheUser)
         case Mover::hostMovesWet: set ("wet", c.moveTo); break;
         case Mover::hostMovesDry: set ("dry", c.moveTo); break;
     }
-    runMessageLoop (20);
+    runMessageLoopPastTimers (20);
 
     EXPECT_NEAR (get ("dry"), c.dryAfter, 0.01f);
     EXPECT_NEAR (get ("wet"), c.wetAfter, 0.01f);
@@ -116,7 +116,7 @@ TEST_F (SectionsFixture, AGestureKeepsTheOffsetTheLevelsHaveWhenItStartsWhatever
         set ("wet", -6.0f);
     });
     host.join();
-    runMessageLoop (50);
+    runMessageLoopPastTimers (50);
 
     userMoves (section.getWetLevelControl().getSlider(), -3.0f);
     EXPECT_NEAR (get ("dry"), -9.0f, 0.01f);
@@ -161,7 +161,7 @@ TEST_P (DryWetLock, TheLockButtonEditsTheLockedSet)
     // Put the button in the opposite state first, without a click, so that the click gives `lock`.
     lock.setToggleState (! c.lock, juce::dontSendNotification);
     lock.triggerClick();
-    runMessageLoop (20);
+    runMessageLoopPastTimers (20);
 
     EXPECT_EQ (lock.getToggleState(), c.lock);
     EXPECT_EQ (processor.getLockedParameters(), LockCase::names (c.after));
@@ -180,7 +180,7 @@ TEST_F (SectionsFixture, LockedLevelsKeepTheirValuesThroughAStateLoad)
     auto& lock = editor->main.getDryWetComponent().getLockButton();
     set ("wet", 3.0f);
     lock.triggerClick();
-    runMessageLoop (20);
+    runMessageLoopPastTimers (20);
     ASSERT_TRUE (lock.getToggleState());
 
     processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));

@@ -15,7 +15,7 @@ using Main = Grelm2::MainComponent;
 void click (juce::Button& button)
 {
     button.triggerClick();
-    runMessageLoop (10);
+    runMessageLoopPastTimers (10);
 }
 
 juce::Point<float> centre (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
@@ -152,7 +152,7 @@ TEST_F (SectionsFixture, HostChangesOnTheAudioThreadReachTheControlsOnTheMessage
     EXPECT_NE (m.getDriveKnob().getSlider().getValue(), 70.0);
 
     EXPECT_TRUE (runMessageLoopUntil ([&] { return m.getDriveKnob().getSlider().getValue() == 70.0; }));
-    runMessageLoop (20);
+    runMessageLoopPastTimers (20);
     EXPECT_EQ (tickedText(), "1/16t");
     EXPECT_TRUE (m.getFilterComponent().getTypeButton (3).getToggleState());
     EXPECT_TRUE (m.getCompressorComponent().getAmountKnob().isEnabled());

@@ -212,7 +212,7 @@ TEST_F (SectionsFixture, TabsSwitchTheShownLfoAndTellTheHostOnce)
         // A press anywhere in tab B's strip (its listener hears the presses of all its children).
         auto& stripB = panel.getTab (1);
         stripB.mouseDown (mouseEvent (stripB.getDepthKnob(), { 2.0f, 2.0f }, leftButton));
-        runMessageLoop (20);
+        runMessageLoopPastTimers (20);
         EXPECT_EQ (panel.getSelectedTab(), 1);
         EXPECT_EQ (processor.getUIView().getSelectedLfoTab(), 1);
         EXPECT_TRUE (panel.getControls (1).isVisible());
@@ -229,7 +229,7 @@ TEST_F (SectionsFixture, TabsSwitchTheShownLfoAndTellTheHostOnce)
     auto editor = openEditor();
     EXPECT_EQ (editor->main.getLfoControlsComponent().getSelectedTab(), 1);
     processor.getUIView().setSelectedLfoTab (0);
-    runMessageLoop (20);
+    runMessageLoopPastTimers (20);
     EXPECT_EQ (editor->main.getLfoControlsComponent().getSelectedTab(), 0);
     EXPECT_TRUE (editor->main.getLfoControlsComponent().getControls (0).isVisible());
     processor.removeListener (&host);
@@ -242,14 +242,14 @@ TEST_F (SectionsFixture, TheSelectedTabTravelsWithTheHostState)
     {
         auto editor = openEditor();
         editor->main.getLfoControlsComponent().getTab (1).onClick();
-        runMessageLoop (20);
+        runMessageLoopPastTimers (20);
         processor.getStateInformation (state);
     }
 
     Grelm2::PluginAudioProcessor restored;
     restored.initialise();
     restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-    runMessageLoop (20);
+    runMessageLoopPastTimers (20);
     SectionsTestEditor editor (restored, 1270, 500);
     EXPECT_EQ (editor.main.getLfoControlsComponent().getSelectedTab(), 1);
     EXPECT_TRUE (editor.main.getLfoControlsComponent().getControls (1).isVisible());
@@ -261,7 +261,7 @@ TEST_F (SectionsFixture, ATabChangeIsNoUndoStep)
     auto editor = openEditor();
     const auto steps = countUndoTransactions (undo());
     editor->main.getLfoControlsComponent().getTab (1).onClick();
-    runMessageLoop (20);
+    runMessageLoopPastTimers (treeCopyMaxIntervalMs); // a parameter's change would have reached the history
     EXPECT_EQ (countUndoTransactions (undo()), steps);
     EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 0);
 }
@@ -272,7 +272,7 @@ TEST_F (SectionsFixture, PreviousAndNextWrapAroundTheSixWaveforms)
 {
     auto editor = openEditor();
     auto& controls = editor->main.getLfoControlsComponent().getControls (0);
-    const auto click = [] (juce::Button& b) { b.triggerClick(); runMessageLoop (10); };
+    const auto click = [] (juce::Button& b) { b.triggerClick(); runMessageLoopPastTimers (10); };
 
     set ("lfo0Waveform", 5.0f);
     click (controls.getNextWaveformButton());

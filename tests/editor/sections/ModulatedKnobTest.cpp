@@ -51,7 +51,7 @@ TEST_P (ModulationRing, StartsAndEndsWhereTheDepthsAndTheSourceSay)
     set ("lfo0Depth", c.lfoADepth);
     set ("lfo1Depth", c.lfoBDepth);
     set ("driveModSource", c.sourceB ? 1.0f : 0.0f);
-    runMessageLoop (10);
+    runMessageLoopPastTimers (10);
 
     EXPECT_NEAR (static_cast<double> (knob.getSlider().getProperties()["mod"]), c.modulation, 1.0e-5);
     const auto ring = knob.getRingGeometry();

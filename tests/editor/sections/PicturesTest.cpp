@@ -37,7 +37,7 @@ struct Pictures : public SectionsFixture
         set ("lfo0FreeRate", 0.7f);
         set ("lfo1FreeRate", 1.3f);
         set ("lfo1PhaseDiff", 30.0f);
-        runMessageLoop (20);
+        runMessageLoopPastTimers (20);
 
         runAudio (processor, 10);
         for (auto* knob : editor.main.getModulatedKnobs())
@@ -56,7 +56,7 @@ struct Pictures : public SectionsFixture
 
     void write (SectionsTestEditor& editor, const juce::String& name)
     {
-        runMessageLoop (20);
+        runMessageLoopPastTimers (20);
         writePicture (snapshot (editor), picturesFolder, name);
     }
 };
@@ -77,7 +77,7 @@ TEST_F (Pictures, ShowTheMainPanelAsTheProductEditorDrawsIt)
         ASSERT_EQ (product->getLocalBounds(), juce::Rectangle<int> (size.width, size.height));
 
         auto editor = openEditor (size.width, size.height);
-        runMessageLoop (20);
+        runMessageLoopPastTimers (20);
         ASSERT_EQ (editor->main.getBounds(), product->getMainComponent().getBounds());
 
         const auto ours = snapshot (editor->main);

@@ -8,6 +8,7 @@
 #include "product/GrelmPresetImport.h"
 #include "support/ChildProcessMode.h"
 #include "support/EditorTestUtils.h"
+#include "support/OwnTime.h"
 #include "support/SlowFileWrites.h"
 #include "support/TempFolders.h"
 #include "support/TestPlatform.h"
@@ -49,7 +50,7 @@ struct FooterThemesImportWindow : public ::testing::Test
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        test::runMessageLoop (50);
+        test::deliverPendingMessages();
     }
 
     std::unique_ptr<PluginAudioProcessorEditor> openEditor (int width = 1270, int height = 500)
@@ -68,7 +69,7 @@ struct FooterThemesImportWindow : public ::testing::Test
         const auto now = juce::Time::currentTimeMillis();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button, 0.0f, 0.0f, now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now + 50);
-        test::runMessageLoop (100);
+        EXPECT_TRUE (test::deliverPendingMessages()); // what the click posted
     }
 
     /** The editor's child that is a modal menu window, if any. */
@@ -109,7 +110,7 @@ TEST_F (FooterThemesImportWindow, ARightClickOnTheStripOrTheComboBoxOpensTheTool
     // Closing the editor with the menu open changes nothing.
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
-    test::runMessageLoop (300);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (100)); // the menu's answer, which JUCE delivers later
     EXPECT_TRUE (getShowTooltipsSetting (*processor));
 }
 
@@ -128,7 +129,7 @@ TEST_F (FooterThemesImportWindow, ARightClickInTheFootersOwnMarginOpensOneMenu)
     footer.removeChildComponent (&margin);
 
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return findMenu (*editor) != nullptr; }));
-    test::runMessageLoop (200);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (100)); // a second menu would be on its way
     int menus = 0;
     for (auto* child : editor->getChildren())
         menus += child->getName() == "menu" && child->isVisible() ? 1 : 0;
@@ -145,9 +146,9 @@ TEST_F (FooterThemesImportWindow, TheStripShowsTheTooltipUnderThePointerWithItsE
     showOnScreen (*editor);
 
     movePointerTo (box.getScreenBounds().getCentre());
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return footer.tooltipDisplay.getTooltipText() == tooltip; }, 3000))
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return footer.tooltipDisplay.getTooltipText() == tooltip; }))
         << footer.tooltipDisplay.getTooltipText();
-    test::runMessageLoop (100);
+    EXPECT_TRUE (test::deliverPendingMessages());
 
     const auto image = test::snapshot (footer, 2.0f);
     test::writePicture (image, picturesFolder, "footer_tooltip_emphasis");
@@ -193,9 +194,9 @@ TEST_F (FooterThemesImportWindow, TheThemeMenuOpenPreviewsTheEntryTheKeyboardRea
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return processor->getThemesManager().getCurrentColours().mainColour == juce::Colour (0xff3fb8c9);
-    }, 3000));
+    }));
     keys.down = false;
-    test::runMessageLoop (200);
+    EXPECT_TRUE (test::deliverPendingMessages());
 
     test::writePicture (test::snapshot (*editor), picturesFolder, "theme_menu_open");
 
@@ -239,7 +240,7 @@ TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePre
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return processor->getThemesManager().getCurrentColours().mainColour == juce::Colour (0xffe8772e);
-    }, 3000));
+    }));
 
     editor.reset();
     for (auto& e : entries)
@@ -249,7 +250,7 @@ TEST_F (FooterThemesImportWindow, ClosingTheEditorWithTheThemeMenuOpenEndsThePre
             EXPECT_FALSE (entry->isPolling());
         }
     }
-    test::runMessageLoop (300); // ticks that must not come
+    EXPECT_TRUE (test::runMessageLoopPastTimers (100)); // ticks that must not come
     EXPECT_EQ (openModals(), 0);
     EXPECT_EQ (processor->getThemesManager().getCurrentTheme().name, "Moss");
     movePointerTo ({ 1915, 1075 });
@@ -314,15 +315,15 @@ TEST_F (ImportWindow, YesImportsBehindAProgressWindowThatClosesWhenDone)
     ASSERT_NE (window, nullptr);
     EXPECT_FALSE (prompt.isVisible());
     EXPECT_FALSE (isImportPromptDeclined (processor->getGlobalSettings()));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reached.load() == 3 && window->isShowing(); }, 5000));
-    test::runMessageLoop (300); // the bar catches up
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reached.load() == 3 && window->isShowing(); }));
+    EXPECT_TRUE (test::runMessageLoopPastTimers (300)); // the bar catches up on its window's timer
 
     EXPECT_EQ (window->getName(), "Importing your Grelm Presets...");
     EXPECT_TRUE (window->isCurrentlyModal (false));
     test::writePicture (test::snapshot (*window), picturesFolder, "import_progress");
 
     release.signal();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }));
     EXPECT_FALSE (window->isVisible());
     EXPECT_EQ (importedCount(), 6);
     EXPECT_EQ (converter->getSummary().imported, 6);
@@ -349,15 +350,16 @@ TEST_F (ImportWindow, ClosingTheEditorDuringTheImportStopsItBetweenTwoFilesAtOnc
             juce::Thread::sleep (50); // a slow disk
     };
     prompt.getDialog().getButton2().triggerClick();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reached.load() >= 2; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reached.load() >= 2; }));
 
-    const auto start = juce::Time::getMillisecondCounter();
+    // Closing waits a second at most for the worker; one that stops between two files ends well
+    // before. The time the message thread waited for a CPU (a busy machine) is not the close's.
+    const test::OwnTimeStopwatch closing;
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_LT (closing.elapsedMilliseconds(), 1000.0);
 
-    test::runMessageLoop (200);
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
     EXPECT_LT (importedCount(), 6);
-    EXPECT_EQ (openModals(), 0);
 
     // Whatever is left is offered again by the next editor.
     auto next = openEditor();
@@ -385,13 +387,12 @@ TEST_F (ImportWindow, ClosingTheEditorWhileTheWorkerListsALinkedTreeReturnsWithi
     showOnScreen (*editor);
 
     prompt.getDialog().getButton2().triggerClick();
-    test::runMessageLoop (200);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.getConverter() != nullptr; })); // its worker starts with the listing
 
-    const auto start = juce::Time::getMillisecondCounter();
+    const test::OwnTimeStopwatch closing;
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
-    test::runMessageLoop (200);
-    EXPECT_EQ (openModals(), 0);
+    EXPECT_LT (closing.elapsedMilliseconds(), 1000.0);
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
 
     // The one preset below the web is offered once, not once for each way to it.
     const ImportFolders folders { getGrelmPresetsFolder(), userPresets(), ".zvpreset" };
@@ -456,7 +457,7 @@ TEST_F (ImportWindow, AnEditorOpenedAsAWorkerThatOutlivedItsEditorEndsFindsNothi
         juce::Component::SafePointer<juce::AlertWindow> progress (prompt.getConverter()->getAlertWindow());
         ASSERT_NE (progress, nullptr);
         EXPECT_EQ (progress->getBounds().getCentre(), closedEditorCentre);
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return test::slowedWritesBegun() > begun; }, 5000 * test::timeScale));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return test::slowedWritesBegun() > begun; }));
 
         editor.reset();
         ASSERT_GT (test::slowedWritesBegun(), test::slowedWritesEnded()) << "the file ended before the editor had closed";
@@ -471,7 +472,7 @@ TEST_F (ImportWindow, AnEditorOpenedAsAWorkerThatOutlivedItsEditorEndsFindsNothi
         });
 
         // The file is finished, then the worker stops, its window hides and the next editor opens.
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor != nullptr; }, 5000 * test::timeScale));
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor != nullptr; }));
         ASSERT_TRUE (laidOutAt.has_value());
         EXPECT_NE (*laidOutAt, closedEditorCentre) << "the hidden window was laid out around the closed editor";
         EXPECT_EQ (importedCount(), round + 1);
@@ -508,7 +509,7 @@ const test::ChildMode lastInstanceGoesMidFile ("last-instance-goes-mid-file", []
 
         auto& prompt = editor->getImportPrompt();
         prompt.getDialog().getButton2().triggerClick();
-        if (! test::runMessageLoopUntil ([] { return test::slowedWritesBegun() > 0; }, 10000))
+        if (! test::runMessageLoopUntil ([] { return test::slowedWritesBegun() > 0; }))
             return 3;
 
         created.reset();
@@ -585,7 +586,7 @@ TEST_F (ImportWindow, AfterYesThePromptNeverComesBackEvenForFilesThatCouldNotBeC
     ASSERT_TRUE (prompt.isVisible());
     showOnScreen (*editor);
     prompt.getDialog().getButton2().triggerClick();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }, 10000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return prompt.isImportFinished(); }));
     EXPECT_EQ (prompt.getConverter()->getSummary().imported, 2);
     EXPECT_EQ (prompt.getConverter()->getSummary().notPresets, 3);
 
@@ -635,8 +636,7 @@ TEST_F (ImportWindow, YesWithAPresetsFolderThatTakesNoFileTellsWhatFailedAndOffe
 
         // Closed with its one button.
         overlay.getCancelButton().triggerClick();
-        test::runMessageLoop (50);
-        EXPECT_FALSE (overlay.isVisible());
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! overlay.isVisible(); }));
 
         editor.reset();
         auto next = openEditor();

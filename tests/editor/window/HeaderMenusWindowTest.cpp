@@ -35,7 +35,7 @@ struct HeaderMenus : public ::testing::Test
     {
         juce::PopupMenu::dismissAllActiveMenus();
         editor.reset();
-        test::runMessageLoop (50);
+        test::deliverPendingMessages();
     }
 
     // User presets in a sub-folder too, factory presets with a "Legacy" folder, designer presets; the
@@ -69,20 +69,26 @@ struct HeaderMenus : public ::testing::Test
         not yet heard that it is active, so a menu closed that way is opened again. */
     juce::Component* openAndKeep (const std::function<void()>& show)
     {
+        openings = 0;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             show();
+            ++openings;
             test::runMessageLoopUntil ([] { return openModals() > 0; });
-            test::runMessageLoop (300);
+            test::runMessageLoopPastTimers (menuPollMs); // a menu's own poll closes it then
             if (auto* menu = openMenuWindow())
                 return menu;
             editor->toFront (true);
-            test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); }, 3000);
+            test::runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); });
         }
         return nullptr;
     }
 
     juce::Component* openMenuWindow() { return test::findMenuWindow (*editor); }
+
+    /** Longer than the time between two looks of an open menu at whether its window is active. */
+    static constexpr int menuPollMs = 100;
+    int openings = 0; // by the last openAndKeep
 
     test::ScopedTestPlatform platform;
     std::unique_ptr<PluginAudioProcessor> processor = createPluginProcessor();
@@ -96,7 +102,7 @@ TEST_F (HeaderMenus, ThePresetsMenuOpensUnderTheNameInsideTheEditor)
     const auto buildsBefore = bar.getMenuBuildCount();
     auto* menu = openAndKeep ([&bar] { bar.showPresetsMenu(); });
     ASSERT_NE (menu, nullptr);
-    EXPECT_EQ (bar.getMenuBuildCount(), buildsBefore + 1) << "each opening walks the folders once";
+    EXPECT_EQ (bar.getMenuBuildCount(), buildsBefore + openings) << "each opening walks the folders once";
     EXPECT_TRUE (editor->getLocalBounds().contains (menu->getBounds()));
     const auto name = editor->getLocalArea (&bar, bar.getNameButton().getBounds());
     EXPECT_GE (menu->getY(), name.getBottom() - 1);
@@ -135,7 +141,7 @@ TEST_F (HeaderMenus, MenusOpenWhenTheEditorGoesAreClosedAndTheirAnswersDoNothing
                                                 [&afterResults] (int, pluginCore::PluginProcessor&) { ++afterResults; });
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
-    test::runMessageLoop (300);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (menuPollMs)); // the answers JUCE delivers later
     EXPECT_EQ (afterResults, 0);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), current);
@@ -144,9 +150,10 @@ TEST_F (HeaderMenus, MenusOpenWhenTheEditorGoesAreClosedAndTheirAnswersDoNothing
     editor.reset (dynamic_cast<PluginAudioProcessorEditor*> (processor->createEditor()));
     editor->addToDesktop (0);
     editor->setVisible (true);
-    test::runMessageLoop (200);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return editor->isShowing(); }));
     editor->getHeader().getPresetsBar().showPresetsMenu();
-    test::runMessageLoop (100);
+    EXPECT_GT (openModals(), 0);
+    EXPECT_TRUE (test::deliverPendingMessages());
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
     EXPECT_EQ (processor->getPresetsManager().getCurrentPresetFile(), current);

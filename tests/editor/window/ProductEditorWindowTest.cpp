@@ -28,7 +28,7 @@ struct ProductEditorWindow : public ::testing::Test
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        test::runMessageLoop (50);
+        test::deliverPendingMessages();
     }
 
     std::unique_ptr<PluginAudioProcessorEditor> openEditor (int width, int height)
@@ -62,7 +62,7 @@ TEST_F (ProductEditorWindow, AnIdleEditorRepaintsNothing)
         counter.paints = 0;
         test::runMessageLoop (300);
         return counter.paints.load() == 0;
-    }, 5000);
+    });
     ASSERT_TRUE (quiet) << "the editor kept painting";
 
     counter.paints = 0;
@@ -72,7 +72,7 @@ TEST_F (ProductEditorWindow, AnIdleEditorRepaintsNothing)
     // The counter sees paints at all: a change of what the footer shows repaints it.
     auto* oversampling = processor->getParameterTree().getParameter ("oversampling");
     oversampling->setValueNotifyingHost (oversampling->convertTo0to1 (2.0f));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return counter.paints.load() > 0; }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return counter.paints.load() > 0; }));
 }
 
 TEST_F (ProductEditorWindow, TheChoiceMenuOpensInsideTheWindowAndClosesWithTheEditor)
@@ -92,7 +92,7 @@ TEST_F (ProductEditorWindow, TheChoiceMenuOpensInsideTheWindowAndClosesWithTheEd
 
     editor.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([] { return openModals() == 0; }));
-    test::runMessageLoop (500);
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 
     auto* oversampling = processor->getParameterTree().getParameter ("oversampling");
@@ -137,7 +137,7 @@ TEST_F (ProductEditorWindow, AClickOnTheNoteValueOpensTheNoteMenuInThreeColumnsU
     const auto centre = label->getLocalBounds().getCentre().toFloat();
     label->mouseDown (test::mouseEvent (*label, centre, test::leftButton, 1, false, centre));
     label->mouseUp (test::mouseEvent (*label, centre, test::leftButton, 1, false, centre));
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }, 1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return openModals() > 0; }));
 
     auto* menu = test::findMenuWindow (*editor);
     ASSERT_NE (menu, nullptr);

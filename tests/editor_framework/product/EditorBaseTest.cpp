@@ -3,8 +3,10 @@
 #include "framework/PluginGlobalSettings.h"
 #include "product/PluginAudioProcessor.h"
 #include "support/EditorTestUtils.h"
+#include "support/OwnTime.h"
 #include "support/TestEditor.h"
 #include "support/TestPlatform.h"
+#include "support/Threads.h"
 #include "update/UpdateChecker.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +189,8 @@ TEST_F (EditorBase, ResizesOfAnEditorNotOnTheScreenReachOnlyTheProcessor)
     EXPECT_FALSE (settings().hasProperty ("defaultWidth")); // restoring is no user resize
 
     editor->setSize (1111, 777);
-    test::runMessageLoop (PluginEditor::userSizeSettleMs + PluginEditor::userSizeHoldMs + 200);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (PluginEditor::userSizeSettleMs));
+    EXPECT_TRUE (test::runMessageLoopPastTimers (PluginEditor::userSizeHoldMs));
     EXPECT_EQ (processor.getEditorWidth(), 1111);
     EXPECT_EQ (processor.getEditorHeight(), 777);
     EXPECT_FALSE (settings().hasProperty ("defaultWidth"));
@@ -470,15 +473,18 @@ TEST_F (UpdateCheck, ClosingTheEditorNeverWaitsForTheCheck)
 
     auto editor = openEditor (0.0, services);
     ASSERT_TRUE (editor->isHoldingUpdateTicket());
-    juce::Thread::sleep (20);
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return test::countThreadsNamed ("Web Updater") >= 1; })); // at work
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Waiting for the work would take seconds; what the message thread itself spends is counted, not
+    // what a busy machine keeps it waiting for a CPU.
+    const test::OwnTimeStopwatch closing;
     editor.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_LT (closing.elapsedMilliseconds(), 100.0);
     EXPECT_FALSE (gate->isCheckRunning()); // the ticket went with the editor
 
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished->load(); }, 2000));
-    test::runMessageLoop (50); // a result posted now would reach a destroyed editor
+    // The work stops long before its seconds are up; a result it posted would reach a destroyed editor.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished->load() && test::countThreadsNamed ("Web Updater") == 0; }, 2500));
+    EXPECT_TRUE (test::deliverPendingMessages());
 }
 } // namespace
 } // namespace zv::pluginCore

@@ -5,6 +5,7 @@
 #include "product/PluginAudioProcessor.h"
 #include "support/EditorTestUtils.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/OwnTime.h"
 #include "support/TempFolders.h"
 #include "support/TestEditor.h"
 #include "support/TestPlatform.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <optional>
 
 namespace zv::pluginCore
 {
@@ -25,11 +29,6 @@ using Reply = test::LoopbackHttpServer::Reply;
 using test::TestEditor;
 
 const auto picturesFolder = juce::File (GRELM2_PICTURES_DIR).getChildFile ("update").getFullPathName();
-
-double millisecondsSince (Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-}
 
 // One frame at 60 Hz: nothing of the update check may hold the message thread longer.
 constexpr double frameMs = 1000.0 / 60.0;
@@ -44,7 +43,8 @@ const juce::String changeLogText =
     "to the tempo. The filter no longer clicks when its type is switched while audio plays.\n\n"
     "Known issue: the oversampling choice is not yet remembered per preset.";
 
-/** Counts the message thread's callbacks while the loop runs and keeps the longest gap between two. */
+/** Counts the message thread's callbacks while the loop runs and keeps the longest gap between two,
+    less what the message thread waited for a CPU meanwhile (the machine's other work). */
 struct Heartbeat : private juce::Timer
 {
     Heartbeat() { startTimer (1); }
@@ -52,14 +52,13 @@ struct Heartbeat : private juce::Timer
 
     void timerCallback() override
     {
-        const auto now = Clock::now();
-        if (last.has_value())
-            longestGapMs = std::max (longestGapMs, std::chrono::duration<double, std::milli> (now - *last).count());
-        last = now;
+        if (since.has_value())
+            longestGapMs = std::max (longestGapMs, since->elapsedMilliseconds());
+        since.emplace();
         ++beats;
     }
 
-    std::optional<Clock::time_point> last;
+    std::optional<test::OwnTimeStopwatch> since;
     double longestGapMs = 0.0;
     int beats = 0;
 };
@@ -117,8 +116,8 @@ TEST_F (UpdateInEditor, TheProductsOwnCheckFailsQuietly)
     auto editor = openEditor ({});
     ASSERT_TRUE (editor->isHoldingUpdateTicket());
     EXPECT_EQ (editor->getUpdateChecker().getServiceURL().toString (false), processor.getWebBaseURL());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->isHoldingUpdateTicket(); }, 5000));
-    test::runMessageLoop (100);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->isHoldingUpdateTicket(); }));
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_FALSE (editor->getUpdateNotice().isVisible());
     EXPECT_FALSE (editor->getUpdateChecker().isUpdateAvailable());
 }
@@ -133,7 +132,7 @@ TEST_F (UpdateInEditor, ANewerReleaseShowsItsChangeLogOverTheEditor)
     editor->toggle.setEnabled (false); // disabled before the notice: must stay so
     auto& notice = editor->getUpdateNotice();
 
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return notice.isVisible(); }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return notice.isVisible(); }));
     EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available: 1.0.2 (you have 1.0.1)");
     EXPECT_EQ (notice.getChangeLogView().textEditor.getText(), changeLogText);
     EXPECT_FALSE (gate->isCheckRunning());
@@ -179,19 +178,21 @@ TEST_F (UpdateInEditor, AnEditorClosedDuringTheStartDelayLeavesTheDaysCheckToThe
 
     auto droppedAtOnce = openEditor (shared);
     ASSERT_TRUE (droppedAtOnce->isHoldingUpdateTicket());
-    test::runMessageLoop (20);
+    EXPECT_TRUE (test::deliverPendingMessages());
     droppedAtOnce.reset();
     EXPECT_FALSE (gate->getMarkerFile().exists()); // nothing was asked: the day is not spent
 
     auto shown = openEditor (shared);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }, 5000));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! shown->isHoldingUpdateTicket(); }, 5000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 1; }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! shown->isHoldingUpdateTicket(); }));
     EXPECT_GT (UpdateCheckGate::readMarkerTime (gate->getMarkerFile()), 0);
     shown.reset();
 
     // Now the day is spent: another editor asks nothing.
     auto later = openEditor (shared);
-    test::runMessageLoop (600);
+    EXPECT_FALSE (later->isHoldingUpdateTicket());
+    EXPECT_TRUE (test::runMessageLoopPastTimers (UpdateChecker::Options().startDelayMs));
+    EXPECT_FALSE (later->getUpdateChecker().isBusy());
     EXPECT_EQ (server.getRequests().size(), 1u);
 }
 
@@ -201,8 +202,9 @@ TEST_F (UpdateInEditor, AnErrorPageIsNeverShownAsAChangeLog)
     server.setReply ("/svc/changeLogWin.php", Reply::text ("Internal Server Error: changeLogWin.php line 3", 500));
 
     auto editor = openEditor (services ("/svc"));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 2; }, 5000));
-    test::runMessageLoop (300);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 2; }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->getUpdateChecker().isBusy(); })); // the page was read
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_FALSE (editor->getUpdateNotice().isVisible());
     EXPECT_TRUE (editor->knob.isEnabled());
 }
@@ -248,7 +250,7 @@ TEST_P (RefusedChangeLogs, ShowTheNoticeWithoutTheLogAndAreFetchedAgain)
 
     auto editor = openEditor (services ("/svc"));
     auto& notice = editor->getUpdateNotice();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return notice.isVisible(); }, 5000 * test::timeScale));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return notice.isVisible(); }));
     EXPECT_EQ (notice.getTitleLabel().getText(), "An update is available: 1.0.2 (you have 1.0.1)");
     EXPECT_EQ (notice.getChangeLogView().textEditor.getText(), "");
     EXPECT_FALSE (editor->knob.isEnabled());
@@ -271,8 +273,8 @@ TEST_P (RefusedChangeLogs, ShowTheNoticeWithoutTheLogAndAreFetchedAgain)
 
     // The next day's check (a gate of its own) fetches it again.
     auto next = openEditor (services ("/svc"));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changeLogRequests (server) == 2; }, 5000 * test::timeScale));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return next->getUpdateNotice().isVisible(); }, 5000 * test::timeScale));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return changeLogRequests (server) == 2; }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return next->getUpdateNotice().isVisible(); }));
 }
 
 const std::string overOneMiB (1024 * 1024 + 1, 'a');
@@ -306,14 +308,16 @@ TEST_F (UpdateInEditor, AChangeLogThatWasReadIsNotFetchedAgainForAWeek)
     server.setReply ("/svc/changeLogWin.php", Reply::text (changeLogText.toStdString()));
 
     auto editor = openEditor (services ("/svc"));
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getUpdateNotice().isVisible(); }, 5000 * test::timeScale));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getUpdateNotice().isVisible(); }));
     const auto fetched = globalSettings.getTree().getProperty ("lastChangeLogTime").toString().getLargeIntValue();
     EXPECT_NEAR (static_cast<double> (fetched), static_cast<double> (juce::Time::currentTimeMillis()), 10'000.0);
     editor.reset();
 
     auto next = openEditor (services ("/svc"));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 3; }, 5000 * test::timeScale));
-    test::runMessageLoop (300);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() == 3; }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! next->isHoldingUpdateTicket(); })); // its version was read
+    EXPECT_TRUE (test::deliverPendingMessages());
+    EXPECT_FALSE (next->getUpdateChecker().isBusy()) << "a change log fetch started";
     EXPECT_EQ (changeLogRequests (server), 1);
     EXPECT_FALSE (next->getUpdateNotice().isVisible());
 }
@@ -326,7 +330,7 @@ TEST_F (UpdateInEditor, PictureOfTheNoticeWithoutItsLog)
 
     auto editor = openEditor (services ("/svc"), 0, 0);
     EXPECT_EQ (editor->getWidth(), PluginEditor::defaultWidth);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getUpdateNotice().isVisible(); }, 5000 * test::timeScale));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getUpdateNotice().isVisible(); }));
     test::writePicture (test::snapshot (*editor), picturesFolder, "update-notice-without-change-log");
 }
 
@@ -340,7 +344,8 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
     openEditor ({}).reset();
 
     // A block of the message thread shows in every round; the machine's other work only in some. So
-    // each figure is judged on its best round, and the worst is shown beside it.
+    // each figure is judged on its best round, and the worst is shown beside it. The time the message
+    // thread waited for a CPU is the other work's, and is left out.
     struct Figure
     {
         double best = 1.0e9, worst = 0.0;
@@ -350,54 +355,54 @@ TEST_F (UpdateInEditor, OpeningAndClosingDuringAStalledCheckNeverHoldTheMessageT
     {
         Figure open, close, gap;
     };
+    Figures without, with;
 
-    // The same rounds with the check off and then on: the check's own work (the gate's marker, a
-    // thread started) may add less than a frame to what the editor itself costs on this machine, a
-    // frame stretched in slower builds; a request that blocked would add seconds.
-    const auto measure = [&] (bool checking)
+    // The same rounds with the check off and on, in turn, so that both see the same load: the check's
+    // own work (the gate's marker, a thread started) may add less than a frame to what the editor
+    // itself costs on this machine, a frame stretched in slower builds; a request that blocked would
+    // add seconds.
+    constexpr int heartbeats = 50;
+    for (int round = 0; round < 6; ++round)
     {
+        const bool checking = round % 2 == 1;
+        auto& f = checking ? with : without;
         globalSettings.getTree().setProperty ("checkForUpdates", checking ? "1" : "0", nullptr);
-        Figures f;
-        for (int round = 0; round < 3; ++round)
+        const auto requestsBefore = server.getRequests().size();
+        auto s = services ("/svc");
+
+        std::optional<test::OwnTimeStopwatch> held;
+        held.emplace();
+        auto editor = openEditor (std::move (s)); // with the check: asks the gate (and writes its marker), starts it
+        f.open.add (held->elapsedMilliseconds());
+        EXPECT_EQ (editor->isHoldingUpdateTicket(), checking);
+
         {
-            const auto connectionsBefore = server.getConnectionCount();
-            auto s = services ("/svc");
-
-            auto start = Clock::now();
-            auto editor = openEditor (std::move (s)); // with the check: asks the gate (and writes its marker), starts it
-            f.open.add (millisecondsSince (start));
-            EXPECT_EQ (editor->isHoldingUpdateTicket(), checking);
-
-            {
-                Heartbeat heartbeat;
-                if (checking)
-                {
-                    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getConnectionCount() > connectionsBefore; }, 3000));
-                }
-                test::runMessageLoop (200); // the request hangs on the stalled server
-                f.gap.add (heartbeat.longestGapMs);
-                EXPECT_GT (heartbeat.beats, 50);
-            }
-            EXPECT_EQ (editor->isHoldingUpdateTicket(), checking); // still waiting for its answer
-
-            start = Clock::now();
-            editor.reset();
-            f.close.add (millisecondsSince (start));
-            EXPECT_FALSE (gate->isCheckRunning());
-
-            // Nothing reaches the closed editor; the request lets go of its connection.
+            Heartbeat heartbeat;
             if (checking)
             {
-                EXPECT_TRUE (test::runMessageLoopUntil ([&] { const auto h = server.getLastHangUp(); return h.has_value() && *h >= start; }, 3000));
+                EXPECT_TRUE (test::runMessageLoopUntil ([&] { return server.getRequests().size() > requestsBefore; }));
             }
-            test::runMessageLoop (100);
-        }
-        return f;
-    };
 
-    const auto without = measure (false);
-    EXPECT_EQ (server.getConnectionCount(), 0);
-    const auto with = measure (true);
+            // The request hangs on the stalled server; the message thread goes on meanwhile.
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return heartbeat.beats >= heartbeats; }));
+            f.gap.add (heartbeat.longestGapMs);
+        }
+        EXPECT_EQ (editor->isHoldingUpdateTicket(), checking); // still waiting for its answer
+
+        const auto closedAt = Clock::now();
+        held.emplace();
+        editor.reset();
+        f.close.add (held->elapsedMilliseconds());
+        EXPECT_FALSE (gate->isCheckRunning());
+
+        // Nothing reaches the closed editor; the request lets go of its connection.
+        if (checking)
+        {
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { const auto h = server.getLastHangUp(); return h.has_value() && *h >= closedAt; }));
+        }
+        EXPECT_TRUE (test::deliverPendingMessages());
+        EXPECT_EQ (server.getRequests().size(), static_cast<size_t> (checking ? round / 2 + 1 : round / 2));
+    }
 
     std::cout << "[ figures  ] message thread held by: editor open " << with.open.best << " ms (worst round " << with.open.worst
               << "; without the check " << without.open.best << "), close " << with.close.best << " ms (" << with.close.worst

@@ -43,8 +43,15 @@ struct EditorWindow : ::testing::Test
     }
 
     /** Waits until the editor has been on the screen long enough for the host's resizes to be the
-        user's. */
-    static void waitUntilSettled() { test::runMessageLoop (PluginEditor::userSizeSettleMs + 200); }
+        user's: its window's poll (40 ms) has seen it shown, and the quiet time that follows is over. */
+    static void waitUntilSettled()
+    {
+        ASSERT_TRUE (test::runMessageLoopPastTimers (windowPollMs));
+        ASSERT_TRUE (test::runMessageLoopPastTimers (PluginEditor::userSizeSettleMs));
+    }
+
+    /** The editor's window is polled this often for being shown and for the tooltip under the mouse. */
+    static constexpr int windowPollMs = 40;
 
     /** Moves the pointer and waits until the editor's window has heard of it (JUCE learns of a move
         from the X server a little later). */
@@ -65,11 +72,11 @@ struct EditorWindow : ::testing::Test
         juce::ChildProcess warp;
         ASSERT_TRUE (warp.start (juce::StringArray { GRELM2_OTHER_APPLICATION, "warp", juce::String (screenPosition.x),
                                                      juce::String (screenPosition.y) }, 0));
-        ASSERT_TRUE (warp.waitForProcessToFinish (5000));
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return inside ? tracker.last == screenPosition : tracker.exited; }, 3000))
+        ASSERT_TRUE (warp.waitForProcessToFinish (test::defaultWaitMs));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return inside ? tracker.last == screenPosition : tracker.exited; }))
             << "the pointer did not reach " << screenPosition.toString();
         editor.removeMouseListener (&tracker);
-        test::runMessageLoop (60);
+        EXPECT_TRUE (test::deliverPendingMessages());
     }
 
     test::ScopedTestPlatform platform;
@@ -107,7 +114,7 @@ TEST_P (DisplayFitting, KeepsTheEditorWithinTheDisplayAndRemembersOnlyWhatFits)
     // On the screen, the user makes it smaller through the host, then larger than the display: fitted
     // again, and only the fitted size reaches the per-user settings.
     showOnScreen (*editor);
-    waitUntilSettled();
+    ASSERT_NO_FATAL_FAILURE (waitUntilSettled());
     PluginGlobalSettings settings;
     const auto rememberedIsTheEditorsSize = [&]
     {
@@ -157,16 +164,16 @@ TEST_F (EditorWindow, OnlySizesTheUserChoseBecomeTheDefault)
     // resize while the window appears is the hosted test's: there the window manager makes it.)
     editor->setSize (508, 200);
     ASSERT_NO_FATAL_FAILURE (showOnScreen (*editor));
-    waitUntilSettled();
+    ASSERT_NO_FATAL_FAILURE (waitUntilSettled());
     EXPECT_EQ (editor->getBounds().getWidth(), 508);
     EXPECT_EQ (processor.getEditorWidth(), 508);
     EXPECT_EQ (remembered(), "none x none");
 
     // Once settled, a size the host passes through and reverts is not remembered either.
     editor->setSize (800, 315);
-    test::runMessageLoop (50);
+    EXPECT_TRUE (test::deliverPendingMessages());
     editor->setSize (508, 200);
-    test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (PluginEditor::userSizeHoldMs));
     EXPECT_EQ (remembered(), "none x none");
 
     // A size that stays is the user's.
@@ -175,13 +182,13 @@ TEST_F (EditorWindow, OnlySizesTheUserChoseBecomeTheDefault)
 
     // Hidden and shown again (a host closing and reopening its window): settling starts over.
     editor->setVisible (false);
-    test::runMessageLoop (200);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (windowPollMs)); // its poll has seen it hidden
     editor->setVisible (true);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->isShowing(); }));
     editor->setSize (1016, 400);
-    test::runMessageLoop (PluginEditor::userSizeHoldMs + 200);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (PluginEditor::userSizeHoldMs));
     EXPECT_EQ (remembered(), "1524 x 600");
-    waitUntilSettled();
+    ASSERT_NO_FATAL_FAILURE (waitUntilSettled());
     editor->setSize (1270, 500);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return remembered() == "1270 x 500"; }));
 }
@@ -207,17 +214,18 @@ TEST_F (EditorWindow, MovingTheWindowIsReportedAndMovingWithinADisplayKeepsTheLi
     editor->getMoveDetector().addListener (&recorder);
     editor->getConstrainer()->setSizeLimits (200, 200, 5000, 5000);
 
-    test::runMessageLoop (200);
+    const auto pollMs = editor->getMoveDetector().getTimerInterval();
+    EXPECT_TRUE (test::runMessageLoopPastTimers (2 * pollMs)); // what showing it moved is told
     const auto stillMoves = recorder.moves;
 
     editor->setTopLeftPosition (300, 250);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > stillMoves; }, 2000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > stillMoves; }));
 
     // Same display: the limits are not applied again.
     EXPECT_EQ (editor->getConstrainer()->getMaximumWidth(), 5000);
 
     const auto afterMove = recorder.moves;
-    test::runMessageLoop (300);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (2 * pollMs));
     EXPECT_EQ (recorder.moves, afterMove);
     editor->getMoveDetector().removeListener (&recorder);
 }
@@ -233,21 +241,20 @@ TEST_F (EditorWindow, AnotherApplicationInFrontIsReportedAndPausesTracking)
 
     juce::ChildProcess other;
     ASSERT_TRUE (other.start (GRELM2_OTHER_APPLICATION, 0));
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return ! platform::ForegroundWindow::belongsToThisProcess(); }, 10000));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->getMoveDetector().isHostInFront(); }, 1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return ! platform::ForegroundWindow::belongsToThisProcess(); }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! editor->getMoveDetector().isHostInFront(); }));
     ASSERT_EQ (recorder.backgroundReports, (std::vector<bool> { true }));
 
     // Position tracking pauses while another application is in front.
     const auto moves = recorder.moves;
     editor->setTopLeftPosition (400, 300);
-    test::runMessageLoop (300);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (2 * editor->getMoveDetector().getTimerInterval()));
     EXPECT_EQ (recorder.moves, moves);
 
     other.kill();
-    editor->toFront (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return editor->getMoveDetector().isHostInFront(); }, 5000));
+    EXPECT_TRUE (test::askUntil ([&] { editor->toFront (true); }, [&] { return editor->getMoveDetector().isHostInFront(); }));
     EXPECT_EQ (recorder.backgroundReports, (std::vector<bool> { true, false }));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > moves; }, 2000)); // the missed move
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return recorder.moves > moves; })); // the missed move
     editor->getMoveDetector().removeListener (&recorder);
 }
 
@@ -266,12 +273,12 @@ TEST_F (EditorWindow, TheHostGoingToTheBackgroundOrMovingClosesMenus)
     };
     const auto menusClosed = []
     {
-        return test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 1000);
+        return test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
     };
 
     ASSERT_TRUE (openMenu());
     editor->hostFocusChanged (false); // coming to the front closes nothing
-    test::runMessageLoop (50);
+    EXPECT_TRUE (test::deliverPendingMessages());
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     editor->hostFocusChanged (true);
     EXPECT_TRUE (menusClosed());
@@ -295,7 +302,14 @@ TEST_F (EditorWindow, AnIdleEditorRepaintsNothingAndRunsNoAnimation)
     moveMouseTo (*editor, buttonCentre);
     moveMouseTo (*editor, editor->knob.getScreenBounds().getCentre());
     moveMouseTo (*editor, { screenWidth - 5, screenHeight - 5 });
-    test::runMessageLoop (500);
+
+    // Their animations end, and the window paints what they last asked for.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return ! editor->button.getAnimator().isTimerRunning() && ! editor->knob.getSlider().getAnimator().isTimerRunning()
+            && ! editor->knob.getSlider().isWheelGestureOpen();
+    }));
+    EXPECT_TRUE (test::runMessageLoopPastTimers (100));
 
     editor->paintCounter.paints = 0;
     int animatorTicks = 0;
@@ -322,7 +336,7 @@ TEST_F (EditorWindow, HoverAnimatesThenStopsAndAChildOfTheControlIsNoExit)
 
     moveMouseTo (*editor, slider.getScreenBounds().getCentre().translated (0, -10));
     ASSERT_TRUE (animator.isMouseOverTarget());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! animator.isTimerRunning(); }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! animator.isTimerRunning(); }));
     EXPECT_FLOAT_EQ (GenericComponentAnimator::getMouseOverProgress (slider, 0.0f), 1.0f);
 
     // The value box is a child of the slider: going onto it starts neither exit nor enter.
@@ -337,7 +351,7 @@ TEST_F (EditorWindow, HoverAnimatesThenStopsAndAChildOfTheControlIsNoExit)
 
     moveMouseTo (*editor, { screenWidth - 5, screenHeight - 5 });
     EXPECT_FALSE (animator.isMouseOverTarget());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! animator.isTimerRunning(); }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! animator.isTimerRunning(); }));
 }
 
 TEST_F (EditorWindow, TheTooltipStripFollowsTheMouseWithinItsEditor)
@@ -349,7 +363,7 @@ TEST_F (EditorWindow, TheTooltipStripFollowsTheMouseWithinItsEditor)
     showOnScreen (*editor);
 
     moveMouseTo (*editor, editor->knob.getSlider().getScreenBounds().getCentre());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText() == "Turns the **drive** up"; }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText() == "Turns the **drive** up"; }));
     EXPECT_EQ (strip.getAttributedText().getText(), "Turns the drive up");
 
     // A picture of the whole window as it is now.
@@ -357,16 +371,16 @@ TEST_F (EditorWindow, TheTooltipStripFollowsTheMouseWithinItsEditor)
 
     // The editor's own background leaves the strip as it is.
     moveMouseTo (*editor, editor->getScreenBounds().getTopLeft().translated (5, editor->getHeight() / 2 + 40));
-    test::runMessageLoop (100);
+    EXPECT_TRUE (test::runMessageLoopPastTimers (2 * windowPollMs));
     EXPECT_EQ (strip.getTooltipText(), "Turns the **drive** up");
 
     // The switch's tooltip says what a click does: the filter is on at the product's defaults.
     ASSERT_TRUE (editor->toggle.getButton().getToggleState());
     moveMouseTo (*editor, editor->toggle.getButton().getScreenBounds().getCentre());
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText() == "Switch the filter off"; }, 1000)) << strip.getTooltipText();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText() == "Switch the filter off"; })) << strip.getTooltipText();
 
     moveMouseTo (*editor, editor->named.getScreenBounds().getCentre()); // no tooltip: clears
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText().isEmpty(); }, 1000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.getTooltipText().isEmpty(); }));
 }
 
 TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
@@ -377,14 +391,36 @@ TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
     observer.callback = [&] (bool visible) { reports.push_back (visible); };
 
     showOnScreen (*editor);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }, 1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
 
     editor->getPeer()->setMinimised (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.back(); }, 3000));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.back(); }));
+    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); }, [&] { return reports.back(); }));
 
-    editor->getPeer()->setMinimised (false);
-    editor->toFront (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return reports.back(); }, 3000));
+    editor->knob.setVisible (false);
+    EXPECT_FALSE (reports.back());
+}
+
+// A control hidden and shown again while the window is minimised (a panel switching what it shows):
+// once the window is restored, the observer reports it shown, and hidden again at once when it is.
+TEST_F (EditorWindow, TheVisibilityObserverFollowsARestoreAfterAChangeWhileMinimised)
+{
+    auto editor = openEditor (800, 500);
+    GuiUtils::ComponentVisibilityObserver observer (editor->knob);
+    std::vector<bool> reports;
+    observer.callback = [&] (bool visible) { reports.push_back (visible); };
+
+    showOnScreen (*editor);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
+
+    editor->getPeer()->setMinimised (true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getPeer()->isMinimised() && ! reports.back(); }));
+    editor->knob.setVisible (false);
+    editor->knob.setVisible (true);
+
+    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); },
+                                 [&] { return ! editor->getPeer()->isMinimised() && ! reports.empty() && reports.back(); }))
+        << "minimised " << editor->getPeer()->isMinimised();
 
     editor->knob.setVisible (false);
     EXPECT_FALSE (reports.back());

@@ -80,7 +80,8 @@ TEST_F (SaveDialogTest, AnswersWithTheFolderShownAndTheNameAsTyped)
         ASSERT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }));
         ASSERT_NO_FATAL_FAILURE (typeAndSave (typed));
         ASSERT_TRUE (zv::test::runMessageLoopUntil ([this] { return answers > 0; })) << typed;
-        zv::test::runMessageLoop (50);
+        EXPECT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; })) << typed;
+        EXPECT_TRUE (zv::test::deliverPendingMessages());
 
         EXPECT_EQ (answers, 1) << typed;
         EXPECT_EQ (answeredFolder, folder) << typed;
@@ -106,7 +107,7 @@ TEST_F (SaveDialogTest, CancelAnswersWithNoNameAndADialogDestroyedWhileOpenNever
     dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose());
     ASSERT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() != nullptr; }));
     dialog.reset();
-    zv::test::runMessageLoop (200);
+    EXPECT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
+    EXPECT_TRUE (zv::test::deliverPendingMessages());
     EXPECT_EQ (answers, 0);
-    EXPECT_EQ (findDialogWindow(), nullptr);
 }

@@ -11,8 +11,6 @@
 
 namespace
 {
-using zv::tools::EditorWindow;
-
 struct ABThroughTheEditor : public zv::test::HostedEditorFixture
 {
     /** How many of a button's pixels are drawn light: the selected slot's letter is drawn light, the
@@ -38,10 +36,18 @@ struct ABThroughTheEditor : public zv::test::HostedEditorFixture
 
     static bool same (const std::vector<float>& a, const std::vector<float>& b)
     {
+        if (a.size() != b.size())
+            return false;
         for (size_t i = 0; i < a.size(); ++i)
             if (std::abs (a[i] - b[i]) > 1.0e-4f)
                 return false;
-        return a.size() == b.size();
+        return true;
+    }
+
+    /** Waits until the header shows this slot selected (it repaints on the plug-in's own time). */
+    bool headerShows (char slot) const
+    {
+        return waitUntil ([&] { return slotThatLooksSelected() == slot; });
     }
 };
 
@@ -64,7 +70,7 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     ASSERT_TRUE (driveIs (0.1f));
     click (geometry.copyAB.getCentre());
     click (geometry.bButton.getCentre());
-    ASSERT_EQ (slotThatLooksSelected(), 'B');
+    ASSERT_TRUE (headerShows ('B'));
     setFromHost ("drive", "30");
     ASSERT_TRUE (driveIs (0.3f));
 
@@ -72,12 +78,14 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     click (geometry.nextArrow.getCentre());
     ASSERT_TRUE (driveIs (0.6f)) << "the preset did not load";
     ASSERT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Sixty.zvpreset"), false));
-    EditorWindow::runFor (300);
-    zv::test::writeEditorPicture (capture(), "hosted_preset_loaded_in_b");
+    juce::Image screen;
+    EXPECT_TRUE (waitUntilTheScreenStays (screen)); // the header has been drawn anew
+    zv::test::writeEditorPicture (screen, "hosted_preset_loaded_in_b");
     const auto shown = slotThatLooksSelected();
     EXPECT_EQ (shown, 'B');
 
-    // A click on the slot that looks selected changes nothing.
+    // A click on the slot that looks selected changes nothing (the click has been handled once the
+    // host's loop has run: the plug-in reads its X events there, in order).
     ASSERT_NE (shown, '?');
     click ((shown == 'A' ? geometry.aButton : geometry.bButton).getCentre(), 500);
     EXPECT_NEAR (drive(), 0.6f, 1.0e-4f) << "the loaded preset was replaced";
@@ -86,10 +94,10 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
     // A brings back A's sound, and B the preset: nothing was lost.
     click (geometry.aButton.getCentre());
     EXPECT_TRUE (driveIs (0.1f)) << drive();
-    EXPECT_EQ (slotThatLooksSelected(), 'A');
+    EXPECT_TRUE (headerShows ('A'));
     click (geometry.bButton.getCentre());
     EXPECT_TRUE (driveIs (0.6f)) << drive();
-    EXPECT_EQ (slotThatLooksSelected(), 'B');
+    EXPECT_TRUE (headerShows ('B'));
 }
 
 // A switch reads a slot without undo, and ends the undo history: in A randomise, switch to B,
@@ -111,7 +119,7 @@ TEST_F (ABThroughTheEditor, UndoAfterASwitchKeepsTheSlotsOwnSound)
     const auto aBefore = allValues();
     const auto aRandomised = randomise();
     click (geometry.bButton.getCentre());
-    ASSERT_EQ (slotThatLooksSelected(), 'B');
+    ASSERT_TRUE (headerShows ('B'));
     randomise();
     const auto bSecond = randomise();
     click (geometry.aButton.getCentre());
@@ -125,6 +133,6 @@ TEST_F (ABThroughTheEditor, UndoAfterASwitchKeepsTheSlotsOwnSound)
         EXPECT_TRUE (same (shown, aRandomised) || same (shown, aBefore)) << "A shows a sound it never held";
         EXPECT_FALSE (same (shown, bSecond));
     }
-    EXPECT_EQ (slotThatLooksSelected(), 'A');
+    EXPECT_TRUE (headerShows ('A'));
 }
 } // namespace

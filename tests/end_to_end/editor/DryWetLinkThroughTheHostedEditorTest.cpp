@@ -207,10 +207,12 @@ TEST_P (DryWetLinkThroughTheEditor, TheOtherLevelKeepsTheOffsetTheLevelsHadWhenT
     // The gesture's level rises; then the wheel's gesture ends, and nothing moves any more.
     EXPECT_TRUE (waitUntil ([&] { return (movesWet ? wet() - wetBefore : dry() - dryBefore) > 1.0f; }))
         << "the " << (movesWet ? "wet" : "dry") << " level did not follow the pointer";
-    EditorWindow::runFor (500);
 
-    EXPECT_NEAR (wet() - dry(), expectedOffset, 0.02f) << "wet " << wetBefore << " -> " << wet() << ", dry "
-                                                        << dryBefore << " -> " << dry();
+    // The other level follows through the plug-in's own messages (and the wheel's gesture ends on its
+    // timer): waited for.
+    EXPECT_TRUE (waitUntil ([&] { return std::abs (wet() - dry() - expectedOffset) < 0.02f; }))
+        << "wet " << wetBefore << " -> " << wet() << ", dry " << dryBefore << " -> " << dry() << ": offset " << wet() - dry()
+        << " instead of " << expectedOffset;
     EXPECT_TRUE (linked());
 }
 

@@ -49,11 +49,9 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
     void chooseHeaderMenuItem (int index)
     {
         const auto geometry = header();
-        const auto beforeMenu = capture();
-        click (geometry.menu.getCentre());
         const auto x = geometry.menu.getX() + 3 * geometry.menu.getHeight();
         juce::Image withMenu;
-        const auto top = waitForMenu (beforeMenu, x, geometry.menu.getBottom(), withMenu);
+        const auto top = openMenuWithClick (geometry.menu.getCentre(), x, geometry.menu.getBottom(), withMenu);
         ASSERT_GT (top, 0) << "the header menu did not open";
         click ({ x, top + 3 + index * geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
     }
@@ -85,11 +83,9 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
         EXPECT_GE (row, 0) << text << " is not in the presets menu";
 
         const auto geometry = header();
-        const auto closed = capture();
-        click (geometry.name.getCentre());
         const auto column = geometry.name.getRight() - 8;
         juce::Image opened;
-        const auto menuTop = waitForMenu (closed, column, geometry.name.getBottom() - 4, opened);
+        const auto menuTop = openMenuWithClick (geometry.name.getCentre(), column, geometry.name.getBottom() - 4, opened);
         EXPECT_GT (menuTop, 0) << "the presets menu did not open";
 
         int bandTop = -1, bandBottom = -1;
@@ -115,14 +111,28 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
     {
         ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (1));
         zv::test::ScreenWindow dialog;
-        ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; }, 5000)) << "no save dialog";
-        EditorWindow::runFor (500);
+        ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; })) << "no save dialog";
+        ASSERT_TRUE (waitUntilDrawn (dialog)) << "the save dialog was never drawn whole";
         // The file name box lies along the dialog's bottom, above its buttons.
         ASSERT_TRUE (zv::test::clickOnScreen (dialog.x + dialog.width / 2, dialog.y + dialog.height - 62));
         EditorWindow::runFor (300);
         ASSERT_TRUE (zv::test::typeLineOnKeyboard (typed));
-        ASSERT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; }, 5000)) << "the dialog stayed";
-        EditorWindow::runFor (500);
+        ASSERT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; })) << "the dialog stayed";
+    }
+
+    /** Waits until a window of another program on the screen (the save dialog) shows the same
+        pixels twice in a row: drawn, and no longer laid out. */
+    static bool waitUntilDrawn (const zv::test::ScreenWindow& shown)
+    {
+        juce::Image last;
+        return waitUntil ([&]
+        {
+            juce::String error;
+            auto now = zv::tools::captureScreenArea ({ shown.x, shown.y, shown.width, shown.height }, error);
+            const bool same = now.isValid() && last.isValid() && changedPixels (last, now, now.getBounds()) == 0;
+            last = now;
+            return same;
+        });
     }
 
     /** The mean brightness of a strip left of the overlay's box: it drops while the overlay dims the editor. */
@@ -130,6 +140,13 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
     {
         const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
         return meanBrightness (capture(), { 0, 0, title.getX() / 2, window->getEditor().getHeight() });
+    }
+
+    /** besideTheBox() with nothing shown, the pointer resting where the box's button will be. */
+    float calmBesideTheBox()
+    {
+        const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+        return calmBrightness ({ 0, 0, title.getX() / 2, window->getEditor().getHeight() }, closeButton.getCentre());
     }
 
     /** How many pixels of the area differ between two pictures of the screen. */
@@ -175,14 +192,11 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
             row = static_cast<int> (i) - 1;
     ASSERT_EQ (row, 1);
 
-    const auto closed = capture();
-    click (geometry.name.getCentre());
-
     // The section header is the light band at the menu's top (read at the menu's right, clear of its
     // title); the presets follow it row by row.
     const auto column = geometry.name.getRight() - 8;
     juce::Image opened;
-    const auto menuTop = waitForMenu (closed, column, geometry.name.getBottom() - 4, opened);
+    const auto menuTop = openMenuWithClick (geometry.name.getCentre(), column, geometry.name.getBottom() - 4, opened);
     ASSERT_GT (menuTop, 0) << "the presets menu did not open";
     writeEditorPicture (opened, "hosted_presets_menu_open");
     int bandTop = -1, bandBottom = -1;
@@ -215,9 +229,10 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
         return changed;
     };
     EXPECT_TRUE (waitUntil ([&] { return countChanged (allValues()) > 10; }));
-    EditorWindow::runFor (300);
-    EXPECT_TRUE (currentPreset().second);
-    writeEditorPicture (capture(), "hosted_randomised_modified");
+    EXPECT_TRUE (waitUntil ([&] { return currentPreset().second; }));
+    juce::Image randomised;
+    EXPECT_TRUE (waitUntilTheScreenStays (randomised));
+    writeEditorPicture (randomised, "hosted_randomised_modified");
 
     click (geometry.undo.getCentre());
     EXPECT_TRUE (waitUntil ([&] { return countChanged (allValues()) == 0; }));
@@ -250,7 +265,9 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     const auto chooseSave = [this] { chooseHeaderMenuItem (0); };
 
     chooseSave();
-    writeEditorPicture (capture(), "hosted_overwrite_question");
+    juce::Image question;
+    EXPECT_TRUE (waitUntilTheScreenStays (question));
+    writeEditorPicture (question, "hosted_overwrite_question");
     click (cancelButton.getCentre());
     EXPECT_EQ (betaFile.loadFileAsString(), before);
     EXPECT_TRUE (currentPreset().second);
@@ -261,7 +278,9 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     EXPECT_NE (betaFile.loadFileAsString(), before);
     EXPECT_NEAR (driveInFile (betaFile), driveRange.convertFrom0to1 (0.8f), 1.0e-3f);
     EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Beta.zvpreset"), false));
-    writeEditorPicture (capture(), "hosted_after_save");
+    juce::Image saved;
+    EXPECT_TRUE (waitUntilTheScreenStays (saved));
+    writeEditorPicture (saved, "hosted_after_save");
 
     // The other presets are untouched, and no stray file was left in the folder.
     EXPECT_NEAR (driveInFile (paths.userPresetsFolder.getChildFile ("Alpha.zvpreset")), driveRange.convertFrom0to1 (0.1f), 1.0e-3f);
@@ -280,16 +299,15 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
     const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
     // The dimmed layer shows beside the box too: in the strip left of it, the header's logo included.
     const juce::Rectangle<int> beside (0, 0, title.getX() / 2, window->getEditor().getHeight());
-    const auto undimmed = meanBrightness (capture(), beside);
+    const auto undimmed = calmBrightness (beside, closeButton.getCentre());
     ASSERT_GT (undimmed, 0.05f);
 
     // The header's menu; "Save as..." is its second item.
     ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (1));
 
     zv::test::ScreenWindow dialog;
-    ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; }, 5000))
-        << "no save dialog";
-    EditorWindow::runFor (500);
+    ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; })) << "no save dialog";
+    ASSERT_TRUE (waitUntilDrawn (dialog)) << "the save dialog was never drawn whole";
     {
         juce::String error;
         writeEditorPicture (zv::tools::captureScreenArea ({ dialog.x, dialog.y, dialog.width, dialog.height }, error),
@@ -301,10 +319,10 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
     EditorWindow::runFor (300);
     ASSERT_TRUE (zv::test::typeLineOnKeyboard (std::string (300, 'n')));
 
-    EXPECT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; }, 5000)) << "the dialog stayed";
-    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; }, 5000)) << "nothing shown";
-    EditorWindow::runFor (300);
-    const auto shown = capture();
+    EXPECT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; })) << "the dialog stayed";
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; })) << "nothing shown";
+    juce::Image shown;
+    EXPECT_TRUE (waitUntilTheScreenStays (shown));
     writeEditorPicture (shown, "hosted_save_as_failed");
     EXPECT_GT (countMainColour (shown, title), 100) << "no title in the box";
 
@@ -313,7 +331,7 @@ TEST_F (PresetsThroughTheEditor, SaveAsThatCannotWriteShowsTheFailureInTheEditor
                filesBefore);
 
     click (closeButton.getCentre());
-    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }, 3000)) << "the failure did not close";
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "the failure did not close";
 }
 // Presets and folders whose names start with "~" are listed where they lie, not in a home folder, and
 // load when chosen: one at the top level, one in a sub-menu.
@@ -341,7 +359,9 @@ TEST_F (PresetsThroughTheEditor, NamesStartingWithATildeAreListedAndLoadWhenChos
     const juce::Point<int> soft (menuRight + 30, folderRow);
     const juce::Rectangle<int> beside (menuRight, folderRow - geometry.menuItemHeight / 2, 80, geometry.menuItemHeight);
     EXPECT_TRUE (waitUntil ([&] { return changedPixels (beforeSubMenu, capture(), beside) > 20; })) << "no sub-menu";
-    writeEditorPicture (capture(), "hosted_presets_menu_tilde_folder");
+    juce::Image withSubMenu;
+    EXPECT_TRUE (waitUntilTheScreenStays (withSubMenu));
+    writeEditorPicture (withSubMenu, "hosted_presets_menu_tilde_folder");
     click (soft);
     EXPECT_TRUE (waitUntil (driveIs (0.2f))) << drive.getValue();
     EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:~Favourites/Soft.zvpreset"), false));
@@ -353,7 +373,7 @@ TEST_F (PresetsThroughTheEditor, NamesStartingWithATildeAreListedAndLoadWhenChos
 TEST_F (PresetsThroughTheEditor, SaveAsAddsTheExtensionAsksBeforeOverwritingAndKeepsATildeNameInItsFolder)
 {
     const auto user = paths.userPresetsFolder;
-    const auto undimmed = besideTheBox();
+    const auto undimmed = calmBesideTheBox();
 
     setFromHost ("drive", "30");
     ASSERT_NO_FATAL_FAILURE (saveAs ("Lead1"));
@@ -369,7 +389,9 @@ TEST_F (PresetsThroughTheEditor, SaveAsAddsTheExtensionAsksBeforeOverwritingAndK
     setFromHost ("drive", "90");
     ASSERT_NO_FATAL_FAILURE (saveAs ("Gamma"));
     EXPECT_TRUE (waitUntil ([&] { return besideTheBox() < 0.7f * undimmed; })) << "no question";
-    writeEditorPicture (capture(), "hosted_save_as_overwrite_question");
+    juce::Image question;
+    EXPECT_TRUE (waitUntilTheScreenStays (question));
+    writeEditorPicture (question, "hosted_save_as_overwrite_question");
     EXPECT_EQ (gamma.loadFileAsString(), gammaBefore);
     const auto [saveButton, cancelButton] = overlayButtons (window->getEditor().getWidth(), window->getEditor().getHeight());
     click (saveButton.getCentre());
@@ -395,14 +417,14 @@ TEST_F (PresetsThroughTheEditor, SaveAsAddsTheExtensionAsksBeforeOverwritingAndK
 TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChosen)
 {
     ASSERT_TRUE (paths.userPresetsFolder.getChildFile ("Broken.zvpreset").replaceWithText ("not a preset"));
-    const auto undimmed = besideTheBox();
+    const auto undimmed = calmBesideTheBox();
     const auto before = currentPreset();
     const auto values = allValues();
 
     click ({ header().name.getX() + 40, openPresetsMenuAtEntry ("Broken").first });
     EXPECT_TRUE (waitUntil ([&] { return besideTheBox() < 0.7f * undimmed; })) << "nothing shown";
-    EditorWindow::runFor (300);
-    const auto shown = capture();
+    juce::Image shown;
+    EXPECT_TRUE (waitUntilTheScreenStays (shown));
     writeEditorPicture (shown, "hosted_preset_not_loaded");
     const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
     EXPECT_GT (countMainColour (shown, title), 100) << "no title in the box";
@@ -410,6 +432,6 @@ TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChose
     EXPECT_EQ (allValues(), values);
 
     click (closeButton.getCentre());
-    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() > 0.9f * undimmed; }, 3000)) << "the failure did not close";
+    EXPECT_TRUE (waitUntil ([&] { return besideTheBox() > 0.9f * undimmed; })) << "the failure did not close";
 }
 } // namespace

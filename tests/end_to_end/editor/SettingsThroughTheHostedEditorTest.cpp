@@ -43,14 +43,14 @@ struct SettingsThroughTheEditor : public HostedEditorFixture
         const auto [title, closeButton] = failureBox (w, h);
         const juce::Rectangle<int> beside (0, 0, title.getX() / 2, h);
 
-        EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; }, 5000)) << "nothing shown";
-        EditorWindow::runFor (300);
-        const auto shown = capture();
+        EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; })) << "nothing shown";
+        juce::Image shown;
+        EXPECT_TRUE (waitUntilTheScreenStays (shown));
         writeEditorPicture (shown, pictureName);
         EXPECT_GT (countColour (shown, title, mainColour), 100) << "no title in the box";
 
         click (closeButton.getCentre());
-        EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; }, 3000)) << "it did not close";
+        EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "it did not close";
     }
 
     float undimmed = 0.0f;
@@ -102,41 +102,40 @@ TEST_F (SettingsThroughTheEditor, ChoicesThatCannotBeStoredAreToldInTheEditor)
     last->setAttribute ("dirty", 0);
     restoreState (*state);
     ASSERT_TRUE (waitUntil ([this] { return currentPreset().first == "USER:Keep.zvpreset"; }));
-    EditorWindow::runFor (300);
-
     const auto geometry = header();
-    undimmed = meanBrightness (capture(), { 0, 0, failureBox (window->getEditor().getWidth(), window->getEditor().getHeight()).first.getX() / 2,
-                                            window->getEditor().getHeight() });
+    const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+    undimmed = calmBrightness ({ 0, 0, title.getX() / 2, window->getEditor().getHeight() }, closeButton.getCentre());
     ASSERT_GT (undimmed, 0.05f);
 
     // 1. The presets bar's right-click menu; "Set as Default Preset" is the one before its last item.
     {
-        const auto closed = capture();
-        const auto at = origin() + geometry.name.getCentre();
-        ASSERT_TRUE (rightClickOnScreen (at.x, at.y));
         juce::Image opened;
-        ASSERT_GT (waitForMenu (closed, geometry.name.getX() + 20, geometry.name.getBottom() - 4, opened), 0) << "no menu";
+        ASSERT_GT (openMenuWithClick (geometry.name.getCentre(), geometry.name.getX() + 20, geometry.name.getBottom() - 4, opened, true), 0)
+            << "no menu";
         ASSERT_TRUE (pressKeyOnKeyboard (Key::up));
         ASSERT_TRUE (pressKeyOnKeyboard (Key::up));
-        EditorWindow::runFor (200);
-        writeEditorPicture (capture(), "hosted_set_default_menu");
+        juce::Image chosen;
+        EXPECT_TRUE (waitUntilTheScreenStays (chosen));
+        writeEditorPicture (chosen, "hosted_set_default_menu");
         ASSERT_TRUE (pressKeyOnKeyboard (Key::enter));
         expectNoticeThenClose ("hosted_default_preset_not_stored", juce::Colour (0xffb91b18));
     }
 
     // 2. The header's menu: its last item is the "Theme" sub-menu, whose last entry is the user's theme.
     {
-        const auto closed = capture();
-        click (geometry.menu.getCentre());
         juce::Image opened;
-        ASSERT_GT (waitForMenu (closed, geometry.menu.getX() + 3 * geometry.menu.getHeight(), geometry.menu.getBottom(), opened), 0)
+        ASSERT_GT (openMenuWithClick (geometry.menu.getCentre(), geometry.menu.getX() + 3 * geometry.menu.getHeight(), geometry.menu.getBottom(),
+                                      opened),
+                   0)
             << "no menu";
         for (auto key : { Key::up, Key::right, Key::up })
         {
             ASSERT_TRUE (pressKeyOnKeyboard (key));
-            EditorWindow::runFor (300);
+            EditorWindow::runFor (50); // each key is read before the next is pressed
         }
-        writeEditorPicture (capture(), "hosted_theme_menu_choice");
+        juce::Image chosen;
+        EXPECT_TRUE (waitUntilTheScreenStays (chosen));
+        writeEditorPicture (chosen, "hosted_theme_menu_choice");
         ASSERT_TRUE (pressKeyOnKeyboard (Key::enter));
         // The theme is in force for this run all the same: the notice is drawn in its colours.
         expectNoticeThenClose ("hosted_theme_not_stored", harbour);

@@ -104,6 +104,27 @@ std::unique_ptr<EditorWindow> openWindow (juce::AudioPluginInstance& plugin)
     return window;
 }
 
+/** Runs the host's message loop until the condition holds; false when it did not within the time
+    (seconds: a busy machine is slow). */
+bool runUntil (const std::function<bool()>& condition, int timeoutMs = 30'000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        EditorWindow::runFor (20);
+    }
+    return true;
+}
+
+/** The plug-in writes this file under its data folder when its day's request starts. */
+bool daysRequestStarted()
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable ("GRELM2_DATA_ROOT", {});
+    return root.isNotEmpty() && juce::File (root).getChildFile ("user/Zelvar/Grelm2/Grelm2.updatecheck").existsAsFile();
+}
+
 /** A host's own window around an editor it keeps, for orders of teardown that EditorWindow does not take. */
 struct BareHostWindow : juce::DocumentWindow
 {
@@ -244,6 +265,11 @@ const std::map<juce::String, Scenario> scenarios {
           for (int i = 0; i < 2; ++i)
           {
               auto window = openWindow (*plugin);
+              if (i == 0)
+              {
+                  // The day's request starts after the check's start delay; the proxy answers it at once.
+                  require (runUntil (daysRequestStarted), "the shown editor's check never started");
+              }
               EditorWindow::runFor (1500);
           }
       } },
@@ -259,7 +285,8 @@ const std::map<juce::String, Scenario> scenarios {
           require (editor != nullptr, "no editor");
           {
               BareHostWindow window (*editor);
-              EditorWindow::runFor (1200); // the start delay, then the request waits
+              require (runUntil (daysRequestStarted), "the check never started"); // after its start delay
+              EditorWindow::runFor (1000); // the request is made, and waits
               std::cout << "closing the last instance" << std::endl;
               window.clearContentComponent();
           }

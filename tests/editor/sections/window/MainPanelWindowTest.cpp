@@ -115,7 +115,7 @@ TEST_F (MainPanelWindow, WithTheLfosStoppedNothingRepaints)
         editor->paintCounter.reset();
         runMessageLoop (200);
         return editor->paintCounter.paints == 0;
-    }, 5000)) << "the window never settled";
+    })) << "the window never settled";
 
     editor->paintCounter.reset();
     runMessageLoop (1000);
@@ -138,17 +138,15 @@ TEST_F (MainPanelWindow, MovingLfosRepaintOnlyTheirDotsAndLeds)
         editor->paintCounter.reset();
         runMessageLoop (200);
         return editor->paintCounter.probeHits == 0;
-    }, 5000)) << "the window never settled";
+    })) << "the window never settled";
 
+    // Watched over ten frames and more, however long a busy machine makes them.
     auto& drive = editor->main.getDriveKnob();
     editor->paintCounter.reset();
     const auto first = drive.getLfoDots (drive.getRingGeometry(), 0).dot;
-    runMessageLoop (200);
-    const auto second = drive.getLfoDots (drive.getRingGeometry(), 0).dot;
-    runMessageLoop (800);
-
-    EXPECT_GT (first.getDistanceFrom (second), 1.0f) << "the dot did not move between two frames";
-    EXPECT_GT (editor->paintCounter.paints.load(), 10);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return first.getDistanceFrom (drive.getLfoDots (drive.getRingGeometry(), 0).dot) > 1.0f; }))
+        << "the dot did not move";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return editor->paintCounter.paints.load() > 10; })) << "the dots were not repainted";
     EXPECT_EQ (editor->paintCounter.probeHits, 0) << "a still part of the panel was repainted";
 
     // What was repainted lies within the modulated knobs and the LEDs.
@@ -164,8 +162,14 @@ TEST_F (MainPanelWindow, MovingLfosRepaintOnlyTheirDotsAndLeds)
     const auto perPaint = editor->paintCounter.paintedArea / juce::jmax (1, editor->paintCounter.paints.load());
     EXPECT_LT (perPaint, 1270 * 500 / 4) << "repaints should cover the dots, not the panel";
 
+    // Once the audio stops, a quiet moment comes, and then nothing is painted any more.
     stopAudio();
-    runMessageLoop (300);
+    EXPECT_TRUE (runMessageLoopUntil ([&]
+    {
+        editor->paintCounter.reset();
+        runMessageLoop (200);
+        return editor->paintCounter.paints == 0;
+    })) << "the animation did not stop with the audio";
     editor->paintCounter.reset();
     runMessageLoop (500);
     EXPECT_EQ (editor->paintCounter.paints.load(), 0) << "the animation did not stop with the audio";
@@ -187,17 +191,19 @@ TEST_F (MainPanelWindow, AWheelNotchOnALinkedLevelMovesTheOtherOnceOnly)
     notch.deltaY = 0.1f;
     editor->getPeer()->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, where,
                                          juce::Time::currentTimeMillis(), notch);
-    runMessageLoop (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return get ("wet") - (-12.0f) > 0.5f && get ("dry") != -6.0f; }));
 
+    // The wheel gesture ends on its timer; dry has moved once, by wet's step.
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! wetSlider.isWheelGestureOpen(); }));
+    EXPECT_TRUE (deliverPendingMessages());
     const auto wetMoved = get ("wet") - (-12.0f);
     EXPECT_GT (wetMoved, 0.5f);
     EXPECT_NEAR (get ("dry"), -6.0f + wetMoved, 0.01f) << "dry moved other than once by the same step";
 
-    runMessageLoop (400); // the wheel gesture ends
     const auto dry = get ("dry");
     std::thread host ([this] { set ("wet", -20.0f); });
     host.join();
-    runMessageLoop (100);
+    EXPECT_TRUE (runMessageLoopPastTimers (100)); // what the change posted, and the attachments' timers
     EXPECT_EQ (get ("dry"), dry);
 }
 
@@ -214,7 +220,7 @@ TEST_F (MainPanelWindow, PointerPressesReachThePanelsOwnHandlers)
         const auto now = juce::Time::currentTimeMillis();
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, button, 0.0f, 0.0f, now);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, 0.0f, 0.0f, now + 50);
-        runMessageLoop (50);
+        EXPECT_TRUE (deliverPendingMessages());
     };
 
     auto& dither = editor->main.getCrushDitherControl();
@@ -223,14 +229,13 @@ TEST_F (MainPanelWindow, PointerPressesReachThePanelsOwnHandlers)
     ASSERT_NE (dither.getOpenMenuWindow(), nullptr);
     EXPECT_EQ (get ("crushDitherAmount"), amount);
     dither.getOpenMenuWindow()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    runMessageLoop (50);
-    EXPECT_EQ (dither.getOpenMenuWindow(), nullptr);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return dither.getOpenMenuWindow() == nullptr; }));
     EXPECT_EQ (get ("crushDitherDualMode"), 1.0f);
 
     auto& panel = editor->main.getLfoControlsComponent();
     ASSERT_EQ (panel.getSelectedTab(), 0);
     press (panel.getTab (1).getDepthKnob().getSlider(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.getSelectedTab() == 1; }, 1000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.getSelectedTab() == 1; }));
 }
 
 // The LEDs follow the LFOs only while the window shows: minimising stops their timer.
@@ -240,13 +245,12 @@ TEST_F (MainPanelWindow, TheLedTimerStopsWhileMinimised)
     auto& panel = editor->main.getLfoControlsComponent();
     EXPECT_FALSE (panel.isLedTimerRunning());
     showOnScreen (*editor);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.isLedTimerRunning(); }, 1000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.isLedTimerRunning(); }));
 
     editor->getPeer()->setMinimised (true);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! panel.isLedTimerRunning(); }, 3000));
-    editor->getPeer()->setMinimised (false);
-    editor->toFront (true);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return panel.isLedTimerRunning(); }, 3000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! panel.isLedTimerRunning(); }));
+    EXPECT_TRUE (askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); },
+                           [&] { return panel.isLedTimerRunning(); }));
 }
 } // namespace
 } // namespace zv::test

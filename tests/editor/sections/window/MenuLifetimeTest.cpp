@@ -68,8 +68,7 @@ TEST_P (MenuLifetime, AnAnswerWhileTheEditorLivesSetsTheValueAsOneUndoStep)
     ASSERT_NE (window, nullptr);
 
     chooseMenuItem (*window, c.downs);
-    runMessageLoop (50);
-    EXPECT_EQ (get (c.parameterId), c.chosenValue);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return get (c.parameterId) == c.chosenValue; })) << get (c.parameterId);
     ASSERT_TRUE (waitForTreeToCatchUp (processor.getParameterTree(), c.parameterId));
     EXPECT_EQ (countUndoTransactions (undo()), 1);
     undo().undo();
@@ -87,7 +86,7 @@ TEST_P (MenuLifetime, AnAnswerArrivingAfterTheEditorClosedDoesNothing)
 
     chooseMenuItem (*window, c.downs); // the answer is on its way
     editor.reset();
-    runMessageLoop (50);
+    EXPECT_TRUE (runMessageLoopPastTimers (100)); // it arrives
     EXPECT_EQ (get (c.parameterId), before);
 }
 
@@ -108,7 +107,7 @@ TEST_P (MenuLifetime, AMenuStillOpenIsClosedWithTheEditor)
     EXPECT_FALSE (window->isVisible());
     EXPECT_EQ (modalCount(), modalBefore);
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 1000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }));
     EXPECT_EQ (get (c.parameterId), before);
 }
 
@@ -124,7 +123,8 @@ TEST_F (SectionsFixture, ChoosingTheDualModeInForceChangesNothing)
     dither.showDualModeMenu();
     ASSERT_NE (dither.getOpenMenuWindow(), nullptr);
     chooseMenuItem (*dither.getOpenMenuWindow(), 2); // "Per-Channel"
-    runMessageLoop (50);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return dither.getOpenMenuWindow() == nullptr; }));
+    EXPECT_TRUE (runMessageLoopPastTimers (treeCopyMaxIntervalMs)); // the answer, and the tree's copy
     EXPECT_EQ (get ("crushDitherDualMode"), 1.0f);
     EXPECT_EQ (countUndoTransactions (undo()), 0);
 }
