@@ -113,10 +113,13 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse, UpdateServices upda
 
     screenObserver = std::make_unique<GuiUtils::ComponentVisibilityObserver> (*this);
     screenObserver->callback = [this] (bool visible) { onScreenChanged (visible); };
+
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 PluginEditor::~PluginEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     screenObserver.reset();
     removeComponentListener (editorListener.get());
     updateChecker->removeListener (this);
@@ -374,6 +377,25 @@ void PluginEditor::closePopupMenus()
 void PluginEditor::focusLost (juce::Component::FocusChangeType)
 {
     closePopupMenus();
+}
+
+void PluginEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // When our window gets the X input focus back, JUCE gives the keyboard focus to the component that
+    // had it when the window lost it, over whatever took it since. A host whose window takes the X focus
+    // at a click (JUCE's hosting does when the window manager asks), our window taking it back at the
+    // press, and X's focus news arriving after the click was handled: a quick click on a value opens its
+    // box, then the focus goes back to a label or button pressed before. The open box blocks that
+    // component, so the keys typed went to the box's label, which uses none of them.
+    if (focusedComponent == nullptr || ! isParentOf (focusedComponent))
+        return;
+
+    auto* label = dynamic_cast<juce::Label*> (juce::Component::getCurrentlyModalComponent());
+    if (label == nullptr || ! isParentOf (label))
+        return;
+
+    if (auto* text = label->getCurrentTextEditor(); text != nullptr && text->isShowing() && ! text->hasKeyboardFocus (true))
+        text->grabKeyboardFocus();
 }
 
 int PluginEditor::getControlParameterIndex (juce::Component& component)

@@ -31,12 +31,17 @@ namespace zv::pluginCore
     which JUCE's VST3 host hands on as a resize, and then adopts the limited size the editor answers
     with), and may size the editor before it shows it; none of that is the user's.
 
+    While a value box of the editor is open (a label's text being typed, modal), the keyboard focus stays
+    in its text: JUCE may hand it, when the window gets the X input focus back, to a component it held
+    before the box opened.
+
     The processor's createEditor builds the product editor, then calls finishCreation.
     Everything here runs on the message thread. */
 class PluginEditor : public juce::AudioProcessorEditor,
                      public UpdateChecker::Listener,
                      public PluginMoveDetector::Listener,
-                     public FinishableEditor
+                     public FinishableEditor,
+                     private juce::FocusChangeListener
 {
 public:
     /** Holds the process-wide framework look-and-feel and installs it as JUCE's default while it lives. */
@@ -131,6 +136,8 @@ private:
 
     std::optional<juce::Displays::Display> findDisplayUnderCentre() const;
     void closePopupMenus();
+
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     void forgetChangeLogFetch();
 

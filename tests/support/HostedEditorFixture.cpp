@@ -201,10 +201,22 @@ bool HostedEditorFixture::waitUntilTheScreenStays (juce::Image& shown) const
     });
 }
 
+juce::Point<int> HostedEditorFixture::origin() const
+{
+    auto& editor = window->getEditor();
+    if (auto* peer = editor.getPeer())
+    {
+        const auto handle = reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle());
+        if (const auto shown = findWindow (static_cast<unsigned long> (handle)); shown.found)
+            return juce::Point<int> (shown.x, shown.y) + peer->getComponent().getLocalPoint (&editor, juce::Point<int>());
+    }
+    return editor.getScreenPosition();
+}
+
 juce::Image HostedEditorFixture::capture() const
 {
     juce::String error;
-    const auto image = window->capture (error);
+    const auto image = tools::captureScreenArea (window->getEditor().getLocalBounds() + origin(), error);
     EXPECT_TRUE (image.isValid()) << error;
     return image;
 }

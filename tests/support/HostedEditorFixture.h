@@ -44,7 +44,9 @@ struct HostedEditorFixture : public ::testing::Test
         (JUCE closes a menu at once while its window is not the active one). */
     void openEditor (int width = -1, int height = -1);
 
-    juce::Point<int> origin() const { return window->getEditor().getScreenPosition(); }
+    /** Where the editor's top-left shows on the screen, as the X server has it: the host's own idea of
+        its window's place may stay where it asked for it, before the window manager moved the window. */
+    juce::Point<int> origin() const;
     HeaderGeometry header() const { return { window->getEditor().getWidth(), window->getEditor().getHeight() }; }
 
     /** A left click (or a right one) at a point of the editor, then the host's message loop runs for a
@@ -54,6 +56,7 @@ struct HostedEditorFixture : public ::testing::Test
     /** Runs the host's message loop until the condition holds (true) or the time is up (false). */
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = defaultWaitMs);
 
+    /** The pixels the screen shows over the editor (at origin()). */
     juce::Image capture() const;
 
     /** The mean brightness of an area of the editor when nothing dims it: with the pointer resting at

@@ -140,17 +140,30 @@ bool pressButtonOnScreen (bool down, unsigned int number)
     return withTestExtension ([down, number] (Display* display) { button (display, number, down, 0); });
 }
 
-bool dragOnScreen (int fromX, int fromY, int toX, int toY)
+bool dragOnScreen (int fromX, int fromY, int toX, int toY, bool holdingCtrl, int pixelsPerStep)
 {
     return withTestExtension ([&] (Display* display)
     {
+        const auto ctrl = XKeysymToKeycode (display, XK_Control_L);
         moveTo (display, fromX, fromY, 0);
+        if (holdingCtrl)
+        {
+            XTestFakeKeyEvent (display, ctrl, True, 0);
+            XSync (display, False);
+        }
         button (display, 1, true, 0);
-        // One pixel at a time along the longer axis, as a hand moves.
-        const int steps = std::max (std::abs (toX - fromX), std::abs (toY - fromY));
+        // Small steps along the longer axis, as a hand moves.
+        const int length = std::max (std::abs (toX - fromX), std::abs (toY - fromY));
+        const int step = std::max (1, pixelsPerStep);
+        const int steps = std::max (1, (length + step - 1) / step);
         for (int i = 1; i <= steps; ++i)
             moveTo (display, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps, 15);
         button (display, 1, false, 30);
+        if (holdingCtrl)
+        {
+            XTestFakeKeyEvent (display, ctrl, False, 0);
+            XSync (display, False);
+        }
     });
 }
 
@@ -225,26 +238,42 @@ bool focusWindowAtScreenPosition (int x, int y)
     return focused;
 }
 
-ScreenWindow findWindowTitled (const std::string& title)
+namespace
 {
-    ScreenWindow result;
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return result;
-
-    const auto root = DefaultRootWindow (display);
-    if (const auto window = findTitled (display, root, title); window != 0)
+    ScreenWindow whereOnScreen (Display* display, Window window)
     {
+        ScreenWindow result;
         XWindowAttributes attributes {};
         Window child = 0;
-        if (XGetWindowAttributes (display, window, &attributes) != 0
-            && XTranslateCoordinates (display, window, root, 0, 0, &result.x, &result.y, &child) != 0)
+        if (window != 0 && XGetWindowAttributes (display, window, &attributes) != 0
+            && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &result.x, &result.y, &child) != 0)
         {
             result.found = true;
             result.width = attributes.width;
             result.height = attributes.height;
         }
+        return result;
     }
+} // namespace
+
+ScreenWindow findWindowTitled (const std::string& title)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto result = whereOnScreen (display, findTitled (display, DefaultRootWindow (display), title));
+    XCloseDisplay (display);
+    return result;
+}
+
+ScreenWindow findWindow (unsigned long windowId)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return {};
+
+    const auto result = whereOnScreen (display, static_cast<Window> (windowId));
     XCloseDisplay (display);
     return result;
 }

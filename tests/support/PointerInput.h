@@ -23,9 +23,10 @@ bool moveOnScreen (int x, int y);
     press before the release comes. */
 bool pressButtonOnScreen (bool down, unsigned int button = 1);
 
-/** The left button pressed at one screen position, the pointer moved to another in small steps with
-    the button held, then released there. */
-bool dragOnScreen (int fromX, int fromY, int toX, int toY);
+/** The left button pressed at one screen position, the pointer moved to another with the button held,
+    then released there: a step of `pixelsPerStep` along the longer axis every 15 ms; with Ctrl held
+    throughout when asked (a fine drag). */
+bool dragOnScreen (int fromX, int fromY, int toX, int toY, bool holdingCtrl = false, int pixelsPerStep = 1);
 
 /** Wheel notches at a screen position: positive turns the wheel up (away from the user), negative down. */
 bool turnWheelOnScreen (int x, int y, int notches);
@@ -60,4 +61,7 @@ struct ScreenWindow
     int x = 0, y = 0, width = 0, height = 0;
 };
 ScreenWindow findWindowTitled (const std::string& title);
+
+/** Where a window shows on the screen, as the X server has it now (its own area, from its top-left). */
+ScreenWindow findWindow (unsigned long windowId);
 } // namespace zv::test
