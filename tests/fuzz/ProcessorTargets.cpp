@@ -108,7 +108,11 @@ namespace
 
             const auto& fresh = freshState();
             processor.setStateInformation (fresh.getData(), static_cast<int> (fresh.getSize()));
-            processor.getUndoManager().clearUndoHistory();
+
+            // The undo manager belongs to the message thread, where the parameter tree's timer writes
+            // through it: the replay runs each input on a thread of its own, and leaves it alone there.
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                processor.getUndoManager().clearUndoHistory();
         }
     };
 
