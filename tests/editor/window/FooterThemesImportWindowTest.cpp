@@ -670,7 +670,7 @@ TEST_F (ImportWindow, APresetWhoseNameIsNotUtf8IsToldAmongTheFilesNotRead)
                    "Presets imported: 2\nCould not be read: 1\n\nSome file names could not be read: once renamed, those presets are offered again.");
         EXPECT_FALSE (isImportPromptDeclined (processor->getGlobalSettings()));
         overlay.getCancelButton().triggerClick();
-        test::runMessageLoop (50);
+        EXPECT_TRUE (test::deliverPendingMessages());
     }
 
     // Nothing the listing can name is left: no offer.

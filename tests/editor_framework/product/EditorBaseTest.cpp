@@ -57,10 +57,11 @@ struct SlowChecker : public UpdateChecker
 
     bool startThread() override
     {
-        return launchInBackground ([finished = finished] (const std::atomic<bool>& stop) -> Delivery
+        return launchInBackground ([finished = finished, stopped = stopped] (const std::atomic<bool>& stop) -> Delivery
         {
             for (int waited = 0; waited < 5000 && ! stop.load(); waited += 5)
                 juce::Thread::sleep (5);
+            stopped->store (stop.load());
             finished->store (true);
             return [] (UpdateChecker& checker) { static_cast<SlowChecker&> (checker).sendChangeLogReceived ("late"); };
         });
@@ -68,6 +69,7 @@ struct SlowChecker : public UpdateChecker
 
     using UpdateChecker::sendChangeLogReceived;
     std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>> (false); // asked to, before its seconds were up
 };
 
 struct EditorBase : ::testing::Test
@@ -461,13 +463,14 @@ TEST_F (UpdateCheck, TheNoticeBlocksTheEditorAndClosingRestoresWhatWasEnabled)
 
 TEST_F (UpdateCheck, ClosingTheEditorNeverWaitsForTheCheck)
 {
-    std::shared_ptr<std::atomic<bool>> finished;
+    std::shared_ptr<std::atomic<bool>> finished, stopped;
     PluginEditor::UpdateServices services;
     services.gate = gate;
     services.createChecker = [&] (PluginProcessor& p)
     {
         auto checker = std::make_unique<SlowChecker> (p);
         finished = checker->finished;
+        stopped = checker->stopped;
         return checker;
     };
 
@@ -482,8 +485,9 @@ TEST_F (UpdateCheck, ClosingTheEditorNeverWaitsForTheCheck)
     EXPECT_LT (closing.elapsedMilliseconds(), 100.0);
     EXPECT_FALSE (gate->isCheckRunning()); // the ticket went with the editor
 
-    // The work stops long before its seconds are up; a result it posted would reach a destroyed editor.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished->load() && test::countThreadsNamed ("Web Updater") == 0; }, 2500));
+    // The work is stopped before its seconds are up; a result it posted would reach a destroyed editor.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return finished->load() && test::countThreadsNamed ("Web Updater") == 0; }));
+    EXPECT_TRUE (stopped->load()) << "the work ran its whole time";
     EXPECT_TRUE (test::deliverPendingMessages());
 }
 } // namespace

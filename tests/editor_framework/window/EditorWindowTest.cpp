@@ -50,6 +50,22 @@ struct EditorWindow : ::testing::Test
         ASSERT_TRUE (test::runMessageLoopPastTimers (PluginEditor::userSizeSettleMs));
     }
 
+    /** The editor shown on the screen, and a visibility observer of its knob that keeps its reports. */
+    struct KnobWatch
+    {
+        explicit KnobWatch (TestEditor& editor) : observer (editor.knob)
+        {
+            observer.callback = [this] (bool visible) { reports.push_back (visible); };
+            showOnScreen (editor);
+        }
+
+        /** Whether the last report said shown. */
+        bool saysShown() const { return ! reports.empty() && reports.back(); }
+
+        std::vector<bool> reports;
+        GuiUtils::ComponentVisibilityObserver observer;
+    };
+
     /** The editor's window is polled this often for being shown and for the tooltip under the mouse. */
     static constexpr int windowPollMs = 40;
 
@@ -386,19 +402,15 @@ TEST_F (EditorWindow, TheTooltipStripFollowsTheMouseWithinItsEditor)
 TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
 {
     auto editor = openEditor (800, 500);
-    GuiUtils::ComponentVisibilityObserver observer (editor->knob);
-    std::vector<bool> reports;
-    observer.callback = [&] (bool visible) { reports.push_back (visible); };
-
-    showOnScreen (*editor);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
+    KnobWatch watch (*editor);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return watch.saysShown(); }));
 
     editor->getPeer()->setMinimised (true);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.back(); }));
-    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); }, [&] { return reports.back(); }));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! watch.saysShown(); }));
+    EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); }, [&] { return watch.saysShown(); }));
 
     editor->knob.setVisible (false);
-    EXPECT_FALSE (reports.back());
+    EXPECT_FALSE (watch.saysShown());
 }
 
 // A control hidden and shown again while the window is minimised (a panel switching what it shows):
@@ -406,24 +418,20 @@ TEST_F (EditorWindow, TheVisibilityObserverFollowsMinimisingAndRestoring)
 TEST_F (EditorWindow, TheVisibilityObserverFollowsARestoreAfterAChangeWhileMinimised)
 {
     auto editor = openEditor (800, 500);
-    GuiUtils::ComponentVisibilityObserver observer (editor->knob);
-    std::vector<bool> reports;
-    observer.callback = [&] (bool visible) { reports.push_back (visible); };
-
-    showOnScreen (*editor);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! reports.empty() && reports.back(); }));
+    KnobWatch watch (*editor);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return watch.saysShown(); }));
 
     editor->getPeer()->setMinimised (true);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getPeer()->isMinimised() && ! reports.back(); }));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return editor->getPeer()->isMinimised() && ! watch.saysShown(); }));
     editor->knob.setVisible (false);
     editor->knob.setVisible (true);
 
     EXPECT_TRUE (test::askUntil ([&] { editor->getPeer()->setMinimised (false); editor->toFront (true); },
-                                 [&] { return ! editor->getPeer()->isMinimised() && ! reports.empty() && reports.back(); }))
+                                 [&] { return ! editor->getPeer()->isMinimised() && watch.saysShown(); }))
         << "minimised " << editor->getPeer()->isMinimised();
 
     editor->knob.setVisible (false);
-    EXPECT_FALSE (reports.back());
+    EXPECT_FALSE (watch.saysShown());
 }
 } // namespace
 } // namespace zv::pluginCore

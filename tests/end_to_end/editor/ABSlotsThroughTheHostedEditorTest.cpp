@@ -101,13 +101,16 @@ TEST_F (ABThroughTheEditor, APresetLoadedWhileBIsActiveIsBsSoundAndTheHeaderShow
 }
 
 // A switch reads a slot without undo, and ends the undo history: in A randomise, switch to B,
-// randomise twice, back to A; undo and redo leave A with A's sound, never B's.
+// randomise twice, back to A; the undo button is then drawn dimmed, and undo and redo leave A with A's
+// sound, never B's.
 TEST_F (ABThroughTheEditor, UndoAfterASwitchKeepsTheSlotsOwnSound)
 {
     clearPresetFolders();
     ASSERT_NO_FATAL_FAILURE (loadPlugin());
     ASSERT_NO_FATAL_FAILURE (openEditor (1270, 500));
     const auto geometry = header();
+    // Where the pointer rests while the header is looked at: below it, lighting none of its buttons.
+    const juce::Point<int> away (window->getEditor().getWidth() / 2, window->getEditor().getHeight() * 3 / 4);
 
     const auto randomise = [&] {
         const auto before = allValues();
@@ -122,13 +125,20 @@ TEST_F (ABThroughTheEditor, UndoAfterASwitchKeepsTheSlotsOwnSound)
     ASSERT_TRUE (headerShows ('B'));
     randomise();
     const auto bSecond = randomise();
+    const auto undoOffered = calmBrightness (geometry.undo, away);
+
     click (geometry.aButton.getCentre());
     ASSERT_TRUE (waitUntil ([&] { return same (allValues(), aRandomised); })) << "A did not come back";
+    float undoAfterSwitch = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] { return (undoAfterSwitch = calmBrightness (geometry.undo, away)) < 0.8f * undoOffered; }))
+        << "undo is still offered after the switch: " << undoAfterSwitch << " against " << undoOffered;
 
     for (const auto* press : { "undo", "redo", "undo" })
     {
         SCOPED_TRACE (press);
-        click ((juce::String (press) == "undo" ? geometry.undo : geometry.redo).getCentre(), 500);
+        click ((juce::String (press) == "undo" ? geometry.undo : geometry.redo).getCentre());
+        juce::Image settled;
+        EXPECT_TRUE (waitUntilTheScreenStays (settled)); // what the press did is drawn
         const auto shown = allValues();
         EXPECT_TRUE (same (shown, aRandomised) || same (shown, aBefore)) << "A shows a sound it never held";
         EXPECT_FALSE (same (shown, bSecond));
