@@ -73,6 +73,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (PluginAudioProcessor& pr
 
     overwriteOverlay.setAlwaysOnTop (true);
     addChildComponent (overwriteOverlay);
+    processor.getPresetsManager().setSaveDialogOwner (this);
     processor.getPresetsManager().setOverwriteConfirmationCallback (
         [safeThis = juce::Component::SafePointer<PluginAudioProcessorEditor> (this)] (const juce::String& presetName,
                                                                                      std::function<bool()> confirm)
@@ -140,6 +141,7 @@ PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
     tooltipsVisibilityTimer.stopTimer();
 
     // Nothing may ask a dead overlay.
+    processor.getPresetsManager().setSaveDialogOwner (nullptr);
     processor.getPresetsManager().setOverwriteConfirmationCallback ({});
     processor.getPresetsManager().setSaveFailureCallback ({});
     processor.getPresetsManager().setDefaultPresetFailureCallback ({});

@@ -68,7 +68,7 @@ WaveformButton::WaveformButton (PluginAudioProcessor& processorToUse, const juce
         {
             rebuildMenu();
             updateImage();
-        }, tree.undoManager);
+        }, &processor.getUndoManager());
         attachment->sendInitialUpdate();
     }
 }

@@ -41,7 +41,7 @@ std::unique_ptr<juce::ParameterAttachment> createParameterAttachment (PluginProc
     if (parameter == nullptr)
         return nullptr;
 
-    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (callback), tree.undoManager);
+    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (callback), &processor.getUndoManager());
     attachment->sendInitialUpdate();
     return attachment;
 }

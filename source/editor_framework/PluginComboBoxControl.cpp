@@ -13,8 +13,10 @@ PluginComboBoxControl::PluginComboBoxControl (PluginProcessor& processor, const 
         ComboBoxAttachment::addChoiceItems (*choice, box);
         addAndMakeVisible (box);
 
+        // A choice made here is no undo step, and must not ride in the step before it either.
         attachment = std::make_unique<ComboBoxAttachment> (*choice, box, nullptr);
         attachment->sendInitialUpdate();
+        processor.keepOutOfUndo (parameterID);
     }
 
     setWantsKeyboardFocus (false);

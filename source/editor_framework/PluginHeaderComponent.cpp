@@ -183,8 +183,6 @@ void PluginHeaderComponent::randomize()
     const StateLock::ScopedAction action (processor.getStateLock());
     undoManager->beginNewTransaction();
     randomizer->randomizeParameters();
-    // The tree takes the new values now, into this transaction: one undo step for the whole change.
-    processor.getParameterTree().copyState();
 }
 
 //==============================================================================

@@ -60,7 +60,7 @@ PluginSliderControl::PluginSliderControl (PluginProcessor& processorToUse, const
     }
 
     if (paramIDs.size() == 1)
-        attachment = std::make_unique<juce::SliderParameterAttachment> (*tree.getParameter (paramIDs[0]), *slider, tree.undoManager);
+        attachment = std::make_unique<juce::SliderParameterAttachment> (*tree.getParameter (paramIDs[0]), *slider, &processor.getUndoManager());
     else
         twoValueAttachment = std::make_unique<TwoValueSliderAttachment> (tree, paramIDs, *slider);
 
@@ -239,15 +239,22 @@ void PluginSliderControl::labelTextChanged (juce::Label* changed)
     const auto value = slider->snapValue (slider->getValueFromText (changed->getText()), juce::Slider::notDragging);
     const Tolerance<double> tolerance;
 
+    // A typed value is a gesture of its own, and so one undo step, made now.
     if (changed == valueLabels[0].get())
     {
         if (! approximatelyEqual (value, slider->getMinValue(), tolerance))
-            slider->setMinValue (value, juce::sendNotificationAsync, false);
+        {
+            const juce::Slider::ScopedDragNotification gesture (*slider);
+            slider->setMinValue (value, juce::sendNotificationSync, false);
+        }
     }
     else if (changed == valueLabels[1].get())
     {
         if (! approximatelyEqual (value, slider->getMaxValue(), tolerance))
-            slider->setMaxValue (value, juce::sendNotificationAsync, false);
+        {
+            const juce::Slider::ScopedDragNotification gesture (*slider);
+            slider->setMaxValue (value, juce::sendNotificationSync, false);
+        }
     }
 }
 } // namespace zv::pluginCore

@@ -25,7 +25,7 @@ PluginToggleControl::PluginToggleControl (PluginProcessor& processor, const juce
 
     auto& tree = processor.getParameterTree();
     if (auto* parameter = tree.getParameter (paramID))
-        attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *button, tree.undoManager);
+        attachment = std::make_unique<juce::ButtonParameterAttachment> (*parameter, *button, &processor.getUndoManager());
 
     applyTooltip();
 }

@@ -1,5 +1,7 @@
 #include "editor_framework/TwoValueSliderAttachment.h"
 
+#include "framework/PluginProcessor.h"
+
 namespace zv::pluginCore
 {
 TwoValueSliderAttachment::TwoValueSliderAttachment (juce::AudioProcessorValueTreeState& tree,
@@ -83,19 +85,26 @@ void TwoValueSliderAttachment::Pimpl::sliderValueChanged (juce::Slider*)
     setParameterValue (maxParamID, static_cast<float> (slider.getMaxValue()));
 }
 
-juce::RangedAudioParameter* TwoValueSliderAttachment::Pimpl::parameterForThumb (int thumb) const
+juce::Array<juce::RangedAudioParameter*> TwoValueSliderAttachment::Pimpl::gestureParameters() const
 {
-    return tree.getParameter (thumb == 1 ? minParamID : maxParamID);
+    // A thumb held by the mouse moves its own parameter; a value typed into a label moves no thumb
+    // by hand, and either may follow it.
+    juce::Array<juce::RangedAudioParameter*> result;
+    for (const auto& id : { minParamID, maxParamID })
+        if (thumbBeingDragged < 1 || id == (thumbBeingDragged == 1 ? minParamID : maxParamID))
+            if (auto* parameter = tree.getParameter (id))
+                result.add (parameter);
+    return result;
 }
 
 void TwoValueSliderAttachment::Pimpl::sliderDragStarted (juce::Slider*)
 {
-    if (tree.undoManager != nullptr)
-        tree.undoManager->beginNewTransaction();
+    if (auto* owner = dynamic_cast<PluginProcessor*> (&tree.processor))
+        owner->getUndoManager().beginNewTransaction();
 
     thumbBeingDragged = slider.getThumbBeingDragged();
 
-    if (auto* parameter = parameterForThumb (thumbBeingDragged))
+    for (auto* parameter : gestureParameters())
         parameter->beginChangeGesture();
 }
 
@@ -105,7 +114,7 @@ void TwoValueSliderAttachment::Pimpl::sliderDragEnded (juce::Slider*)
     // after the gesture has ended. Write it now, inside the gesture.
     sliderValueChanged (&slider);
 
-    if (auto* parameter = parameterForThumb (thumbBeingDragged))
+    for (auto* parameter : gestureParameters())
         parameter->endChangeGesture();
 }
 } // namespace zv::pluginCore

@@ -10,7 +10,8 @@ namespace zv::pluginCore
 {
 /** Binds a two-value slider to two parameters: its minimum to the first identifier, its maximum to the
     second. The range, skew and texts come from the first parameter. Each thumb drag is one gesture on
-    the dragged thumb's parameter and one undo transaction. */
+    the dragged thumb's parameter and one undo transaction; so is a value typed into a label (a
+    gesture on both). */
 class TwoValueSliderAttachment
 {
 public:
@@ -40,7 +41,8 @@ public:
     void sliderDragEnded (juce::Slider*) override;
 
 private:
-    juce::RangedAudioParameter* parameterForThumb (int thumb) const;
+    /** The parameters a gesture of the thumb being dragged is on. */
+    juce::Array<juce::RangedAudioParameter*> gestureParameters() const;
 
     juce::Slider& slider;
     int thumbBeingDragged = 0;

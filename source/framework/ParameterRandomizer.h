@@ -53,7 +53,10 @@ public:
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter))
             value = ranged->convertTo0to1 (ranged->convertFrom0to1 (value));
 
+        // A gesture, as a control's change is: the host records it as the user's, and so does undo.
+        parameter.beginChangeGesture();
         parameter.setValueNotifyingHost (value);
+        parameter.endChangeGesture();
     }
 
 private:

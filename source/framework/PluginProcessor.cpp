@@ -91,7 +91,9 @@ PluginProcessor::PluginProcessor (juce::AudioProcessorValueTreeState::ParameterL
                                   TreeInitialiser dataTreeInitialiser,
                                   TreeInitialiser settingsTreeInitialiser)
     : juce::AudioProcessor (makeBuses()),
-      parameters (*this, &undoManager, "PARAMS", std::move (layout)),
+      // Without the undo manager: the tree would record every change, the host's too, on a timer
+      // into whatever step is open by then. The edit recorder records the user's as they are made.
+      parameters (*this, nullptr, "PARAMS", std::move (layout)),
       presetsManager (*this, std::move (presetPaths))
 {
     if (dataTreeInitialiser)
@@ -372,8 +374,7 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
     root->setAttribute ("version", getVersionString (true));
 
     // The values the parameter tree would hold once brought up to date, read from the parameters
-    // themselves: the tree is brought up to date through the undo manager, which is the message
-    // thread's, and a host saves on whatever thread it likes.
+    // themselves: the tree is the message thread's, and a host saves on whatever thread it likes.
     auto* params = root->createNewChildElement (parameters.state.getType().toString());
     for (const auto& [id, value] : savedParameters)
     {
@@ -418,6 +419,7 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::getStateAsXml (bool includeSe
 void PluginProcessor::loadStateFromXml (const juce::XmlElement& state, bool includeSessionState)
 {
     const StateLock::ScopedAction action (stateLock);
+    const ParameterEditRecorder::ScopedStateChange notAnEdit (editRecorder);
 
     if (! state.hasTagName (getStateRootTag()))
         return;
@@ -527,6 +529,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             lockedParameters.clear();
             lockedParameters.addTokens (state->getStringAttribute ("lockedParams"), ";", {});
             lockedParameters.removeEmptyStrings();
+
+            // Undone, a step from before would mix its values with the restored ones.
+            endUndoHistory();
         }
 
         resetStateSlots();
@@ -595,12 +600,8 @@ void PluginProcessor::switchStateSlot (bool slotA)
     setActiveSlot (slotA);
 
     // The history holds steps made to the other slot: undone here, they would show this one values
-    // it never held. The slot's values reach the parameter tree first, so no step holds them.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        flushParameterEdits();
-        undoManager.clearUndoHistory();
-    }
+    // it never held.
+    endUndoHistory();
 }
 
 void PluginProcessor::copyStateToOtherSlot()
@@ -628,6 +629,7 @@ void PluginProcessor::setActiveSlot (bool slotA)
 
 void PluginProcessor::stateActionsEnded()
 {
+    editRecorder.applyPendingEnd();
     savedData.applyPendingMerges();
     savedSettings.applyPendingMerges();
 
@@ -639,21 +641,28 @@ void PluginProcessor::stateActionsEnded()
 void PluginProcessor::undo()
 {
     const StateLock::ScopedAction action (stateLock);
+    editRecorder.applyPendingEnd();
     undoManager.undo();
 }
 
 void PluginProcessor::redo()
 {
     const StateLock::ScopedAction action (stateLock);
+    editRecorder.applyPendingEnd();
     undoManager.redo();
 }
 
-void PluginProcessor::flushParameterEdits()
+void PluginProcessor::endUndoHistory()
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    editRecorder.endHistory();
+    // Off the message thread, the end of the action hands it to the message thread.
+    stateLock.noticeRaised();
+}
 
-    // Brings the parameter tree up to date, through the undo manager; the copy itself is not needed.
-    parameters.copyState();
+void PluginProcessor::keepOutOfUndo (const juce::String& parameterID)
+{
+    if (auto* parameter = parameters.getParameter (parameterID))
+        editRecorder.keepOutOfUndo (*parameter);
 }
 
 juce::StringArray PluginProcessor::getLockedParameters() const

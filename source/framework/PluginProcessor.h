@@ -2,6 +2,7 @@
 
 #include "framework/LocalisedStringsManager.h"
 #include "framework/MessageThreadTree.h"
+#include "framework/ParameterEditRecorder.h"
 #include "framework/ParameterRandomizer.h"
 #include "framework/PluginGlobalSettings.h"
 #include "presets/PresetsManager.h"
@@ -23,8 +24,9 @@ namespace zv::pluginCore
     Threads: a host may save and restore the state on a thread of its own while the user loads,
     undoes or switches A/B on the message thread. Each of these is one whole action under the state
     lock (StateLock); listeners hear of it on the message thread once it has ended. The undo manager
-    is used on the message thread only: a save reads the parameters' own values, never the parameter
-    tree, which the undo manager drives. */
+    is used on the message thread only; it holds the user's edits (ParameterEditRecorder) and preset
+    loads. A save reads the parameters' own values, never the parameter tree, which the message
+    thread brings up to date. */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public PresetHost,
@@ -95,7 +97,11 @@ public:
     // Undo and redo (message thread): each one whole state action, as the step may be a preset load.
     void undo();
     void redo();
-    void flushParameterEdits() override;
+    /** Any thread: what undo holds so far is gone (a restore, a paste, an A/B switch); on the message
+        thread at once, else before the message thread next uses the history. */
+    void endUndoHistory() override;
+    /** Message thread: the parameter's changes are no undo step, and never part of one. */
+    void keepOutOfUndo (const juce::String& parameterID);
 
     //==============================================================================
     // A/B slots. A switch ends the undo history: the steps before it were made to the other slot.
@@ -136,7 +142,6 @@ public:
 protected:
     // First: everything below may take it, the presets manager until it goes.
     mutable StateLock stateLock;
-    // Declared before the parameter tree, which keeps a pointer to it.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     juce::ValueTree dataTree { "Data" };
@@ -146,6 +151,9 @@ protected:
     PluginGlobalSettings globalSettings;
 
 private:
+    // After the parameter tree: it listens to the parameters the tree made.
+    ParameterEditRecorder editRecorder { *this, undoManager };
+
     void setParameterValuesFromTree (const juce::ValueTree& parameterStates);
     static void applyParameterValueFromTree (juce::RangedAudioParameter& parameter, const juce::ValueTree& parameterStates);
     juce::MemoryBlock getStateAsBinary();

@@ -27,9 +27,9 @@ public:
     /** Message thread only, like every use of the undo manager. */
     virtual juce::UndoManager& getUndoManager() noexcept = 0;
 
-    /** Message thread: the undo manager records parameter edits still pending, so that they belong to
-        the transaction they were made in, not to the next one. */
-    virtual void flushParameterEdits() {}
+    /** Any thread: nothing done so far can be undone any more (after a paste, which is no step of
+        its own, an undo would mix the steps before it with the pasted sound). */
+    virtual void endUndoHistory() = 0;
 
     /** Stores the loaded state in both A/B slots. */
     virtual void resetStateSlots() = 0;

@@ -2,12 +2,30 @@
 
 namespace zv::pluginCore
 {
-PresetSaveDialog::PresetSaveDialog (const juce::String& title, const juce::File& start, const juce::String& pattern, Answer answer)
+PresetSaveDialog::Window::Window (const juce::String& title, juce::FileBrowserComponent& browser, juce::Colour background)
+    : juce::FileChooserDialogBox (title, {}, browser, false, background, nullptr)
+{
+}
+
+void PresetSaveDialog::Window::focusGained (FocusChangeType)
+{
+    if (onFocus)
+        onFocus();
+}
+
+PresetSaveDialog::PresetSaveDialog (const juce::String& title, const juce::File& start, const juce::String& pattern,
+                                    Answer answer, juce::Component* over)
     : filter (pattern, {}, {}),
       browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, start, &filter, nullptr),
-      window (title, {}, browser, false, browser.findColour (juce::AlertWindow::backgroundColourId), nullptr)
+      window (title, browser, browser.findColour (juce::AlertWindow::backgroundColourId))
 {
-    window.centreWithDefaultSize (nullptr);
+    // Over the editor, where the user is looking, as a system dialog opens over its window.
+    window.centreWithDefaultSize (over != nullptr && over->isShowing() ? over : nullptr);
+    window.onFocus = [this]
+    {
+        if (auto* box = getNameBox(); box != nullptr && box->isShowing())
+            box->grabKeyboardFocus();
+    };
 
     // The answer is kept by the callback, not by this object, which the answer may destroy.
     const juce::Component::SafePointer<juce::Component> shown (&window);
@@ -23,6 +41,7 @@ PresetSaveDialog::PresetSaveDialog (const juce::String& title, const juce::File&
                                 answer (folder, name);
                             }),
                             false);
+    window.onFocus();
 }
 
 PresetSaveDialog::~PresetSaveDialog()
@@ -30,12 +49,20 @@ PresetSaveDialog::~PresetSaveDialog()
     window.exitModalState (0);
 }
 
-juce::String PresetSaveDialog::getTypedName() const
+juce::TextEditor* PresetSaveDialog::getNameBox() const
 {
     // The browser keeps its file name box to itself; it is its only text editor.
     for (auto* child : browser.getChildren())
         if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            return box->getText();
+            return box;
+
+    return nullptr;
+}
+
+juce::String PresetSaveDialog::getTypedName() const
+{
+    if (auto* box = getNameBox())
+        return box->getText();
 
     return {};
 }

@@ -20,18 +20,30 @@ public:
     /** The folder the dialog shows and the name typed; an empty name when cancelled. */
     using Answer = std::function<void (const juce::File& folder, const juce::String& name)>;
 
-    /** Shows the dialog at once, not blocking. The answer comes once, on the message thread, unless the
-        dialog is destroyed first; the dialog hides itself before it answers, and may be destroyed from
-        within the answer. */
-    PresetSaveDialog (const juce::String& title, const juce::File& start, const juce::String& pattern, Answer answer);
+    /** Shows the dialog at once, not blocking, over the given component (the editor; none: the middle
+        of the screen), with the keyboard in its name box. The answer comes once, on the message thread,
+        unless the dialog is destroyed first; the dialog hides itself before it answers, and may be
+        destroyed from within the answer. */
+    PresetSaveDialog (const juce::String& title, const juce::File& start, const juce::String& pattern, Answer answer,
+                      juce::Component* over = nullptr);
     ~PresetSaveDialog();
 
 private:
+    /** The window hands the keyboard focus it is given to the name box: JUCE gives it to the window
+        when the system's input focus arrives, after the window has shown. */
+    struct Window : public juce::FileChooserDialogBox
+    {
+        Window (const juce::String& title, juce::FileBrowserComponent& browser, juce::Colour background);
+        void focusGained (FocusChangeType) override;
+        std::function<void()> onFocus;
+    };
+
+    juce::TextEditor* getNameBox() const;
     juce::String getTypedName() const;
 
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
-    juce::FileChooserDialogBox window;
+    Window window;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSaveDialog)
 };

@@ -169,20 +169,26 @@ void PresetsManager::applyLoadedState (const juce::File& file, const juce::XmlEl
     processor.loadStateFromXml (state, false);
     setDirty (false);
 
-    loadedNotice = file;
+    tellCurrentPresetChanged();
+    loadingPreset.exchange (false);
+}
+
+void PresetsManager::tellCurrentPresetChanged()
+{
+    loadedNotice = getCurrentPresetFile();
     loadedNoticePending = true;
     processor.getStateLock().noticeRaised();
-
-    loadingPreset.exchange (false);
 }
 
 bool PresetsManager::loadWithoutUndo (const juce::File& file)
 {
-    const StateLock::ScopedAction action (processor.getStateLock());
     auto state = SafeXml::parseFile (file);
 
     if (state != nullptr)
+    {
+        const StateLock::ScopedAction action (processor.getStateLock());
         applyLoadedState (file, *state);
+    }
 
     return state != nullptr;
 }
@@ -191,31 +197,28 @@ bool PresetsManager::loadPresetFile (const juce::File& file, juce::UndoManager* 
 {
     // Read before the action: a slow disk holds nobody else's state action.
     auto state = SafeXml::parseFile (file);
-    bool loaded = state != nullptr;
-
-    if (loaded)
-    {
-        const StateLock::ScopedAction action (processor.getStateLock());
-
-        if (undoManager == nullptr)
-        {
-            applyLoadedState (file, *state);
-        }
-        else
-        {
-            // Edits still pending reach the undo manager now, in the transaction they belong to;
-            // then the load is a step of its own, which holds the state from just before it.
-            processor.flushParameterEdits();
-            auto undoable = std::make_unique<LoadPresetFileAction> (processor, *this, file, std::move (state));
-            undoManager->beginNewTransaction();
-            loaded = undoManager->perform (undoable.release());
-        }
-    }
+    const bool loaded = state != nullptr && loadState (file, std::move (state), undoManager);
 
     if (! loaded)
         tellLoadFailure (file);
 
     return loaded;
+}
+
+bool PresetsManager::loadState (const juce::File& file, std::unique_ptr<juce::XmlElement> state, juce::UndoManager* undoManager)
+{
+    const StateLock::ScopedAction action (processor.getStateLock());
+
+    if (undoManager == nullptr)
+    {
+        applyLoadedState (file, *state);
+        return true;
+    }
+
+    // A step of its own, holding the state from just before it.
+    auto undoable = std::make_unique<LoadPresetFileAction> (processor, *this, file, std::move (state));
+    undoManager->beginNewTransaction();
+    return undoManager->perform (undoable.release());
 }
 
 void PresetsManager::loadInitPreset()
@@ -232,24 +235,22 @@ juce::String PresetsManager::createPresetText() const
 
 bool PresetsManager::savePresetToFile (const juce::File& file, bool loadAfterSaving)
 {
-    // Whole: the file written, named current and marked not modified all hold the same sound for a
-    // host that saves meanwhile.
+    // Whole, the write included: the file written, named current and marked not modified all hold
+    // the same sound for a host that saves meanwhile, which waits for the write.
     const StateLock::ScopedAction action (processor.getStateLock());
-    // The edits saved belong to the undo history from before the save.
-    processor.flushParameterEdits();
     auto state = processor.getStateAsXml (false);
 
     // A failed write keeps the old file, the current preset and the modified mark.
     if (state == nullptr || ! writeXmlFileAtomically (file, *state))
         return false;
 
-    setCurrentPresetFile (file);
-
+    // The load is the step an undo takes back, to the preset before it: it makes the file current.
+    // It loads what was just written, without reading it back.
     if (loadAfterSaving)
-        loadPresetFile (file, &processor.getUndoManager());
-    else
-        setDirty (false);
+        return loadState (file, std::move (state), &processor.getUndoManager());
 
+    setCurrentPresetFile (file);
+    setDirty (false);
     return true;
 }
 
@@ -280,13 +281,13 @@ void PresetsManager::savePresetAs()
         ownSaveDialog = std::make_unique<PresetSaveDialog> ("save...", start, pattern, [this, chosen] (const juce::File& folder, const juce::String& name) {
             ownSaveDialog.reset();
             chosen (folder, name);
-        });
+        }, saveDialogOwner.getComponent());
         return;
     }
 
     // The system's dialog answers with a whole path: its folder and its last name are what it showed
     // and what was typed.
-    fileChooser = std::make_unique<juce::FileChooser> ("save...", start, pattern, true);
+    fileChooser = std::make_unique<juce::FileChooser> ("save...", start, pattern, true, false, saveDialogOwner.getComponent());
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                               [chosen] (const juce::FileChooser& chooser)
                               {
@@ -370,6 +371,8 @@ void PresetsManager::pastePresetFromClipboard()
     const StateLock::ScopedAction action (processor.getStateLock());
     processor.loadStateFromXml (*state, false);
     processor.resetStateSlots();
+    // No step of its own: undone, a step from before would mix its values with the pasted sound.
+    processor.endUndoHistory();
     setDirty (true);
 }
 
@@ -437,6 +440,8 @@ bool LoadPresetFileAction::undo()
     if (previousDirty)
         manager.setDirty (true);
 
+    // The preset before is current again, whether or not the mark changed.
+    manager.tellCurrentPresetChanged();
     return true;
 }
 } // namespace zv::pluginCore

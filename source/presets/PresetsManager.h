@@ -92,6 +92,9 @@ public:
     /** Replaces the operating system's save dialog (an empty function brings it back). */
     void setSaveDialog (SaveDialog dialog) { saveDialog = std::move (dialog); }
 
+    /** The component the save dialog opens over (the editor); none: the middle of the screen. */
+    void setSaveDialogOwner (juce::Component* owner) { saveDialogOwner = owner; }
+
     //==============================================================================
     /** Applies a preset file; one undo step when an undo manager is given. A file that cannot be read
         or parsed changes nothing, adds no undo step, is told to the load-failure callback, and gives
@@ -130,6 +133,11 @@ private:
 
     /** Inside a state action: applies a parsed preset and makes its file current. */
     void applyLoadedState (const juce::File& file, const juce::XmlElement& state);
+    /** A parsed preset applied as one whole action; one undo step when an undo manager is given. */
+    bool loadState (const juce::File& file, std::unique_ptr<juce::XmlElement> state, juce::UndoManager* undoManager);
+    /** Inside a state action: the listeners hear, once it has ended, that the current preset is another
+        (presetLoaded with it), so that what they show names the preset whose values are shown. */
+    void tellCurrentPresetChanged();
     bool loadWithoutUndo (const juce::File& file);
     void saveChosenName (const juce::File& folder, const juce::String& name);
     void tellLoadFailure (const juce::File& file);
@@ -160,6 +168,7 @@ private:
     LoadFailureNotice loadFailureCallback;
     juce::String unheardLoadFailure;
     SaveDialog saveDialog;
+    juce::Component::SafePointer<juce::Component> saveDialogOwner;
 
     JUCE_DECLARE_NON_COPYABLE (PresetsManager)
 };
@@ -167,7 +176,7 @@ private:
 /** The undo record of one preset load: the file before it and the whole state before it. Its first
     perform fails when the file cannot be loaded, so the undo manager keeps no step for it; a redo
     never fails (that would clear the whole history), it just changes nothing. Made, performed and
-    undone inside state actions. */
+    undone inside state actions; a redo reads the file again, inside the redo's action. */
 class LoadPresetFileAction : public juce::UndoableAction
 {
 public:

@@ -59,7 +59,11 @@ public:
     /** Whether the calling thread is inside an action. */
     bool isHeldByCurrentThread() const noexcept;
 
-    /** Clients are added and removed while no action runs (as their owners are built and destroyed). */
+    /** Any thread. Delivery runs on the message thread without the lock, so a client must not be
+        removed (nor this lock destroyed) while the message thread may be delivering: the instance that
+        owns both is destroyed on the message thread, or under the message manager's lock, as JUCE's
+        plug-in wrappers delete their processor. A host thread deleting an instance right after a
+        restore it made would leave the delivery of that restore to a dead client. */
     void addClient (Client* client);
     void removeClient (Client* client);
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace zv::Grelm2
 {
@@ -89,6 +90,141 @@ TEST_F (HeaderAndPresets, UndoingTheFirstLoadLeavesTheUndonePresetsName)
     test::runMessageLoopPastTimers (30);
     EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
     EXPECT_EQ (shownName(), "First");
+}
+
+// After every undo and redo of a load, the bar names the preset whose values are shown, as the host's
+// saved state does (and so an editor opened on it): load P1, load P2 with the arrow, edit, then undo
+// and redo, from a clean and from a modified P1.
+struct UndoneLoadCase
+{
+    const char* name;
+    bool modifyFirst;
+    std::vector<const char*> presses;
+    const char* shown;
+};
+
+struct UndoneLoads : public HeaderAndPresets, public ::testing::WithParamInterface<UndoneLoadCase>
+{
+    /** A knob's edit: a step of its own. */
+    void edit (const char* id, float value)
+    {
+        auto& parameter = *processor->getParameterTree().getParameter (id);
+        processor->getUndoManager().beginNewTransaction();
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+        parameter.endChangeGesture();
+    }
+
+    /** The preset the host's saved state names, as the bar would show it. */
+    juce::String nameInSavedState()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+        const auto* last = xml != nullptr ? xml->getChildByName ("lastPreset") : nullptr;
+        if (last == nullptr)
+            return "(none)";
+        return juce::File::createFileWithoutCheckingPath (last->getStringAttribute ("path")).getFileNameWithoutExtension()
+             + (last->getBoolAttribute ("dirty") ? "*" : "");
+    }
+};
+
+TEST_P (UndoneLoads, TheBarNamesThePresetWhoseValuesAreShown)
+{
+    const auto p1 = makePreset ("P1", 20.0f);
+    makePreset ("P2", 40.0f);
+    makePreset ("P3", 60.0f);
+    presets().setCurrentPresetFile ({});
+    bar().rebuildPresetsMenu();
+
+    presets().loadPresetFile (p1, &processor->getUndoManager());
+    if (GetParam().modifyFirst)
+        edit ("drive", 25.0f);
+    test::runMessageLoopPastTimers (30);
+    bar().getNextButton().triggerClick();
+    test::runMessageLoopPastTimers (30);
+    ASSERT_EQ (shownName(), "P2");
+    edit ("crush", 30.0f);
+    test::runMessageLoopPastTimers (30);
+    ASSERT_EQ (shownName(), "P2*");
+
+    for (const auto* press : GetParam().presses)
+    {
+        juce::String (press) == "undo" ? processor->undo() : processor->redo();
+        test::runMessageLoopPastTimers (30);
+    }
+
+    EXPECT_EQ (shownName(), GetParam().shown);
+    EXPECT_EQ (nameInSavedState(), GetParam().shown);
+
+    editor.reset();
+    editor = openEditor (1270, 500);
+    test::runMessageLoopPastTimers (30);
+    EXPECT_EQ (shownName(), GetParam().shown) << "in an editor opened afresh";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    FromP1, UndoneLoads,
+    ::testing::Values (UndoneLoadCase { "cleanUndoUndo", false, { "undo", "undo" }, "P1*" },
+                       UndoneLoadCase { "modifiedUndoUndo", true, { "undo", "undo" }, "P1*" },
+                       UndoneLoadCase { "cleanUndoUndoRedo", false, { "undo", "undo", "redo" }, "P2" },
+                       UndoneLoadCase { "modifiedUndoUndoRedoRedo", true, { "undo", "undo", "redo", "redo" }, "P2*" },
+                       UndoneLoadCase { "cleanUndoUndoRedoUndo", false, { "undo", "undo", "redo", "undo" }, "P1*" }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// "Save as..." saves and then loads the file as one undo step: its undo goes back to the preset before
+// it, modified, with the sound saved (not to the new file, marked modified). The same over an existing
+// preset, after the question is answered.
+TEST_F (HeaderAndPresets, UndoAfterSaveAsGoesBackToThePresetBefore)
+{
+    for (const bool overExisting : { false, true })
+    {
+        SCOPED_TRACE (overExisting ? "over an existing preset" : "under a new name");
+        const auto p1 = makePreset ("P1", 20.0f);
+        const auto p2 = makePreset ("P2", 40.0f);
+        const auto target = overExisting ? p2 : userFolder().getChildFile ("Mine.zvpreset");
+        target.getSiblingFile ("Mine.zvpreset").deleteFile();
+
+        presets().loadPresetFile (p1, nullptr);
+        auto& undo = processor->getUndoManager();
+        undo.clearUndoHistory();
+        undo.beginNewTransaction();
+        drive().beginChangeGesture();
+        setDrive (68.0f);
+        drive().endChangeGesture();
+        test::runMessageLoopPastTimers (30);
+        ASSERT_EQ (shownName(), "P1*");
+
+        presets().setSaveDialog ([&target] (const juce::File&, const juce::String&,
+                                            std::function<void (const juce::File&, const juce::String&)> answer) {
+            answer (target.getParentDirectory(), target.getFileNameWithoutExtension());
+        });
+        header().handleBurgerMenuResult (pluginCore::PresetMenuIds::saveAs);
+        test::runMessageLoopPastTimers (30);
+        if (overExisting)
+        {
+            auto& overlay = editor->getOverwriteOverlay();
+            ASSERT_TRUE (overlay.isVisible());
+            overlay.getSaveButton().triggerClick();
+            test::runMessageLoopPastTimers (30);
+        }
+        ASSERT_EQ (shownName(), target.getFileNameWithoutExtension());
+        ASSERT_FALSE (presets().isDirty());
+
+        processor->undo();
+        test::runMessageLoopPastTimers (30);
+        EXPECT_EQ (presets().getCurrentPresetFile(), p1);
+        EXPECT_TRUE (presets().isDirty());
+        EXPECT_EQ (shownName(), "P1*");
+        EXPECT_FLOAT_EQ (driveValue(), 68.0f);
+        EXPECT_TRUE (target.loadFileAsString().contains ("value=\"68.0\"")) << "the save itself stays";
+
+        processor->redo();
+        test::runMessageLoopPastTimers (30);
+        EXPECT_EQ (presets().getCurrentPresetFile(), target);
+        EXPECT_EQ (shownName(), target.getFileNameWithoutExtension());
+        presets().setSaveDialog ({});
+    }
 }
 
 // Previous and next step through the menu's list and wrap at both ends; from a preset that is not in

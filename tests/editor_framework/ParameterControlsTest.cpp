@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -239,6 +240,134 @@ TEST_F (SliderControlTest, AValueSetOnAnotherThreadReachesTheSliderOnTheMessageT
 }
 
 //==============================================================================
+// An undo right after an edit, with no message loop between (a quick hand on the undo button), takes
+// back that edit and no more; a redo right after it brings it back. Each kind of edit a control makes;
+// the step before it is a drag of another knob, long since settled.
+struct EditThenUndo : public ControlsFixture
+{
+    EditThenUndo()
+    {
+        for (auto* control : { &gain, &low })
+            control->setBounds (0, 0, 100, 140);
+        toggle.setBounds (0, 0, 60, 24);
+        for (auto& b : tabs)
+        {
+            b.setSize (40, 20);
+            row.addAndMakeVisible (b);
+        }
+    }
+
+    juce::Label& gainTextBox()
+    {
+        for (auto* child : gain.getSlider().getChildren())
+            if (auto* box = dynamic_cast<juce::Label*> (child))
+                return *box;
+        ADD_FAILURE() << "the knob has no text box";
+        return gain.getCaption();
+    }
+
+    static void press (juce::Component& button)
+    {
+        button.mouseDown (test::mouseEvent (button, { 5, 5 }, test::leftButton));
+        button.mouseUp (test::mouseEvent (button, { 5, 5 }, test::leftButton));
+    }
+
+    PluginSliderControl gain { processor, "gain", juce::Slider::RotaryHorizontalVerticalDrag, "Gain" };
+    PluginSliderControl low { processor, "low", juce::Slider::LinearHorizontal, "Low" };
+    PluginToggleControl toggle { processor, "enabled", "On", {}, {} };
+    juce::Component row;
+    std::array<juce::TextButton, 4> tabs;
+    TabAttachment tabAttachment { processor.parameter ("tab"), { &tabs[0], &tabs[1], &tabs[2], &tabs[3] }, &undo() };
+};
+
+struct EditKind
+{
+    const char* name;
+    const char* parameter;
+    std::function<void (EditThenUndo&)> edit;
+};
+
+const EditKind editKinds[] = {
+    { "drag", "gain", [] (EditThenUndo& f) { test::drag (f.gain.getSlider(), { 50, 70 }, { 0, -80 }); } },
+    { "typedValue", "gain", [] (EditThenUndo& f) { f.gainTextBox().setText ("7", juce::sendNotificationSync); } },
+    { "wheel", "gain", [] (EditThenUndo& f)
+      {
+          // Its gesture is still open when undo is pressed.
+          f.gain.getSlider().mouseWheelMove (test::mouseEvent (f.gain.getSlider(), { 50, 50 }), { 0.0f, 0.5f, false, false, false });
+      } },
+    { "doubleClick", "gain", [] (EditThenUndo& f)
+      {
+          auto& slider = f.gain.getSlider();
+          slider.mouseDoubleClick (test::mouseEvent (slider, { 50, 50 }, test::leftButton, 2));
+      } },
+    { "toggleClick", "enabled", [] (EditThenUndo& f) { EditThenUndo::press (f.toggle.getButton()); } },
+    { "tabClick", "tab", [] (EditThenUndo& f) { EditThenUndo::press (f.tabs[2]); } },
+};
+
+struct EditThenUndoEachKind : public EditThenUndo, public ::testing::WithParamInterface<EditKind>
+{
+};
+
+TEST_P (EditThenUndoEachKind, UndoTakesBackThatEditAtOnceAndRedoBringsItBack)
+{
+    const auto& kind = GetParam();
+    // Double-click returns to the default: start elsewhere, set from outside (no step).
+    processor.setPlainValue ("gain", 12.0f);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return gain.getSlider().getValue() > 11.0; }));
+
+    test::drag (low.getSlider(), { 10, 10 }, { 60, 0 });
+    const auto lowEdited = processor.plainValue ("low");
+    ASSERT_GT (lowEdited, 20.0f);
+    ASSERT_TRUE (test::runMessageLoopPastTimers (test::treeCopyMaxIntervalMs));
+
+    const auto before = processor.plainValue (kind.parameter);
+    kind.edit (*this);
+    const auto after = processor.plainValue (kind.parameter);
+    ASSERT_NE (after, before);
+
+    processor.undo();
+    EXPECT_EQ (processor.plainValue (kind.parameter), before);
+    EXPECT_EQ (processor.plainValue ("low"), lowEdited) << "the step before was undone";
+
+    processor.redo();
+    EXPECT_EQ (processor.plainValue (kind.parameter), after);
+    EXPECT_EQ (processor.plainValue ("low"), lowEdited);
+
+    gain.getSlider().endWheelGesture();
+    ASSERT_TRUE (test::runMessageLoopPastTimers (test::treeCopyMaxIntervalMs));
+    EXPECT_EQ (processor.plainValue (kind.parameter), after) << "something came in late";
+    processor.undo();
+    processor.undo();
+    EXPECT_EQ (processor.plainValue (kind.parameter), before);
+    EXPECT_EQ (processor.plainValue ("low"), 20.0f);
+    EXPECT_FALSE (undo().canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, EditThenUndoEachKind, ::testing::ValuesIn (editKinds),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A host moving parameters (its automation, its own window) makes no step, and an undo never takes
+// its values back; nor does a value set on another thread.
+TEST_F (EditThenUndo, ChangesFromTheHostAreNoStep)
+{
+    test::drag (low.getSlider(), { 10, 10 }, { 60, 0 });
+    const auto lowEdited = processor.plainValue ("low");
+
+    processor.setPlainValue ("gain", 5.0f);
+    std::thread audio ([this] { processor.setPlainValue ("high", 90.0f); });
+    audio.join();
+    ASSERT_TRUE (test::runMessageLoopPastTimers (test::treeCopyMaxIntervalMs));
+    EXPECT_EQ (test::countUndoTransactions (undo()), 1);
+
+    processor.undo();
+    EXPECT_EQ (processor.plainValue ("low"), 20.0f);
+    EXPECT_FLOAT_EQ (processor.plainValue ("gain"), 5.0f);
+    EXPECT_FLOAT_EQ (processor.plainValue ("high"), 90.0f);
+    processor.redo();
+    EXPECT_EQ (processor.plainValue ("low"), lowEdited);
+}
+
+//==============================================================================
 using RangeSliderTest = ControlsFixture;
 
 TEST_F (RangeSliderTest, BindsBothThumbsAndShowsValueLabels)
@@ -260,9 +389,14 @@ TEST_F (RangeSliderTest, BindsBothThumbsAndShowsValueLabels)
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return control.getValueLabel (1)->getText().startsWith ("64"); }));
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return std::abs (slider.getMaxValue() - 64.0) < 1e-6; }));
 
-    // Typing into a label moves its thumb.
+    // Typing into a label moves its thumb, as one undo step.
+    undo().clearUndoHistory();
     control.getValueLabel (0)->setText ("35", juce::sendNotificationSync);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return std::abs (processor.plainValue ("low") - 35.0f) < 1e-4f; }));
+    EXPECT_EQ (test::countUndoTransactions (undo()), 1);
+    processor.undo();
+    EXPECT_FLOAT_EQ (processor.plainValue ("low"), 20.0f);
+    EXPECT_FLOAT_EQ (processor.plainValue ("high"), 64.0f);
 }
 
 TEST_F (RangeSliderTest, ADragOfOneThumbIsOneGestureOnItsParameter)
@@ -409,6 +543,28 @@ TEST_F (ComboBoxControlTest, ASelectionOpensNoUndoTransactionOfItsOwn)
 
     const auto added = transactionsAddedBy ([&] { box.setSelectedId (3, juce::sendNotificationSync); }, { "tab" });
     EXPECT_EQ (added, 0);
+    EXPECT_FLOAT_EQ (processor.plainValue ("tab"), 2.0f);
+}
+
+// Nor does a choice ride in the step before it: an undo after it takes back that step alone.
+TEST_F (ComboBoxControlTest, AnUndoAfterASelectionLeavesTheChoice)
+{
+    PluginComboBoxControl control (processor, "tab");
+    PluginToggleControl toggle (processor, "enabled", "On", {}, {});
+    auto& button = static_cast<juce::Component&> (toggle.getButton());
+    button.mouseDown (test::mouseEvent (toggle.getButton(), { 5, 5 }, test::leftButton));
+    button.mouseUp (test::mouseEvent (toggle.getButton(), { 5, 5 }, test::leftButton));
+    ASSERT_TRUE (test::runMessageLoopPastTimers (test::treeCopyMaxIntervalMs));
+
+    control.getComboBox().setSelectedId (3, juce::sendNotificationSync);
+    ASSERT_TRUE (test::runMessageLoopPastTimers (test::treeCopyMaxIntervalMs));
+
+    processor.undo();
+    EXPECT_FLOAT_EQ (processor.plainValue ("enabled"), 0.0f);
+    EXPECT_FLOAT_EQ (processor.plainValue ("tab"), 2.0f);
+    EXPECT_FALSE (undo().canUndo());
+    processor.redo();
+    EXPECT_FLOAT_EQ (processor.plainValue ("enabled"), 1.0f);
     EXPECT_FLOAT_EQ (processor.plainValue ("tab"), 2.0f);
 }
 

@@ -34,6 +34,7 @@ public:
     juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
     zv::pluginCore::StateLock& getStateLock() noexcept override { return stateLock; }
     void resetStateSlots() override {}
+    void endUndoHistory() override { undoManager.clearUndoHistory(); }
     bool storeDefaultPreset (const juce::File&) override { return false; }
 
     int value = 0;

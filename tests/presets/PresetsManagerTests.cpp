@@ -47,6 +47,7 @@ public:
     juce::UndoManager& getUndoManager() noexcept override { return undoManager; }
     zv::pluginCore::StateLock& getStateLock() noexcept override { return stateLock; }
     void resetStateSlots() override { ++slotResets; }
+    void endUndoHistory() override { ++historyEnds; undoManager.clearUndoHistory(); }
 
     bool storeDefaultPreset (const juce::File& presetFile) override
     {
@@ -64,6 +65,7 @@ public:
     int value = 0;
     std::vector<Load> loads;
     int slotResets = 0;
+    int historyEnds = 0;
     juce::Array<juce::File> storedDefaults;
     bool acceptsDefault = true;
     juce::UndoManager undoManager;

@@ -95,8 +95,8 @@ TEST_F (Presets, UndoOfALoadRestoresTheStateAndThePreviousFile)
 }
 
 // The undo of a load names the preset before it again, and the sound from before it: modified when
-// that sound was, even if the parameters already hold it (a host restored it meanwhile), so that no
-// state names a preset as not modified while holding another sound.
+// that sound was, even if the parameters already hold it (the preset loaded held the same sound), so
+// that no state names a preset as not modified while holding another sound.
 TEST_F (Presets, UndoOfALoadKeepsTheModifiedMarkOfTheSoundBeforeIt)
 {
     auto& undo = processor().getUndoManager();
@@ -108,21 +108,12 @@ TEST_F (Presets, UndoOfALoadKeepsTheModifiedMarkOfTheSoundBeforeIt)
     };
     const auto first = preset ("First.zvpreset", 10.0f);
     const auto second = preset ("Second.zvpreset", 20.0f);
-    const auto third = preset ("Third.zvpreset", 30.0f);
 
     presets().loadPresetFile (first, nullptr);
     fixture->set ("drive", 20.0f); // First, modified to Second's sound
     ASSERT_TRUE (presets().isDirty());
-    presets().loadPresetFile (third, &undo);
-
-    // The host restores a state of Second, not modified: the sound from before the load.
-    presets().loadPresetFile (second, nullptr);
-    juce::MemoryBlock secondState;
-    processor().getStateInformation (secondState);
-    presets().loadPresetFile (third, nullptr);
-    processor().setStateInformation (secondState.getData(), static_cast<int> (secondState.getSize()));
+    presets().loadPresetFile (second, &undo);
     ASSERT_FALSE (presets().isDirty());
-    processor().flushParameterEdits();
 
     processor().undo();
     EXPECT_EQ (presets().getCurrentPresetFile(), first);

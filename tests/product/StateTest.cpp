@@ -310,7 +310,6 @@ static void randomise (zv::Grelm2::PluginAudioProcessor& processor)
 {
     processor.getUndoManager().beginNewTransaction();
     processor.getParameterRandomizer()->randomizeParameters();
-    processor.flushParameterEdits();
 }
 
 // A switch reads a slot without undo. Undo and redo afterwards never show a slot values it never

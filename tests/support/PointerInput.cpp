@@ -238,6 +238,32 @@ bool focusWindowAtScreenPosition (int x, int y)
     return focused;
 }
 
+bool keyboardFocusIsAtScreenPosition (int x, int y)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+
+    // The focus may sit on the window under the point or on any window that holds it.
+    const auto root = DefaultRootWindow (display);
+    bool there = false;
+    for (Window window = root;;)
+    {
+        int childX = 0, childY = 0;
+        Window child = 0;
+        if (XTranslateCoordinates (display, root, window, x, y, &childX, &childY, &child) == 0 || child == 0)
+            break;
+        window = child;
+        there = there || window == focus;
+    }
+    XCloseDisplay (display);
+    return there;
+}
+
 namespace
 {
     ScreenWindow whereOnScreen (Display* display, Window window)

@@ -53,6 +53,10 @@ bool pressKeyOnKeyboard (Key key);
     once the X server has it there. */
 bool focusWindowAtScreenPosition (int x, int y);
 
+/** Whether the X input focus is in the window at a screen position (or a window holding it): where
+    the keys typed now go. */
+bool keyboardFocusIsAtScreenPosition (int x, int y);
+
 /** Where a window of the given title shows on the screen (its client area, without the window
     manager's frame). */
 struct ScreenWindow

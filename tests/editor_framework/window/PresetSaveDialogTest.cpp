@@ -111,3 +111,32 @@ TEST_F (SaveDialogTest, CancelAnswersWithNoNameAndADialogDestroyedWhileOpenNever
     EXPECT_TRUE (zv::test::deliverPendingMessages());
     EXPECT_EQ (answers, 0);
 }
+
+// It opens over the window it was asked from (not in the middle of the screen), and once the system
+// hands it the input focus, what is typed goes into its name box, as in a system save dialog.
+TEST_F (SaveDialogTest, OpensOverItsOwnerWithTheKeyboardInTheNameBox)
+{
+    const auto folder = temp.makeFolder ("presets");
+    juce::Component owner;
+    owner.setSize (500, 300);
+    ASSERT_NO_FATAL_FAILURE (zv::test::showOnScreen (owner, { 1100, 400 })); // away from the middle and the edges
+
+    dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose(), &owner);
+    juce::Component* window = nullptr;
+    ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return (window = findDialogWindow()) != nullptr; }));
+    ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }))
+        << "the dialog never got the input focus";
+    ASSERT_TRUE (zv::test::runMessageLoopPastTimers (100));
+
+    const auto ownerCentre = owner.getScreenBounds().getCentre();
+    const auto dialogCentre = window->getScreenBounds().getCentre();
+    EXPECT_LT (ownerCentre.getDistanceFrom (dialogCentre), 40) << "owner " << ownerCentre.toString() << ", dialog " << dialogCentre.toString();
+
+    auto* box = findInside<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (box->hasKeyboardFocus (false)) << "focused: "
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : "nothing");
+
+    dialog.reset();
+    EXPECT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
+}

@@ -53,11 +53,13 @@ struct KnobGeometry
     // On the drive knob's ring, above its value.
     juce::Point<int> driveRing() const { return at (85.0f + 200.0f, 251.0f + 80.0f); }
     juce::Point<int> bandPassButton() const { return at (1554.0f + 65.0f, 431.0f + 35.0f); }
+    // The footer's oversampling choice ("drive os").
+    juce::Point<int> oversamplingBox() const { return at (2915.0f, 1182.0f); }
 
     float sx, sy;
 };
 
-struct KnobValueTypingThroughTheEditor : public zv::test::HostedEditorFixture, public ::testing::WithParamInterface<Before>
+struct KnobTyping : public zv::test::HostedEditorFixture
 {
     KnobGeometry knobs() const { return { window->getEditor().getWidth(), window->getEditor().getHeight() }; }
 
@@ -147,6 +149,10 @@ struct KnobValueTypingThroughTheEditor : public zv::test::HostedEditorFixture, p
     }
 };
 
+struct KnobValueTypingThroughTheEditor : public KnobTyping, public ::testing::WithParamInterface<Before>
+{
+};
+
 TEST_P (KnobValueTypingThroughTheEditor, TheTypedValueReachesTheHost)
 {
     clearPresetFolders();
@@ -200,4 +206,139 @@ INSTANTIATE_TEST_SUITE_P (WhatCameBefore, KnobValueTypingThroughTheEditor,
                           ::testing::Values (Before::nothing, Before::knobDragged, Before::knobFineDragged, Before::buttonClicked,
                                              Before::valueTypedIntoAnotherKnob),
                           [] (const auto& testCase) { return nameOf (testCase.param); });
+
+// Undo pressed right after a value typed into a knob's box (the press reaches the X server straight
+// after the Return key, well within 50 ms) takes back that value, not the step before it (a drag of
+// the drive knob); redo brings it back. Each kind of knob the editor has.
+struct TypedKnob
+{
+    const char* name;
+    const char* id;
+    juce::Point<float> value; // where its value shows, in the design's units
+    const char* typed;
+};
+
+void PrintTo (const TypedKnob& k, std::ostream* os) { *os << k.name; }
+
+struct UndoRightAfterATypedValue : public KnobTyping
+{
+    juce::Point<int> valueOf (const TypedKnob& knob) const { return knobs().at (knob.value.x, knob.value.y); }
+
+    /** Drags the drive knob (a step of its own) and waits until the whole drag has been taken in. */
+    void dragDrive()
+    {
+        const auto geometry = knobs();
+        restPointerOn (geometry.driveRing());
+        const auto ring = origin() + geometry.driveRing();
+        ASSERT_TRUE (zv::test::dragOnScreen (ring.x, ring.y, ring.x, ring.y - 100));
+        auto drive = valueInSavedState ("drive");
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            EditorWindow::runFor (300);
+            const auto before = std::exchange (drive, valueInSavedState ("drive"));
+            return drive > 0.5f && drive == before;
+        }, 10000)) << "the drag did not turn the drive knob (" << drive << " %)";
+    }
+
+    /** Clicks a header button with a quick click, as a hand makes it, where the pointer already rests. */
+    static void quickClickHere()
+    {
+        ASSERT_TRUE (zv::test::pressButtonOnScreen (true));
+        ASSERT_TRUE (zv::test::pressButtonOnScreen (false));
+    }
+};
+
+struct UndoRightAfterATypedValueInEachKnob : public UndoRightAfterATypedValue, public ::testing::WithParamInterface<TypedKnob>
+{
+};
+
+TEST_P (UndoRightAfterATypedValueInEachKnob, TakesBackThatValue)
+{
+    const auto& knob = GetParam();
+    clearPresetFolders();
+    ASSERT_NO_FATAL_FAILURE (loadPlugin());
+    ASSERT_NO_FATAL_FAILURE (openEditor (1270, 500));
+    setFromHost ("compEnabled", "On"); // its amount takes values only while it is on
+
+    ASSERT_NO_FATAL_FAILURE (dragDrive());
+    const auto drive = valueInSavedState ("drive");
+    const auto before = valueInSavedState (knob.id);
+
+    ASSERT_NO_FATAL_FAILURE (openValueBox (valueOf (knob)));
+    const auto undo = origin() + header().undo.getCentre();
+    ASSERT_TRUE (zv::test::moveOnScreen (undo.x, undo.y));
+    ASSERT_TRUE (zv::test::typeLineOnKeyboard (knob.typed));
+    ASSERT_NO_FATAL_FAILURE (quickClickHere());
+
+    // The typed value came and went: the drive knob's step stays.
+    EXPECT_TRUE (waitUntil ([&] { return valueInSavedState (knob.id) == before && valueInSavedState ("drive") == drive; }, 10000))
+        << knob.id << " " << valueInSavedState (knob.id) << " (was " << before << "), drive " << valueInSavedState ("drive")
+        << " (was " << drive << ")";
+    EditorWindow::runFor (600); // anything done late would be done by now
+    EXPECT_EQ (valueInSavedState (knob.id), before);
+    EXPECT_EQ (valueInSavedState ("drive"), drive);
+
+    click (header().redo.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return std::abs (valueInSavedState (knob.id) - juce::String (knob.typed).getFloatValue()) < 0.01f; }, 10000))
+        << "redo gave " << valueInSavedState (knob.id);
+    EXPECT_EQ (valueInSavedState ("drive"), drive);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Knobs, UndoRightAfterATypedValueInEachKnob,
+    ::testing::Values (TypedKnob { "big", "crush", { 715.0f, 451.0f }, "42" },
+                       TypedKnob { "filter", "filterRes", { 2113.0f, 501.0f }, "50" },
+                       TypedKnob { "lfo", "lfo0PhaseDiff", { 528.0f, 941.0f }, "25" },
+                       TypedKnob { "modulationDepth", "crushModDepth", { 1239.0f, 941.0f }, "40" },
+                       TypedKnob { "compressor", "compAmount", { 2299.0f, 941.0f }, "30" },
+                       TypedKnob { "level", "dry", { 2614.0f, 1045.0f }, "-12" }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// Drag the drive knob, choose x4 in the footer's oversampling box, undo: the drag is undone, and the
+// choice (no undo step of its own) stays; nothing more is left to undo.
+TEST_F (UndoRightAfterATypedValue, TheOversamplingChoiceStaysWhenTheStepBeforeIsUndone)
+{
+    clearPresetFolders();
+    ASSERT_NO_FATAL_FAILURE (loadPlugin());
+    ASSERT_NO_FATAL_FAILURE (openEditor (1270, 500));
+    ASSERT_NO_FATAL_FAILURE (dragDrive());
+    EditorWindow::runFor (600); // a user's pause: anything done late would be done by now
+
+    // The box's list opens with a click; the keys choose from it, as a user may.
+    const auto box = knobs().oversamplingBox();
+    restPointerOn (box);
+    const auto closed = capture();
+    click (box, 0);
+    // The list opens above the box, at the editor's bottom edge.
+    const juce::Rectangle<int> above (box.x - 60, box.y - 120, 120, 100);
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        const auto now = capture();
+        int changed = 0;
+        for (int y = above.getY(); y < above.getBottom(); ++y)
+            for (int x = above.getX(); x < above.getRight(); ++x)
+                changed += now.getPixelAt (x, y) != closed.getPixelAt (x, y) ? 1 : 0;
+        return changed > 500;
+    }, 10000)) << "the list did not open";
+    juce::Image withList;
+    ASSERT_TRUE (waitUntilTheScreenStays (withList));
+    zv::test::writeEditorPicture (withList, "hosted_oversampling_list_open");
+    // The list opens on the choice in force ("off"): two steps down is x4.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE (zv::test::pressKeyOnKeyboard (zv::test::Key::down));
+    ASSERT_TRUE (zv::test::pressKeyOnKeyboard (zv::test::Key::enter));
+    ASSERT_TRUE (waitUntil ([this] { return parameter ("oversampling").getCurrentValueAsText() == "x4"; }, 10000))
+        << "chose " << parameter ("oversampling").getCurrentValueAsText();
+    EditorWindow::runFor (600);
+
+    const auto undoOffered = calmBrightness (header().undo, box);
+    click (header().undo.getCentre());
+    EXPECT_TRUE (waitUntil ([this] { return valueInSavedState ("drive") == 0.0f; }, 10000)) << valueInSavedState ("drive");
+    EditorWindow::runFor (600);
+    EXPECT_EQ (parameter ("oversampling").getCurrentValueAsText(), "x4");
+    EXPECT_EQ (valueInSavedState ("drive"), 0.0f);
+    float undoAfter = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] { return (undoAfter = calmBrightness (header().undo, box)) < 0.8f * undoOffered; }))
+        << "undo is still offered: " << undoAfter << " against " << undoOffered;
+}
 } // namespace

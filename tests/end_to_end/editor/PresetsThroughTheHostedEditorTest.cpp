@@ -171,6 +171,72 @@ struct PresetsThroughTheEditor : public zv::test::HostedEditorFixture
         return drive != nullptr ? static_cast<float> (drive->getDoubleAttribute ("value")) : -1.0f;
     }
 
+    /** Turns the drive knob with a drag on its ring (a step of its own) and waits until the whole drag
+        has been taken in; the drive the host then reads. */
+    float dragDriveKnob()
+    {
+        const auto& editor = window->getEditor();
+        const auto ring = origin() + juce::Point<int> (juce::roundToInt (285.0f * static_cast<float> (editor.getWidth()) / 3114.0f),
+                                                       juce::roundToInt (331.0f * static_cast<float> (editor.getHeight()) / 1226.0f));
+        EXPECT_TRUE (zv::test::moveOnScreen (ring.x, ring.y));
+        EditorWindow::runFor (100);
+        const auto before = valueInSavedState ("drive");
+        EXPECT_TRUE (zv::test::dragOnScreen (ring.x, ring.y, ring.x, ring.y - 60));
+        auto drive = before;
+        EXPECT_TRUE (waitUntil ([&]
+        {
+            EditorWindow::runFor (300);
+            const auto previous = std::exchange (drive, valueInSavedState ("drive"));
+            return drive != before && drive == previous;
+        })) << "the drag did not turn the drive knob";
+        return drive;
+    }
+
+    /** Where the pointer rests while the header is looked at: below it, lighting none of its buttons. */
+    juce::Point<int> away() const { return { window->getEditor().getWidth() / 2, window->getEditor().getHeight() * 3 / 4 }; }
+
+    /** The preset's name as the bar shows it on the screen, once nothing changes there any more. */
+    juce::Image nameOnScreen()
+    {
+        const auto at = origin() + away();
+        EXPECT_TRUE (zv::test::moveOnScreen (at.x, at.y));
+        juce::Image settled;
+        EXPECT_TRUE (waitUntilTheScreenStays (settled));
+        return settled.getClippedImage (header().name).createCopy();
+    }
+
+    /** The name an editor opened afresh shows: it reads the current preset and its mark from the
+        processor, as an editor opened on the host's saved state does. */
+    juce::Image nameInAFreshEditor()
+    {
+        window.reset();
+        openEditor();
+        return nameOnScreen();
+    }
+
+    static bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        return a.isValid() && a.getBounds() == b.getBounds() && changedPixels (a, b, a.getBounds()) == 0;
+    }
+
+    /** Loads a listed user preset with a click in the presets menu; false when it did not load. */
+    bool choosePreset (const juce::String& name)
+    {
+        click ({ header().name.getX() + 40, openPresetsMenuAtEntry (name).first });
+        return waitUntil ([&] { return currentPreset() == std::make_pair ("USER:" + name + ".zvpreset", false); });
+    }
+
+    /** Chooses an item of the presets bar's right-click menu: 0 copies, 1 pastes. */
+    void chooseContextMenuItem (int index)
+    {
+        const auto geometry = header();
+        const auto x = geometry.name.getX() + geometry.name.getWidth() / 2;
+        juce::Image withMenu;
+        const auto top = openMenuWithClick (geometry.name.getCentre(), x, geometry.name.getBottom() - 4, withMenu, true);
+        ASSERT_GT (top, 0) << "the presets bar's menu did not open";
+        click ({ x, top + 3 + index * geometry.menuItemHeight + geometry.menuItemHeight / 2 }, 800);
+    }
+
     juce::NormalisableRange<float> driveRange;
 };
 
@@ -433,5 +499,90 @@ TEST_F (PresetsThroughTheEditor, APresetThatCannotBeReadShowsTheFailureWhenChose
 
     click (closeButton.getCentre());
     EXPECT_TRUE (waitUntil ([&] { return besideTheBox() > 0.9f * undimmed; })) << "the failure did not close";
+}
+
+// Load Alpha, step to Beta with the arrow, turn the drive knob, undo, undo: Alpha's sound is back, and
+// the bar names Alpha (modified: its values changed back), as the host's saved state and an editor
+// opened afresh do.
+TEST_F (PresetsThroughTheEditor, UndoingALoadNamesThePresetWhoseValuesAreShown)
+{
+    const auto geometry = header();
+    ASSERT_TRUE (choosePreset ("Alpha"));
+    click (geometry.nextArrow.getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return currentPreset().first == "USER:Beta.zvpreset"; })) << "next did not load Beta";
+    const auto beta = valueInSavedState ("drive");
+    dragDriveKnob();
+
+    click (geometry.undo.getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return valueInSavedState ("drive") == beta; })) << "the drag was not undone";
+    click (geometry.undo.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return currentPreset().first == "USER:Alpha.zvpreset"; })) << "the load was not undone";
+    EXPECT_EQ (currentPreset(), std::make_pair (juce::String ("USER:Alpha.zvpreset"), true));
+    EXPECT_NEAR (valueInSavedState ("drive"), driveRange.convertFrom0to1 (0.1f), 1.0e-3f);
+
+    const auto shown = nameOnScreen();
+    writeEditorPicture (shown, "hosted_name_after_undoing_a_load");
+    EXPECT_TRUE (samePixels (shown, nameInAFreshEditor())) << "the bar names another preset than the state does";
+}
+
+// "Save as...": the dialog opens over the editor with the keyboard in its name box, so a name typed at
+// once is taken; an undo then goes back to the preset before, modified, with the sound saved.
+TEST_F (PresetsThroughTheEditor, SaveAsOpensOverTheEditorTakesTheTypedNameAndUndoGoesBackToThePresetBefore)
+{
+    ASSERT_TRUE (choosePreset ("Alpha"));
+    const auto dragged = dragDriveKnob();
+
+    ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (1));
+    zv::test::ScreenWindow dialog;
+    ASSERT_TRUE (waitUntil ([&] { return (dialog = zv::test::findWindowTitled ("save...")).found; })) << "no save dialog";
+    ASSERT_TRUE (waitUntilDrawn (dialog)) << "the save dialog was never drawn whole";
+    const juce::Rectangle<int> dialogArea (dialog.x, dialog.y, dialog.width, dialog.height);
+    {
+        juce::String error;
+        const auto editorArea = window->getEditor().getLocalBounds() + origin();
+        writeEditorPicture (zv::tools::captureScreenArea (editorArea.getUnion (dialogArea), error), "hosted_save_as_dialog_over_editor");
+        EXPECT_LT (editorArea.getCentre().getDistanceFrom (dialogArea.getCentre()), 60)
+            << "editor " << editorArea.toString() << ", dialog " << dialogArea.toString();
+    }
+
+    // Typed as soon as the system has given the dialog the keyboard: no click into the box first.
+    const auto centre = dialogArea.getCentre();
+    ASSERT_TRUE (waitUntil ([&] { return zv::test::keyboardFocusIsAtScreenPosition (centre.x, centre.y); })) << "the dialog never got the keyboard";
+    ASSERT_TRUE (zv::test::typeLineOnKeyboard ("Mine"));
+    const auto mine = paths.userPresetsFolder.getChildFile ("Mine.zvpreset");
+    EXPECT_TRUE (waitUntil ([&] { return ! zv::test::findWindowTitled ("save...").found; })) << "the dialog stayed: the name went nowhere";
+    ASSERT_TRUE (waitUntil ([&] { return mine.existsAsFile(); })) << "not saved as Mine";
+    ASSERT_TRUE (waitUntil ([&] { return currentPreset() == std::make_pair (juce::String ("USER:Mine.zvpreset"), false); }));
+
+    click (header().undo.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return currentPreset() == std::make_pair (juce::String ("USER:Alpha.zvpreset"), true); }))
+        << currentPreset().first << (currentPreset().second ? "*" : "");
+    EXPECT_EQ (valueInSavedState ("drive"), dragged);
+    EXPECT_NEAR (driveInFile (mine), dragged, 1.0e-3f) << "the save itself stays";
+    EXPECT_TRUE (samePixels (nameOnScreen(), nameInAFreshEditor())) << "the bar names another preset than the state does";
+}
+
+// A paste makes no step of its own and ends the history: load Beta, copy it, turn the drive knob,
+// paste, then undo twice: Beta's sound stays, and undo is no longer offered.
+TEST_F (PresetsThroughTheEditor, UndoAfterAPasteKeepsThePastedSound)
+{
+    ASSERT_TRUE (choosePreset ("Beta"));
+    const auto beta = valueInSavedState ("drive");
+    ASSERT_NO_FATAL_FAILURE (chooseContextMenuItem (0));
+    dragDriveKnob();
+    const auto undoOffered = calmBrightness (header().undo, away());
+
+    ASSERT_NO_FATAL_FAILURE (chooseContextMenuItem (1));
+    ASSERT_TRUE (waitUntil ([&] { return valueInSavedState ("drive") == beta; })) << "the paste did not bring Beta's drive back";
+    EditorWindow::runFor (600); // a user's pause: anything done late would be done by now
+
+    for (int press = 0; press < 2; ++press)
+    {
+        click (header().undo.getCentre(), 600);
+        EXPECT_EQ (valueInSavedState ("drive"), beta) << "undo " << press + 1;
+    }
+    float undoAfter = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] { return (undoAfter = calmBrightness (header().undo, away())) < 0.8f * undoOffered; }))
+        << "undo is still offered after the paste: " << undoAfter << " against " << undoOffered;
 }
 } // namespace
