@@ -26,7 +26,9 @@ namespace zv::pluginCore
     lock (StateLock); listeners hear of it on the message thread once it has ended. The undo manager
     is used on the message thread only; it holds the user's edits (ParameterEditRecorder) and preset
     loads. A save reads the parameters' own values, never the parameter tree, which the message
-    thread brings up to date. */
+    thread brings up to date. The processor is destroyed on the message thread or under the message
+    manager's lock (as JUCE's wrappers delete it), never while the message thread tells of an action
+    that has ended (StateLock). */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public PresetHost,
