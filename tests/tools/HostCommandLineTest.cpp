@@ -176,7 +176,7 @@ void PrintTo (const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 const CommandCase commandCases[] = {
     // What works
-    { "Help", { "--help" }, 0, { "usage: grelm2_host --plugin BUNDLE", "--set ID=VALUE", "e.g. grelm2_host --plugin" } },
+    { "Help", { "--help" }, 0, { "usage: grelm2_host --plugin BUNDLE", "--set ID=VALUE", "e.g. grelm2_host --plugin", "(WAV or AIFF, mono or stereo)" } },
     { "ShortHelp", { "-h" }, 0, { "exit codes:" } },
     { "ListShowsIdentifierNameValueAndVst3Number", { "--plugin", "{bundle}", "--list" }, 0,
       { "identifier", "range or choices", "filterEnabled", "Filter On/Off", "1986134185" } },
@@ -265,7 +265,7 @@ const CommandCase commandCases[] = {
     { "BundleWithoutAPlugin", { "--plugin", "{files}", "--list" }, 1, { "no VST3 plug-in found" } },
     { "InputMissing", { "--plugin", "{bundle}", "--input", "missing.wav", "--output", "out.wav" }, 1, { "missing.wav: no such file" }, "out.wav" },
     { "InputNotAudio", { "--plugin", "{bundle}", "--input", "{files}/text.wav", "--output", "out.wav" }, 1,
-      { "text.wav: not a WAV, AIFF or FLAC file" }, "out.wav" },
+      { "text.wav: not a WAV or AIFF file" }, "out.wav" },
     { "InputWithoutAudio", { "--plugin", "{bundle}", "--input", "{files}/empty.wav", "--output", "out.wav" }, 1, { "it holds no audio" }, "out.wav" },
     { "OutputInAMissingFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "no/such/out.wav" }, 1, { "does not exist" } },
     { "EditorPictureInAMissingFolder", { "--plugin", "{bundle}", "--editor-picture", "no/such/e.png" }, 1, { "does not exist" } },

@@ -57,7 +57,7 @@ const Option optionTable[] = {
           return {};
       } },
 
-    { "--input", "FILE", "render an audio file (WAV, AIFF or FLAC) through the plug-in",
+    { "--input", "FILE", "render an audio file (WAV or AIFF, mono or stereo) through the plug-in",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --output out.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
 
