@@ -495,6 +495,80 @@ TEST (HostOutput, TheLatencyAfterTheSettingsIsTheRendersDelay)
     }
 }
 
+/** The audio of a file written with one of JUCE's writers, in the format and bits given. */
+bool writeAudio (const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()),
+                                                                             bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+// A mono file goes to the plug-in's mono input, as a host gives it a mono track: both output channels
+// are the processed signal, the same as the render of that signal on both channels of a stereo file.
+TEST (HostOutput, AMonoFileRendersAsTheSameSignalOnBothChannels)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    struct Encoding
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        int bits;
+    };
+    const Encoding encodings[] = { { "wav", wav, 16 }, { "wav", wav, 8 }, { "aiff", aiff, 24 } };
+
+    // A chord, so that the distortion has something to work on.
+    auto mono = zv::tools::SignalGenerator::sine (48000.0, 220.0, 0.3f, 24000, 1);
+    mono.addFrom (0, 0, zv::tools::SignalGenerator::sine (48000.0, 330.0, 0.3f, 24000, 1), 0, 0, 24000);
+    juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+    stereo.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+    stereo.copyFrom (1, 0, mono, 0, 0, mono.getNumSamples());
+
+    for (const auto& encoding : encodings)
+    {
+        const auto label = juce::String (encoding.bits) + "-bit " + encoding.name;
+        SCOPED_TRACE (label);
+        const auto monoFile = dir / ("mono." + juce::String (encoding.name));
+        const auto stereoFile = dir / ("stereo." + juce::String (encoding.name));
+        ASSERT_TRUE (writeAudio (monoFile, encoding.format, mono, 48000.0, encoding.bits));
+        ASSERT_TRUE (writeAudio (stereoFile, encoding.format, stereo, 48000.0, encoding.bits));
+
+        const auto render = [&dir] (const juce::File& input, const char* output)
+        {
+            return runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", input.getFullPathName().toStdString(),
+                              "--set", "drive=70", "--set", "crush=30", "--output", output },
+                            dir.get());
+        };
+        const auto fromMono = render (monoFile, "from-mono.wav");
+        ASSERT_EQ (fromMono.exitCode, 0) << fromMono.out << fromMono.err;
+        const auto fromStereo = render (stereoFile, "from-stereo.wav");
+        ASSERT_EQ (fromStereo.exitCode, 0) << fromStereo.out << fromStereo.err;
+
+        const WavFile monoOut (dir / "from-mono.wav"), stereoOut (dir / "from-stereo.wav");
+        ASSERT_EQ (monoOut.audio.getNumChannels(), 2);
+        ASSERT_EQ (stereoOut.audio.getNumChannels(), 2);
+        ASSERT_EQ (monoOut.audio.getNumSamples(), mono.getNumSamples());
+        ASSERT_EQ (stereoOut.audio.getNumSamples(), mono.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (monoOut.audio.getRMSLevel (ch, 0, mono.getNumSamples()), 0.05f) << "channel " << ch;
+            for (int i = 0; i < mono.getNumSamples(); ++i)
+                ASSERT_NEAR (monoOut.audio.getSample (ch, i), stereoOut.audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
 // Splits a --list row into its columns (they are separated by two or more spaces).
 std::vector<std::string> columnsOf (const std::string& row)
 {

@@ -246,8 +246,11 @@ int run (int argc, const char* const* argv)
     if (options.editorPicture.isEmpty() || render)
         hiddenDisplay.emplace();
 
+    // A mono file goes to the plug-in's mono input, as a host gives it a mono track.
+    const int inputChannels = input.getNumChannels() == 1 ? 1 : 2;
+
     juce::String error;
-    auto plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
+    auto plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error, inputChannels);
     if (plugin == nullptr)
         return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": " + error);
 
@@ -298,6 +301,15 @@ int run (int argc, const char* const* argv)
             if (options.demoSeconds > 0.0)
                 input = zv::tools::SignalGenerator::demo (options.rate, options.demoSeconds);
 
+            // A plug-in without a mono input hears a mono file as the same signal on both channels.
+            if (input.getNumChannels() == 1 && plugin->getTotalNumInputChannels() > 1)
+            {
+                juce::AudioBuffer<float> both (2, input.getNumSamples());
+                both.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+                both.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+                input = std::move (both);
+            }
+
             Progress progress (input.getNumSamples(), options.rate);
             output = zv::tools::OfflineHost::render (*plugin, input, options.block,
                                                      [&progress] (int start, int) { progress.update (start); });
@@ -338,7 +350,7 @@ int run (int argc, const char* const* argv)
             plugin.reset();
             hiddenDisplay.reset();
 
-            plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
+            plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error, inputChannels);
             if (plugin == nullptr)
                 return fail (exitFailed, "cannot load " + bundle.getFullPathName() + " again for the editor: " + error);
             plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
