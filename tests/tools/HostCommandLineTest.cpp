@@ -207,8 +207,8 @@ const CommandCase commandCases[] = {
       { "set drive to 100 %" } },
     { "SetNegativeNumberNoFloatHoldsIsClamped", { "--plugin", "{bundle}", "--set", "dry=-1e999", "--list" }, 0, { "set dry to -inf dB" } },
     { "RenderDemo", { "--plugin", "{bundle}", "--demo", "1", "--output", "{dir}/out.wav" }, 0, { "rendered 48000 samples" }, nullptr, "out.wav" },
-    { "RenderInputAtRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
-      { "note: the input is at 48000 Hz, rendering at 44100 Hz", "rendered 24000 samples" }, nullptr, "out.wav" },
+    { "RenderInputAtItsRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in44k.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
+      { "rendered 22050 samples" }, nullptr, "out.wav" },
     { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV)" }, nullptr, "grelm2-output.wav" },
     { "RenderAs24BitIntegers", { "--plugin", "{bundle}", "--demo", "0.5", "--output", "o.wav", "--output-24bit" }, 0,
       { "o.wav (24-bit integer WAV)" }, nullptr, "o.wav" },
@@ -235,6 +235,8 @@ const CommandCase commandCases[] = {
     { "DemoTooLong", { "--plugin", "{bundle}", "--demo", "601" }, 2, { "--demo takes a length in seconds" } },
     { "InputAndDemoTogether", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--demo", "1" }, 2, { "exclude each other" } },
     { "OutputWithoutARender", { "--plugin", "{bundle}", "--output", "out.wav" }, 2, { "--output needs something to render" } },
+    { "RateOtherThanTheInputs", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--output", "out.wav" }, 2,
+      { "--rate 44100 Hz differs from the input's 48000 Hz", "does not resample" }, "out.wav" },
     { "Output24BitWithoutARender", { "--plugin", "{bundle}", "--output-24bit", "--list" }, 2, { "--output-24bit needs something to render" } },
     { "NothingToDo", { "--plugin", "{bundle}" }, 2, { "nothing to do" } },
     { "SetWithoutAValue", { "--plugin", "{bundle}", "--set", "drive", "--list" }, 2, { "--set takes ID=VALUE, not \"drive\"" } },
@@ -282,6 +284,7 @@ public:
     {
         files = std::make_unique<zv::test::ScopedTempFolder>();
         zv::tools::OfflineHost::writeWav (*files / "in.wav", zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 24000), 48000.0);
+        zv::tools::OfflineHost::writeWav (*files / "in44k.wav", zv::tools::SignalGenerator::sine (44100.0, 440.0, 0.5f, 22050), 44100.0);
         zv::tools::OfflineHost::writeWav (*files / "empty.wav", juce::AudioBuffer<float> (2, 0), 48000.0);
         (*files / "text.wav").replaceWithText ("not audio\n");
 
@@ -510,6 +513,15 @@ bool writeAudio (const juce::File& file, juce::AudioFormat& format, const juce::
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+/** The delay of the render on a run's stdout: the latency once the settings are in. */
+int latencyWithTheSettings (const Run& run)
+{
+    for (const auto& line : linesOf (run))
+        if (line.endsWith ("with these settings"))
+            return latencyOn (line);
+    return -1;
+}
+
 // A mono file goes to the plug-in's mono input, as a host gives it a mono track: both output channels
 // are the processed signal, the same as the render of that signal on both channels of a stereo file.
 TEST (HostOutput, AMonoFileRendersAsTheSameSignalOnBothChannels)
@@ -567,6 +579,36 @@ TEST (HostOutput, AMonoFileRendersAsTheSameSignalOnBothChannels)
                 ASSERT_NEAR (monoOut.audio.getSample (ch, i), stereoOut.audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
         }
     }
+}
+
+// A file is rendered at its own rate: a 44.1 kHz file through the dry path alone comes out at
+// 44.1 kHz, the input delayed by the latency. A --rate of another rate is refused (see the table).
+TEST (HostOutput, AFileRendersAtItsOwnRate)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    auto input = zv::tools::SignalGenerator::sine (44100.0, 440.0, 0.5f, 22050);
+    input.applyGain (1, 0, input.getNumSamples(), 0.5f); // the channels told apart
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "in.wav", input, 44100.0));
+
+    const auto run = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", "in.wav", "--set", "dry=0 dB", "--set",
+                                "wetEnabled=Off", "--output", "out.wav" },
+                              dir.get());
+    ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+    const auto latency = latencyWithTheSettings (run);
+    ASSERT_GE (latency, 0) << run.out;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor ((dir / "out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+
+    const WavFile out (dir / "out.wav");
+    ASSERT_EQ (out.audio.getNumSamples(), input.getNumSamples());
+    constexpr int settled = 4410; // 0.1 s, well after the ramps
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = settled; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (out.audio.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-5f) << "channel " << ch << ", sample " << i;
 }
 
 // Splits a --list row into its columns (they are separated by two or more spaces).

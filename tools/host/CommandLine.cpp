@@ -71,11 +71,13 @@ const Option optionTable[] = {
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo24.wav --output-24bit",
       [] (HostOptions& o, const juce::String&) -> juce::String { o.output24Bit = true; return {}; } },
 
-    { "--rate", "HZ", "the sample rate to render at, 8000 to 768000 (default 48000)",
+    { "--rate", "HZ", "the sample rate to render --demo at, 8000 to 768000 (default 48000); --input renders\n"
+                      "at the file's own rate, which a --rate must match (the tool does not resample)",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --rate 96000 --output demo96k.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String {
           if (! readNumber (v, o.rate) || o.rate < HostCommandLine::minRate || o.rate > HostCommandLine::maxRate)
               return "takes a sample rate from 8000 to 768000, not " + quoted (v);
+          o.rateGiven = true;
           return {};
       } },
 

@@ -189,6 +189,8 @@ int run (int argc, const char* const* argv)
     if (! bundle.exists())
         return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": no such bundle");
 
+    // A file renders at its own rate; --rate is the demo's.
+    double rate = options.rate;
     juce::AudioBuffer<float> input;
     if (options.input.isNotEmpty())
     {
@@ -209,8 +211,11 @@ int run (int argc, const char* const* argv)
             std::cerr << "grelm2_host: warning: " << file.getFullPathName() << " is shorter than its header claims: it holds "
                       << input.getNumSamples() << " of the " << read.claimedSamples << " samples claimed; rendering those"
                       << std::endl;
-        if (std::abs (read.sampleRate - options.rate) > 0.5)
-            std::cout << "note: the input is at " << read.sampleRate << " Hz, rendering at " << options.rate << " Hz" << std::endl;
+        if (options.rateGiven && std::abs (read.sampleRate - options.rate) > 0.5)
+            return fail (exitUsage, "--rate " + juce::String (options.rate) + " Hz differs from the input's "
+                                        + juce::String (read.sampleRate) + " Hz, and the tool does not resample: leave out --rate "
+                                        + "to render " + file.getFullPathName() + " at its own rate");
+        rate = read.sampleRate;
     }
 
     // A state is read whole and checked before JUCE's hosting parses it; what cannot be a state the
@@ -250,7 +255,7 @@ int run (int argc, const char* const* argv)
     const int inputChannels = input.getNumChannels() == 1 ? 1 : 2;
 
     juce::String error;
-    auto plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error, inputChannels);
+    auto plugin = zv::tools::OfflineHost::load (bundle, rate, options.block, error, inputChannels);
     if (plugin == nullptr)
         return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": " + error);
 
@@ -299,7 +304,7 @@ int run (int argc, const char* const* argv)
         try
         {
             if (options.demoSeconds > 0.0)
-                input = zv::tools::SignalGenerator::demo (options.rate, options.demoSeconds);
+                input = zv::tools::SignalGenerator::demo (rate, options.demoSeconds);
 
             // A plug-in without a mono input hears a mono file as the same signal on both channels.
             if (input.getNumChannels() == 1 && plugin->getTotalNumInputChannels() > 1)
@@ -310,24 +315,24 @@ int run (int argc, const char* const* argv)
                 input = std::move (both);
             }
 
-            Progress progress (input.getNumSamples(), options.rate);
+            Progress progress (input.getNumSamples(), rate);
             output = zv::tools::OfflineHost::render (*plugin, input, options.block,
                                                      [&progress] (int start, int) { progress.update (start); });
             progress.finish();
         }
         catch (const std::bad_alloc&)
         {
-            const auto samples = options.demoSeconds > 0.0 ? static_cast<juce::int64> (options.rate * options.demoSeconds)
+            const auto samples = options.demoSeconds > 0.0 ? static_cast<juce::int64> (rate * options.demoSeconds)
                                                            : static_cast<juce::int64> (input.getNumSamples());
             return fail (exitFailed, "not enough memory to render " + juce::String (samples) + " samples ("
-                                         + juce::String (static_cast<double> (samples) / options.rate, 1) + " s at "
-                                         + juce::String (options.rate) + " Hz): render less, or at a lower rate");
+                                         + juce::String (static_cast<double> (samples) / rate, 1) + " s at "
+                                         + juce::String (rate) + " Hz): render less, or at a lower rate");
         }
         input = {};
 
         const int bits = options.output24Bit ? 24 : 32;
         juce::String why;
-        if (! zv::tools::OfflineHost::writeWav (outputFile, output, options.rate, bits, &why))
+        if (! zv::tools::OfflineHost::writeWav (outputFile, output, rate, bits, &why))
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
 
         std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
@@ -350,7 +355,7 @@ int run (int argc, const char* const* argv)
             plugin.reset();
             hiddenDisplay.reset();
 
-            plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error, inputChannels);
+            plugin = zv::tools::OfflineHost::load (bundle, rate, options.block, error, inputChannels);
             if (plugin == nullptr)
                 return fail (exitFailed, "cannot load " + bundle.getFullPathName() + " again for the editor: " + error);
             plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
