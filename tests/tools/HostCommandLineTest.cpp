@@ -611,6 +611,55 @@ TEST (HostOutput, AFileRendersAtItsOwnRate)
             ASSERT_NEAR (out.audio.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-5f) << "channel " << ch << ", sample " << i;
 }
 
+// Two outputs that name one file would leave only the one written last: refused before anything is
+// rendered or written, naming both options, however the two names reach the file.
+TEST (HostOutputNames, OutputsThatNameTheSameFileAreRefused)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* options;
+    };
+    const Case cases[] = {
+        { "render and state", { "--demo", "0.1", "--output", "X", "--save-state", "X" }, "--output and --save-state" },
+        { "picture and state", { "--editor-picture", "X", "--save-state", "X" }, "--editor-picture and --save-state" },
+        { "render and picture", { "--demo", "0.1", "--output", "X", "--editor-picture", "X" }, "--output and --editor-picture" },
+        { "the default render and state", { "--demo", "0.1", "--save-state", "grelm2-output.wav" },
+          "--output (grelm2-output.wav by default) and --save-state" },
+        { "through a link to its folder", { "--demo", "0.1", "--output", "X", "--save-state", "here/X" }, "--output and --save-state" },
+        { "through a symbolic link", { "--demo", "0.1", "--output", "X", "--save-state", "link" }, "--output and --save-state" },
+        { "through a link to a file not made yet", { "--demo", "0.1", "--output", "dangling", "--save-state", "new.wav" },
+          "--output and --save-state" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const zv::test::ScopedTempFolder dir;
+        const auto earlier = dir.makeFile ("X", "earlier");
+        dir.makeFile ("grelm2-output.wav", "earlier");
+        dir.makeLink ("here", dir.get());
+        dir.makeLink ("link", earlier);
+        dir.makeLink ("dangling", dir / "new.wav");
+        const auto before = zv::test::listEverything (dir.get());
+
+        std::vector<std::string> args { "--plugin", bundle.getFullPathName().toStdString() };
+        args.insert (args.end(), c.args.begin(), c.args.end());
+        const auto run = runTool (args, dir.get());
+
+        EXPECT_EQ (run.exitCode, 2) << run.out << run.err;
+        const auto message = "grelm2_host: " + std::string (c.options) + " name the same file";
+        EXPECT_NE (run.err.find (message), std::string::npos) << "missing: " << message << "\n" << run.err;
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (earlier.loadFileAsString(), "earlier");
+        EXPECT_EQ ((dir / "grelm2-output.wav").loadFileAsString(), "earlier");
+        EXPECT_EQ (zv::test::listEverything (dir.get()), before);
+    }
+}
+
 // Splits a --list row into its columns (they are separated by two or more spaces).
 std::vector<std::string> columnsOf (const std::string& row)
 {

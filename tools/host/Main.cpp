@@ -16,6 +16,8 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -184,6 +186,27 @@ int run (int argc, const char* const* argv)
         return fail (exitUsage, "nothing to do: add --list, --input FILE, --demo SECONDS or --editor-picture FILE "
                                 "(grelm2_host --help)");
 
+    const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
+    const auto stateFile = fileFor (options.saveState);
+    const auto pictureFile = fileFor (options.editorPicture);
+
+    // Each output is written whole in its own file: two in one would leave only the one written last.
+    {
+        std::vector<std::pair<juce::String, juce::File>> outputs;
+        if (render)
+            outputs.emplace_back (options.output.isNotEmpty() ? "--output" : "--output (grelm2-output.wav by default)", outputFile);
+        if (options.editorPicture.isNotEmpty())
+            outputs.emplace_back ("--editor-picture", pictureFile);
+        if (options.saveState.isNotEmpty())
+            outputs.emplace_back ("--save-state", stateFile);
+
+        for (size_t i = 0; i < outputs.size(); ++i)
+            for (size_t j = i + 1; j < outputs.size(); ++j)
+                if (zv::tools::isSameOutputFile (outputs[i].second, outputs[j].second))
+                    return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
+                                                + outputs[j].second.getFullPathName() + ": give each a file of its own");
+    }
+
     // Files first, so that nothing is rendered in vain.
     const auto bundle = fileFor (options.plugin);
     if (! bundle.exists())
@@ -230,17 +253,14 @@ int run (int argc, const char* const* argv)
             return fail (exitFailed, "cannot load state " + stateToLoadFile.getFullPathName() + ": " + why);
     }
 
-    const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
     if (render)
         if (const auto problem = zv::tools::findWriteProblem (outputFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + problem);
 
-    const auto stateFile = fileFor (options.saveState);
     if (options.saveState.isNotEmpty())
         if (const auto problem = zv::tools::findWriteProblem (stateFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + problem);
 
-    const auto pictureFile = fileFor (options.editorPicture);
     if (options.editorPicture.isNotEmpty())
         if (const auto problem = zv::tools::findWriteProblem (pictureFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + pictureFile.getFullPathName() + ": " + problem);
