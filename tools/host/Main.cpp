@@ -108,7 +108,8 @@ juce::String readSettings (const zv::tools::HostedParameters& parameters, const 
 }
 // Shows the editor in a window, resizes it when asked, waits, and writes its pixels; returns what went
 // wrong, or nothing.
-juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::tools::HostOptions& options, const juce::File& file)
+juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::tools::HostOptions& options, const juce::File& file,
+                                 std::ostream& messages)
 {
     juce::String error;
     auto window = zv::tools::EditorWindow::open (plugin, error);
@@ -119,7 +120,7 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::to
         window->resizeAsUser (options.editorWidth, options.editorHeight);
 
     if (! window->waitUntilDrawn())
-        std::cout << "note: the editor was still changing when the picture was taken" << std::endl;
+        messages << "note: the editor was still changing when the picture was taken" << std::endl;
     zv::tools::EditorWindow::runFor (static_cast<int> (options.editorWaitSeconds * 1000.0));
 
     const auto picture = window->capture (error);
@@ -137,10 +138,10 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::to
     if (why.isNotEmpty())
         return "cannot write " + file.getFullPathName() + ": " + why;
 
-    std::cout << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
+    messages << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
               << file.getFullPathName() << std::endl;
     if (picture.getBounds() != size)
-        std::cout << "note: only " << picture.getWidth() << " x " << picture.getHeight()
+        messages << "note: only " << picture.getWidth() << " x " << picture.getHeight()
                   << " of it is on the screen, and in the picture" << std::endl;
     return {};
 }
@@ -206,6 +207,12 @@ int run (int argc, const char* const* argv)
                     return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
                                                 + outputs[j].second.getFullPathName() + ": give each a file of its own");
     }
+
+    // Where an output goes to stdout, nothing else may: the messages go to stderr.
+    const bool outputOnStdout = (render && zv::tools::isStandardOutput (outputFile))
+                             || (options.editorPicture.isNotEmpty() && zv::tools::isStandardOutput (pictureFile))
+                             || (options.saveState.isNotEmpty() && zv::tools::isStandardOutput (stateFile));
+    std::ostream& messages = outputOnStdout ? std::cerr : std::cout;
 
     // Files first, so that nothing is rendered in vain.
     const auto bundle = fileFor (options.plugin);
@@ -279,7 +286,7 @@ int run (int argc, const char* const* argv)
     if (plugin == nullptr)
         return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": " + error);
 
-    std::cout << plugin->getName() << " loaded, latency " << plugin->getLatencySamples() << " samples" << std::endl;
+    messages << plugin->getName() << " loaded, latency " << plugin->getLatencySamples() << " samples" << std::endl;
 
     if (stateToLoad.getSize() > 0)
     {
@@ -303,7 +310,7 @@ int run (int argc, const char* const* argv)
         parameter.beginChangeGesture();
         parameter.setValueNotifyingHost (setting.normalised);
         parameter.endChangeGesture();
-        std::cout << "set " << setting.entry->identifier << " to "
+        messages << "set " << setting.entry->identifier << " to "
                   << zv::tools::HostedParameters::valueText (*setting.entry, parameter.getValue()) << std::endl;
     }
 
@@ -312,11 +319,11 @@ int run (int argc, const char* const* argv)
     if (! settings.empty() || stateToLoad.getSize() > 0)
     {
         zv::tools::OfflineHost::applyParameterChanges (*plugin);
-        std::cout << "latency " << plugin->getLatencySamples() << " samples with these settings" << std::endl;
+        messages << "latency " << plugin->getLatencySamples() << " samples with these settings" << std::endl;
     }
 
     if (options.list)
-        std::cout << parameters.describe();
+        messages << parameters.describe();
 
     if (render)
     {
@@ -355,7 +362,7 @@ int run (int argc, const char* const* argv)
         if (! zv::tools::OfflineHost::writeWav (outputFile, output, rate, bits, &why))
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
 
-        std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
+        messages << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
                   << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
 
         if (bits == 24)
@@ -381,7 +388,7 @@ int run (int argc, const char* const* argv)
             plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
 
-        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile); problem.isNotEmpty())
+        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile, messages); problem.isNotEmpty())
             return fail (exitFailed, problem);
     }
 
@@ -395,7 +402,7 @@ int run (int argc, const char* const* argv)
         });
         if (why.isNotEmpty())
             return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + why);
-        std::cout << "saved the state to " << stateFile.getFullPathName() << std::endl;
+        messages << "saved the state to " << stateFile.getFullPathName() << std::endl;
     }
 
     plugin->releaseResources();

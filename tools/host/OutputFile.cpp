@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv::tools
 {
@@ -78,6 +79,13 @@ bool isSameOutputFile (const juce::File& first, const juce::File& second)
     if (isDeviceOrPipe (first) || isDeviceOrPipe (second))
         return false;
     return whereWritingGoes (first) == whereWritingGoes (second);
+}
+
+bool isStandardOutput (const juce::File& file)
+{
+    struct stat target {}, standardOutput {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &target) == 0 && ::fstat (STDOUT_FILENO, &standardOutput) == 0
+        && target.st_dev == standardOutput.st_dev && target.st_ino == standardOutput.st_ino;
 }
 
 juce::String findWriteProblem (const juce::File& file)

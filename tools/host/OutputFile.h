@@ -24,6 +24,10 @@ juce::String writeOutputFile (const juce::File& file, const OutputWriter& writeC
     turn, and replace nothing. */
 bool isSameOutputFile (const juce::File& first, const juce::File& second);
 
+/** Whether writing the file reaches what this process's stdout is (/dev/stdout, or the pipe, device
+    or file stdout was sent to). */
+bool isStandardOutput (const juce::File& file);
+
 /** What stands in the way of writing the output, as far as it can be seen before any work (that the
     disk is full shows only while writing); empty when nothing does. */
 juce::String findWriteProblem (const juce::File& file);
