@@ -92,6 +92,7 @@ int hostArguments (const std::uint8_t* data, std::size_t size)
 
     tools::HostOptions options;
     const auto problem = tools::HostCommandLine::parse (arguments, options);
+    check (problem.isNotEmpty() || ! arguments.contains (juce::String()), "an empty argument, a value or not, is refused");
     if (problem.isEmpty())
     {
         using Line = tools::HostCommandLine;

@@ -292,6 +292,10 @@ juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions&
             if (i + 1 >= args.size() || (args[i + 1].startsWith ("--") && findOption (args[i + 1]) != nullptr))
                 return juce::String (option->name) + " needs a value (" + option->value + ")\n  e.g. " + option->example;
             value = args[++i];
+
+            // An empty value is no file, rate or setting; taking it as none would act on another.
+            if (value.isEmpty())
+                return juce::String (option->name) + " needs a value (" + option->value + "), not an empty one\n  e.g. " + option->example;
         }
 
         const auto problem = option->apply (options, value);
