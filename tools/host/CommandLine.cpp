@@ -57,12 +57,14 @@ const Option optionTable[] = {
           return {};
       } },
 
-    { "--input", "FILE", "render an audio file (WAV or AIFF, mono or stereo) through the plug-in",
+    { "--input", "FILE", "render an audio file (WAV or AIFF, mono or stereo) through the plug-in, at the\n"
+                       "file's own rate: 8, 16, 24 or 32-bit integers or 32-bit floats; a mono file goes to\n"
+                       "the plug-in's mono input",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --output out.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
 
     { "--output", "FILE", "where the rendered audio goes, as a 32-bit float WAV, which keeps levels above\n"
-                          "0 dBFS (default grelm2-output.wav)",
+                          "0 dBFS (default grelm2-output.wav); to /dev/stdout, the messages go to stderr",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.output = v; return {}; } },
 
@@ -250,9 +252,9 @@ juce::String HostCommandLine::help()
             text << " " << option.value;
         text << "\n      " << juce::String (option.help).replace ("\n", "\n      ") << "\n      e.g. " << option.example << "\n";
     }
-    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed; 2 a wrong command line\n"
-                 "(nothing rendered or written). A render of more than a few seconds shows its progress\n"
-                 "when stderr is a terminal.\n";
+    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed; 2 a wrong command line, an empty\n"
+                 "value or two outputs naming one file among them (nothing rendered or written). A render\n"
+                 "of more than a few seconds shows its progress when stderr is a terminal.\n";
 }
 
 juce::String HostCommandLine::suggestOption (const juce::String& typed)
