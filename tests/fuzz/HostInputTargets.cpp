@@ -92,6 +92,7 @@ int hostArguments (const std::uint8_t* data, std::size_t size)
 
     tools::HostOptions options;
     const auto problem = tools::HostCommandLine::parse (arguments, options);
+    check (problem.isNotEmpty() || ! arguments.contains (juce::String()), "an empty argument, a value or not, is refused");
     if (problem.isEmpty())
     {
         using Line = tools::HostCommandLine;
@@ -198,10 +199,11 @@ int hostAudio (const std::uint8_t* data, std::size_t size)
 
     const auto frames = whole.audio.getNumSamples();
     const auto channels = whole.audio.getNumChannels();
-    check (frames > 0 && channels >= 1 && channels <= tools::maxInputChannels, "an input holds audio, in 1 to 256 channels");
+    check (frames > 0 && channels >= 1 && channels <= tools::maxInputChannels, "an input holds audio, mono or stereo");
     check (static_cast<juce::uint64> (frames) * static_cast<juce::uint64> (channels) <= size, "no more samples than the file has bytes");
     check (whole.claimedSamples >= frames, "no more samples than the header claims");
-    check (whole.sampleRate > 0.0, "an input has a sample rate");
+    check (inRange (whole.sampleRate, tools::HostCommandLine::minRate, tools::HostCommandLine::maxRate),
+           "an input's sample rate is one the tool renders at");
 
     // The same file cut short by a byte reads as the start of the whole one.
     const auto cutFile = writeScratchFile ("fuzz-audio-cut", data, size - 1);

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,7 +177,7 @@ void PrintTo (const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 const CommandCase commandCases[] = {
     // What works
-    { "Help", { "--help" }, 0, { "usage: grelm2_host --plugin BUNDLE", "--set ID=VALUE", "e.g. grelm2_host --plugin" } },
+    { "Help", { "--help" }, 0, { "usage: grelm2_host --plugin BUNDLE", "--set ID=VALUE", "e.g. grelm2_host --plugin", "(WAV or AIFF, mono or stereo)" } },
     { "ShortHelp", { "-h" }, 0, { "exit codes:" } },
     { "ListShowsIdentifierNameValueAndVst3Number", { "--plugin", "{bundle}", "--list" }, 0,
       { "identifier", "range or choices", "filterEnabled", "Filter On/Off", "1986134185" } },
@@ -207,8 +208,8 @@ const CommandCase commandCases[] = {
       { "set drive to 100 %" } },
     { "SetNegativeNumberNoFloatHoldsIsClamped", { "--plugin", "{bundle}", "--set", "dry=-1e999", "--list" }, 0, { "set dry to -inf dB" } },
     { "RenderDemo", { "--plugin", "{bundle}", "--demo", "1", "--output", "{dir}/out.wav" }, 0, { "rendered 48000 samples" }, nullptr, "out.wav" },
-    { "RenderInputAtRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
-      { "note: the input is at 48000 Hz, rendering at 44100 Hz", "rendered 24000 samples" }, nullptr, "out.wav" },
+    { "RenderInputAtItsRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in44k.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
+      { "rendered 22050 samples" }, nullptr, "out.wav" },
     { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV)" }, nullptr, "grelm2-output.wav" },
     { "RenderAs24BitIntegers", { "--plugin", "{bundle}", "--demo", "0.5", "--output", "o.wav", "--output-24bit" }, 0,
       { "o.wav (24-bit integer WAV)" }, nullptr, "o.wav" },
@@ -235,6 +236,17 @@ const CommandCase commandCases[] = {
     { "DemoTooLong", { "--plugin", "{bundle}", "--demo", "601" }, 2, { "--demo takes a length in seconds" } },
     { "InputAndDemoTogether", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--demo", "1" }, 2, { "exclude each other" } },
     { "OutputWithoutARender", { "--plugin", "{bundle}", "--output", "out.wav" }, 2, { "--output needs something to render" } },
+    { "RateOtherThanTheInputs", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--output", "out.wav" }, 2,
+      { "--rate 44100 Hz differs from the input's 48000 Hz", "does not resample" }, "out.wav" },
+    { "EmptyOutput", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "" }, 2, { "--output needs a value (FILE), not an empty one" },
+      "grelm2-output.wav" },
+    { "EmptyInput", { "--plugin", "{bundle}", "--input", "", "--output", "out.wav" }, 2, { "--input needs a value (FILE), not an empty one" }, "out.wav" },
+    { "EmptyStateToLoad", { "--plugin", "{bundle}", "--load-state", "", "--demo", "0.1", "--output", "out.wav" }, 2,
+      { "--load-state needs a value (FILE), not an empty one" }, "out.wav" },
+    { "EmptyStateToSave", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "" }, 2, { "--save-state needs a value (FILE), not an empty one" } },
+    { "EmptyEditorPicture", { "--plugin", "{bundle}", "--editor-picture", "" }, 2, { "--editor-picture needs a value (FILE), not an empty one" } },
+    { "EmptyPlugin", { "--plugin", "", "--list" }, 2, { "--plugin needs a value (BUNDLE), not an empty one" } },
+    { "EmptyRate", { "--plugin", "{bundle}", "--rate", "", "--list" }, 2, { "--rate needs a value (HZ), not an empty one" } },
     { "Output24BitWithoutARender", { "--plugin", "{bundle}", "--output-24bit", "--list" }, 2, { "--output-24bit needs something to render" } },
     { "NothingToDo", { "--plugin", "{bundle}" }, 2, { "nothing to do" } },
     { "SetWithoutAValue", { "--plugin", "{bundle}", "--set", "drive", "--list" }, 2, { "--set takes ID=VALUE, not \"drive\"" } },
@@ -265,7 +277,7 @@ const CommandCase commandCases[] = {
     { "BundleWithoutAPlugin", { "--plugin", "{files}", "--list" }, 1, { "no VST3 plug-in found" } },
     { "InputMissing", { "--plugin", "{bundle}", "--input", "missing.wav", "--output", "out.wav" }, 1, { "missing.wav: no such file" }, "out.wav" },
     { "InputNotAudio", { "--plugin", "{bundle}", "--input", "{files}/text.wav", "--output", "out.wav" }, 1,
-      { "text.wav: not a WAV, AIFF or FLAC file" }, "out.wav" },
+      { "text.wav: not a WAV or AIFF file" }, "out.wav" },
     { "InputWithoutAudio", { "--plugin", "{bundle}", "--input", "{files}/empty.wav", "--output", "out.wav" }, 1, { "it holds no audio" }, "out.wav" },
     { "OutputInAMissingFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "no/such/out.wav" }, 1, { "does not exist" } },
     { "EditorPictureInAMissingFolder", { "--plugin", "{bundle}", "--editor-picture", "no/such/e.png" }, 1, { "does not exist" } },
@@ -282,6 +294,7 @@ public:
     {
         files = std::make_unique<zv::test::ScopedTempFolder>();
         zv::tools::OfflineHost::writeWav (*files / "in.wav", zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 24000), 48000.0);
+        zv::tools::OfflineHost::writeWav (*files / "in44k.wav", zv::tools::SignalGenerator::sine (44100.0, 440.0, 0.5f, 22050), 44100.0);
         zv::tools::OfflineHost::writeWav (*files / "empty.wav", juce::AudioBuffer<float> (2, 0), 48000.0);
         (*files / "text.wav").replaceWithText ("not audio\n");
 
@@ -493,6 +506,265 @@ TEST (HostOutput, TheLatencyAfterTheSettingsIsTheRendersDelay)
         EXPECT_NEAR (out.audio.getSample (0, peak), 0.5f, 1.0e-4f);
         EXPECT_EQ (peak - at, latency);
     }
+}
+
+/** The audio of a file written with one of JUCE's writers, in the format and bits given. */
+bool writeAudio (const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, static_cast<unsigned int> (audio.getNumChannels()),
+                                                                             bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+/** The delay of the render on a run's stdout: the latency once the settings are in. */
+int latencyWithTheSettings (const Run& run)
+{
+    for (const auto& line : linesOf (run))
+        if (line.endsWith ("with these settings"))
+            return latencyOn (line);
+    return -1;
+}
+
+// A mono file goes to the plug-in's mono input, as a host gives it a mono track: both output channels
+// are the processed signal, the same as the render of that signal on both channels of a stereo file.
+TEST (HostOutput, AMonoFileRendersAsTheSameSignalOnBothChannels)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    struct Encoding
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        int bits;
+    };
+    const Encoding encodings[] = { { "wav", wav, 16 }, { "wav", wav, 8 }, { "aiff", aiff, 24 } };
+
+    // A chord, so that the distortion has something to work on.
+    auto mono = zv::tools::SignalGenerator::sine (48000.0, 220.0, 0.3f, 24000, 1);
+    mono.addFrom (0, 0, zv::tools::SignalGenerator::sine (48000.0, 330.0, 0.3f, 24000, 1), 0, 0, 24000);
+    juce::AudioBuffer<float> stereo (2, mono.getNumSamples());
+    stereo.copyFrom (0, 0, mono, 0, 0, mono.getNumSamples());
+    stereo.copyFrom (1, 0, mono, 0, 0, mono.getNumSamples());
+
+    for (const auto& encoding : encodings)
+    {
+        const auto label = juce::String (encoding.bits) + "-bit " + encoding.name;
+        SCOPED_TRACE (label);
+        const auto monoFile = dir / ("mono." + juce::String (encoding.name));
+        const auto stereoFile = dir / ("stereo." + juce::String (encoding.name));
+        ASSERT_TRUE (writeAudio (monoFile, encoding.format, mono, 48000.0, encoding.bits));
+        ASSERT_TRUE (writeAudio (stereoFile, encoding.format, stereo, 48000.0, encoding.bits));
+
+        const auto render = [&dir] (const juce::File& input, const char* output)
+        {
+            return runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", input.getFullPathName().toStdString(),
+                              "--set", "drive=70", "--set", "crush=30", "--output", output },
+                            dir.get());
+        };
+        const auto fromMono = render (monoFile, "from-mono.wav");
+        ASSERT_EQ (fromMono.exitCode, 0) << fromMono.out << fromMono.err;
+        const auto fromStereo = render (stereoFile, "from-stereo.wav");
+        ASSERT_EQ (fromStereo.exitCode, 0) << fromStereo.out << fromStereo.err;
+
+        const WavFile monoOut (dir / "from-mono.wav"), stereoOut (dir / "from-stereo.wav");
+        ASSERT_EQ (monoOut.audio.getNumChannels(), 2);
+        ASSERT_EQ (stereoOut.audio.getNumChannels(), 2);
+        ASSERT_EQ (monoOut.audio.getNumSamples(), mono.getNumSamples());
+        ASSERT_EQ (stereoOut.audio.getNumSamples(), mono.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_GT (monoOut.audio.getRMSLevel (ch, 0, mono.getNumSamples()), 0.05f) << "channel " << ch;
+            for (int i = 0; i < mono.getNumSamples(); ++i)
+                ASSERT_NEAR (monoOut.audio.getSample (ch, i), stereoOut.audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+// A file is rendered at its own rate: a 44.1 kHz file through the dry path alone comes out at
+// 44.1 kHz, the input delayed by the latency. A --rate of another rate is refused (see the table).
+TEST (HostOutput, AFileRendersAtItsOwnRate)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    auto input = zv::tools::SignalGenerator::sine (44100.0, 440.0, 0.5f, 22050);
+    input.applyGain (1, 0, input.getNumSamples(), 0.5f); // the channels told apart
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "in.wav", input, 44100.0));
+
+    const auto run = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", "in.wav", "--set", "dry=0 dB", "--set",
+                                "wetEnabled=Off", "--output", "out.wav" },
+                              dir.get());
+    ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+    const auto latency = latencyWithTheSettings (run);
+    ASSERT_GE (latency, 0) << run.out;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor ((dir / "out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+
+    const WavFile out (dir / "out.wav");
+    ASSERT_EQ (out.audio.getNumSamples(), input.getNumSamples());
+    constexpr int settled = 4410; // 0.1 s, well after the ramps
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = settled; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (out.audio.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-5f) << "channel " << ch << ", sample " << i;
+}
+
+// Two outputs that name one file would leave only the one written last: refused before anything is
+// rendered or written, naming both options, however the two names reach the file.
+TEST (HostOutputNames, OutputsThatNameTheSameFileAreRefused)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* options;
+    };
+    const Case cases[] = {
+        { "render and state", { "--demo", "0.1", "--output", "X", "--save-state", "X" }, "--output and --save-state" },
+        { "picture and state", { "--editor-picture", "X", "--save-state", "X" }, "--editor-picture and --save-state" },
+        { "render and picture", { "--demo", "0.1", "--output", "X", "--editor-picture", "X" }, "--output and --editor-picture" },
+        { "the default render and state", { "--demo", "0.1", "--save-state", "grelm2-output.wav" },
+          "--output (grelm2-output.wav by default) and --save-state" },
+        { "through a link to its folder", { "--demo", "0.1", "--output", "X", "--save-state", "here/X" }, "--output and --save-state" },
+        { "through a symbolic link", { "--demo", "0.1", "--output", "X", "--save-state", "link" }, "--output and --save-state" },
+        { "through a link to a file not made yet", { "--demo", "0.1", "--output", "dangling", "--save-state", "new.wav" },
+          "--output and --save-state" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const zv::test::ScopedTempFolder dir;
+        const auto earlier = dir.makeFile ("X", "earlier");
+        dir.makeFile ("grelm2-output.wav", "earlier");
+        dir.makeLink ("here", dir.get());
+        dir.makeLink ("link", earlier);
+        dir.makeLink ("dangling", dir / "new.wav");
+        const auto before = zv::test::listEverything (dir.get());
+
+        std::vector<std::string> args { "--plugin", bundle.getFullPathName().toStdString() };
+        args.insert (args.end(), c.args.begin(), c.args.end());
+        const auto run = runTool (args, dir.get());
+
+        EXPECT_EQ (run.exitCode, 2) << run.out << run.err;
+        const auto message = "grelm2_host: " + std::string (c.options) + " name the same file";
+        EXPECT_NE (run.err.find (message), std::string::npos) << "missing: " << message << "\n" << run.err;
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (earlier.loadFileAsString(), "earlier");
+        EXPECT_EQ ((dir / "grelm2-output.wav").loadFileAsString(), "earlier");
+        EXPECT_EQ (zv::test::listEverything (dir.get()), before);
+    }
+}
+
+/** A run of the tool whose stdout is a pipe this process reads to the end. */
+struct PipedRun
+{
+    int exitCode = -1;
+    juce::MemoryBlock out;
+    std::string err;
+};
+
+PipedRun runToolIntoAPipe (const std::vector<std::string>& args, const juce::File& folder)
+{
+    const zv::test::ScopedTempFolder logs;
+    const auto errPath = (logs / "stderr").getFullPathName().toStdString();
+    std::vector<std::string> all { tool.getFullPathName().toStdString() };
+    all.insert (all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
+    PipedRun run;
+    int ends[2] = { -1, -1 };
+    EXPECT_EQ (::pipe2 (ends, O_CLOEXEC), 0);
+    if (ends[0] < 0)
+        return run;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (ends[1]);
+    EXPECT_EQ (spawned, 0) << all[0];
+    if (spawned != 0)
+    {
+        ::close (ends[0]);
+        return run;
+    }
+
+    // Read until the tool closes its end, within a deadline a loaded machine keeps.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    for (;;)
+    {
+        pollfd fd { ends[0], POLLIN, 0 };
+        if (poll (&fd, 1, 100) > 0)
+        {
+            char buffer[65536];
+            const auto n = ::read (ends[0], buffer, sizeof (buffer));
+            if (n <= 0)
+                break;
+            run.out.append (buffer, static_cast<size_t> (n));
+        }
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+        {
+            ADD_FAILURE() << "the tool did not close its stdout within 60 s";
+            ::kill (pid, SIGKILL);
+            break;
+        }
+    }
+    ::close (ends[0]);
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.err = juce::File (errPath).loadFileAsString().toStdString();
+    return run;
+}
+
+// Audio written to stdout is all that goes there: read from the pipe, it is the very file the same
+// render writes to disk, and the tool's messages are on stderr.
+TEST (HostOutput, AudioOnStdoutIsAloneThere)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const std::vector<std::string> render { "--plugin", bundle.getFullPathName().toStdString(), "--demo", "0.5", "--set", "drive=70" };
+
+    auto args = render;
+    args.insert (args.end(), { "--output", "out.wav" });
+    const auto toAFile = runTool (args, dir.get());
+    ASSERT_EQ (toAFile.exitCode, 0) << toAFile.out << toAFile.err;
+
+    args = render;
+    args.insert (args.end(), { "--output", "/dev/stdout" });
+    const auto piped = runToolIntoAPipe (args, dir.get());
+    EXPECT_EQ (piped.exitCode, 0) << piped.err;
+
+    juce::MemoryBlock file;
+    ASSERT_TRUE ((dir / "out.wav").loadFileAsData (file));
+    EXPECT_EQ (piped.out.getSize(), file.getSize());
+    EXPECT_TRUE (piped.out == file) << juce::String (static_cast<const char*> (piped.out.getData()), juce::jmin<size_t> (200, piped.out.getSize()));
+    for (const auto* message : { "Grelm2 loaded, latency 2 samples", "set drive to 70 %", "rendered 24000 samples to /dev/stdout" })
+        EXPECT_NE (piped.err.find (message), std::string::npos) << message << "\n" << piped.err;
 }
 
 // Splits a --list row into its columns (they are separated by two or more spaces).

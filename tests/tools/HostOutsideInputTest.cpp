@@ -277,6 +277,112 @@ juce::MemoryBlock aiffFile (juce::uint32 claimedFrames, juce::uint32 claimedByte
     return out.getMemoryBlock();
 }
 
+/** A WAV file (mono, 48 kHz, 100 frames of silence) whose format chunk gives the format tag and the
+    bits; 0xfffe (extensible) carries the float sub-format. */
+juce::MemoryBlock wavWithFormat (int formatTag, int bits)
+{
+    const bool extensible = formatTag == 0xfffe;
+    const int bytesPerFrame = bits / 8, frames = 100;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt (4 + 8 + (extensible ? 40 : 16) + 8 + frames * bytesPerFrame);
+    out.write ("WAVE", 4);
+    out.write ("fmt ", 4);
+    out.writeInt (extensible ? 40 : 16);
+    out.writeShort (static_cast<short> (formatTag));
+    out.writeShort (1);
+    out.writeInt (48000);
+    out.writeInt (48000 * bytesPerFrame);
+    out.writeShort (static_cast<short> (bytesPerFrame));
+    out.writeShort (static_cast<short> (bits));
+    if (extensible)
+    {
+        out.writeShort (22);
+        out.writeShort (static_cast<short> (bits));
+        out.writeInt (4); // front centre
+        const unsigned char floatFormat[16] = { 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+        out.write (floatFormat, sizeof (floatFormat));
+    }
+    out.write ("data", 4);
+    out.writeInt (frames * bytesPerFrame);
+    out.writeRepeatedByte (0, static_cast<size_t> (frames * bytesPerFrame));
+    return out.getMemoryBlock();
+}
+
+/** An AIFF-C file (mono, 48 kHz, 100 frames of silence) whose COMM chunk gives the compression and the bits. */
+juce::MemoryBlock aifcFile (const char* compression, int bits)
+{
+    const int bytes = 100 * bits / 8;
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 8 + 24 + 8 + 8 + bytes);
+    out.write ("AIFC", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (24);
+    out.writeShortBigEndian (1);
+    out.writeIntBigEndian (100);
+    out.writeShortBigEndian (static_cast<short> (bits));
+    const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    out.write (rate48k, sizeof (rate48k));
+    out.write (compression, 4);
+    out.writeShort (0); // an empty name, padded
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (8 + bytes);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    out.writeRepeatedByte (0, static_cast<size_t> (bytes));
+    return out.getMemoryBlock();
+}
+
+/** A FLAC file as an encoder writes silence: mono, 48 kHz, one frame of 16 samples, each channel's
+    subframe a constant. */
+juce::MemoryBlock flacFile (int bits)
+{
+    const auto crc8 = [] (const juce::MemoryBlock& data)
+    {
+        juce::uint8 crc = 0;
+        for (size_t i = 0; i < data.getSize(); ++i)
+        {
+            crc ^= static_cast<juce::uint8> (data[i]);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<juce::uint8> ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        return crc;
+    };
+    const auto crc16 = [] (const juce::MemoryBlock& data)
+    {
+        juce::uint16 crc = 0;
+        for (size_t i = 0; i < data.getSize(); ++i)
+        {
+            crc ^= static_cast<juce::uint16> (static_cast<juce::uint8> (data[i]) << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<juce::uint16> ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        return crc;
+    };
+
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    const unsigned char lastBlockStreamInfo[4] = { 0x80, 0, 0, 34 };
+    out.write (lastBlockStreamInfo, 4);
+    out.writeShortBigEndian (16); // the smallest and largest block
+    out.writeShortBigEndian (16);
+    out.writeRepeatedByte (0, 6); // frame sizes: not known
+    const auto packed = (juce::uint64 (48000) << 44) | (juce::uint64 (bits - 1) << 36) | 16u; // rate, 1 channel, bits, samples
+    out.writeInt64BigEndian (static_cast<juce::int64> (packed));
+    out.writeRepeatedByte (0, 16); // no MD5
+
+    juce::MemoryOutputStream frame;
+    const unsigned char header[6] = { 0xff, 0xf8, 0x60, static_cast<unsigned char> ((bits == 24 ? 6 : 4) << 1), 0, 15 };
+    frame.write (header, sizeof (header));
+    frame.writeByte (static_cast<char> (crc8 (frame.getMemoryBlock())));
+    frame.writeByte (0); // a constant subframe
+    frame.writeRepeatedByte (0, static_cast<size_t> (bits / 8));
+    frame.writeShortBigEndian (static_cast<short> (crc16 (frame.getMemoryBlock())));
+    out.write (frame.getData(), frame.getDataSize());
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock firstBytes (const juce::MemoryBlock& block, size_t size) { return { block.getData(), std::min (size, block.getSize()) }; }
 
 constexpr juce::uint32 tenMinutes = 600 * 48000; // frames at 48 kHz
@@ -409,7 +515,37 @@ const FileCase fileCases[] = {
     { "WavOf3000Channels",
       // Frames of more than 5760 bytes would keep JUCE's reader going round for ever.
       [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("wide.wav"), wavFile (2 * 3000 * 2, 2, 3000)); }, renderInput, 1,
-      { "wide.wav: it has 3000 channels; the tool reads 1 to 256" } },
+      { "wide.wav: it has 3000 channels; the plug-in takes mono or stereo" } },
+
+    // Valid files the tool does not render whole: refused by what they are, with nothing written.
+    { "WavOf3Channels", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("three.wav"), wavFile (4800 * 6, 4800, 3)); }, renderInput, 1,
+      { "three.wav: it has 3 channels; the plug-in takes mono or stereo" } },
+    { "WavOf6Channels", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("six.wav"), wavFile (4800 * 12, 4800, 6)); }, renderInput, 1,
+      { "six.wav: it has 6 channels; the plug-in takes mono or stereo" } },
+    { "Flac16Bit", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("in.flac"), flacFile (16)); }, renderInput, 1,
+      { "in.flac: it is a FLAC file; the tool reads WAV and AIFF files" } },
+    { "Flac24Bit", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("in24.flac"), flacFile (24)); }, renderInput, 1,
+      { "in24.flac: it is a FLAC file; the tool reads WAV and AIFF files" } },
+    { "WavFloatTagWith8Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("f8.wav"), wavWithFormat (3, 8)); }, renderInput, 1,
+      { "f8.wav: its samples are 8-bit floats; the tool reads 8, 16, 24 or 32-bit integers and 32-bit floats" } },
+    { "WavFloatTagWith16Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("f16.wav"), wavWithFormat (3, 16)); }, renderInput, 1,
+      { "f16.wav: its samples are 16-bit floats" } },
+    { "WavFloatTagWith24Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("f24.wav"), wavWithFormat (3, 24)); }, renderInput, 1,
+      { "f24.wav: its samples are 24-bit floats" } },
+    { "ExtensibleWavFloatWith24Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("x24.wav"), wavWithFormat (0xfffe, 24)); },
+      renderInput, 1, { "x24.wav: its samples are 24-bit floats" } },
+    { "AifcFloatWith16Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("f16.aifc"), aifcFile ("fl32", 16)); }, renderInput, 1,
+      { "f16.aifc: its samples are 16-bit floats" } },
+    { "AifcFloatAsItShouldBe", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("f32.aifc"), aifcFile ("fl32", 32)); }, renderInput, 0,
+      {}, 100 },
+    { "WavAt4000Hz",
+      [] (const juce::File& dir) {
+          auto bytes = wavFile (4800 * 4, 4800);
+          const auto rate = juce::ByteOrder::swapIfBigEndian (juce::uint32 (4000));
+          bytes.copyFrom (&rate, 24, 4);
+          return writeBlock (dir.getChildFile ("slow.wav"), bytes);
+      },
+      renderInput, 1, { "slow.wav: its sample rate is 4000 Hz; the tool renders at 8000 to 768000 Hz" } },
     { "AiffAsItShouldBe", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("good.aiff"), aiffFile (24000, 24000 * 4, 24000)); }, renderInput,
       0, {}, 24000 },
     { "InputIsAPipe",

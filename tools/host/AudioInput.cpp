@@ -1,5 +1,6 @@
 #include "host/AudioInput.h"
 
+#include "host/CommandLine.h"
 #include "host/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -277,15 +278,21 @@ juce::String readAudioFile (const juce::File& file, AudioInput& input)
         aifc = isId (head + 8, "AIFC");
         walkAiff (opened, layout);
     }
+    else if (readHead && isId (head, "fLaC"))
+    {
+        return "it is a FLAC file; the tool reads WAV and AIFF files only";
+    }
     else
     {
-        return "not a WAV, AIFF or FLAC file";
+        return "not a WAV or AIFF file";
     }
 
     if (! layout.hasFormat)
         return "its header has no whole format chunk";
-    if (layout.channels < 1 || layout.channels > maxInputChannels)
-        return "it has " + juce::String (layout.channels) + " channels; the tool reads 1 to " + juce::String (maxInputChannels);
+    if (layout.channels < 1)
+        return "it has no channels";
+    if (layout.channels > maxInputChannels)
+        return "it has " + juce::String (layout.channels) + " channels; the plug-in takes mono or stereo only";
     if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32)
         return "its samples have " + juce::String (layout.bits) + " bits; the tool reads 8, 16, 24 or 32-bit integers and 32-bit floats";
     if (! layout.hasData)
@@ -322,6 +329,14 @@ juce::String readAudioFile (const juce::File& file, AudioInput& input)
     if (reader == nullptr || reader->numChannels != static_cast<unsigned int> (layout.channels)
         || reader->bitsPerSample != static_cast<unsigned int> (layout.bits) || reader->lengthInSamples != static_cast<juce::int64> (frames))
         return "its samples are in an encoding the tool does not read";
+
+    // JUCE reads any width of sample as a float when the header says float; only 32 bits are one.
+    if (reader->usesFloatingPointData && layout.bits != 32)
+        return "its samples are " + juce::String (layout.bits) + "-bit floats; the tool reads 8, 16, 24 or 32-bit integers and 32-bit floats";
+
+    if (! (reader->sampleRate >= HostCommandLine::minRate && reader->sampleRate <= HostCommandLine::maxRate))
+        return "its sample rate is " + juce::String (static_cast<juce::int64> (reader->sampleRate)) + " Hz; the tool renders at "
+             + juce::String (static_cast<int> (HostCommandLine::minRate)) + " to " + juce::String (static_cast<int> (HostCommandLine::maxRate)) + " Hz";
 
     input.audio.setSize (layout.channels, static_cast<int> (frames));
     if (! reader->read (&input.audio, 0, static_cast<int> (frames), 0, true, true))

@@ -12,15 +12,16 @@ struct AudioInput
     juce::int64 claimedSamples = 0; ///< what its header claims; more than audio holds when the file is cut short
 };
 
-/** The most channels an input may have. */
-constexpr int maxInputChannels = 256;
+/** The most channels an input may have: the plug-in takes mono or stereo. */
+constexpr int maxInputChannels = 2;
 
 /** Reads a WAV (RIFF or RF64) or AIFF (AIFF or AIFC) file whole, from a regular file only.
 
     The file's chunks are walked here, and JUCE's readers are given only its format and its samples:
     the samples' length is bounded by what the file holds, whatever its header claims, and the other
     chunks, whose claimed sizes JUCE's readers would allocate, never reach them. Samples are 8, 16, 24
-    or 32-bit integers or 32-bit floats, 1 to maxInputChannels channels.
+    or 32-bit integers or 32-bit floats, 1 to maxInputChannels channels, at a rate the tool renders at
+    (HostCommandLine::minRate to maxRate); anything else is refused, not guessed.
 
     Returns why the file cannot be read, or nothing. Throws std::bad_alloc when its samples do not fit
     in memory. */

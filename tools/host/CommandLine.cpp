@@ -57,12 +57,14 @@ const Option optionTable[] = {
           return {};
       } },
 
-    { "--input", "FILE", "render an audio file (WAV, AIFF or FLAC) through the plug-in",
+    { "--input", "FILE", "render an audio file (WAV or AIFF, mono or stereo) through the plug-in, at the\n"
+                       "file's own rate: 8, 16, 24 or 32-bit integers or 32-bit floats; a mono file goes to\n"
+                       "the plug-in's mono input",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --input in.wav --output out.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
 
     { "--output", "FILE", "where the rendered audio goes, as a 32-bit float WAV, which keeps levels above\n"
-                          "0 dBFS (default grelm2-output.wav)",
+                          "0 dBFS (default grelm2-output.wav); to /dev/stdout, the messages go to stderr",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.output = v; return {}; } },
 
@@ -71,11 +73,13 @@ const Option optionTable[] = {
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo24.wav --output-24bit",
       [] (HostOptions& o, const juce::String&) -> juce::String { o.output24Bit = true; return {}; } },
 
-    { "--rate", "HZ", "the sample rate to render at, 8000 to 768000 (default 48000)",
+    { "--rate", "HZ", "the sample rate to render --demo at, 8000 to 768000 (default 48000); --input renders\n"
+                      "at the file's own rate, which a --rate must match (the tool does not resample)",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --rate 96000 --output demo96k.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String {
           if (! readNumber (v, o.rate) || o.rate < HostCommandLine::minRate || o.rate > HostCommandLine::maxRate)
               return "takes a sample rate from 8000 to 768000, not " + quoted (v);
+          o.rateGiven = true;
           return {};
       } },
 
@@ -248,9 +252,9 @@ juce::String HostCommandLine::help()
             text << " " << option.value;
         text << "\n      " << juce::String (option.help).replace ("\n", "\n      ") << "\n      e.g. " << option.example << "\n";
     }
-    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed; 2 a wrong command line\n"
-                 "(nothing rendered or written). A render of more than a few seconds shows its progress\n"
-                 "when stderr is a terminal.\n";
+    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed; 2 a wrong command line, an empty\n"
+                 "value or two outputs naming one file among them (nothing rendered or written). A render\n"
+                 "of more than a few seconds shows its progress when stderr is a terminal.\n";
 }
 
 juce::String HostCommandLine::suggestOption (const juce::String& typed)
@@ -290,6 +294,10 @@ juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions&
             if (i + 1 >= args.size() || (args[i + 1].startsWith ("--") && findOption (args[i + 1]) != nullptr))
                 return juce::String (option->name) + " needs a value (" + option->value + ")\n  e.g. " + option->example;
             value = args[++i];
+
+            // An empty value is no file, rate or setting; taking it as none would act on another.
+            if (value.isEmpty())
+                return juce::String (option->name) + " needs a value (" + option->value + "), not an empty one\n  e.g. " + option->example;
         }
 
         const auto problem = option->apply (options, value);

@@ -11,7 +11,7 @@ struct HostOptions
     juce::StringArray settings;
     double rate = 48000.0, demoSeconds = 0.0, editorWaitSeconds = 0.5;
     int block = 512, editorWidth = 0, editorHeight = 0;
-    bool list = false, help = false, editorSizeGiven = false, editorWaitGiven = false, output24Bit = false;
+    bool list = false, help = false, editorSizeGiven = false, editorWaitGiven = false, output24Bit = false, rateGiven = false;
 };
 
 /** grelm2_host's command line: its options, their help, and the reading of arguments into them. */

@@ -16,6 +16,8 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -106,7 +108,8 @@ juce::String readSettings (const zv::tools::HostedParameters& parameters, const 
 }
 // Shows the editor in a window, resizes it when asked, waits, and writes its pixels; returns what went
 // wrong, or nothing.
-juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::tools::HostOptions& options, const juce::File& file)
+juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::tools::HostOptions& options, const juce::File& file,
+                                 std::ostream& messages)
 {
     juce::String error;
     auto window = zv::tools::EditorWindow::open (plugin, error);
@@ -117,7 +120,7 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::to
         window->resizeAsUser (options.editorWidth, options.editorHeight);
 
     if (! window->waitUntilDrawn())
-        std::cout << "note: the editor was still changing when the picture was taken" << std::endl;
+        messages << "note: the editor was still changing when the picture was taken" << std::endl;
     zv::tools::EditorWindow::runFor (static_cast<int> (options.editorWaitSeconds * 1000.0));
 
     const auto picture = window->capture (error);
@@ -135,10 +138,10 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::to
     if (why.isNotEmpty())
         return "cannot write " + file.getFullPathName() + ": " + why;
 
-    std::cout << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
+    messages << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
               << file.getFullPathName() << std::endl;
     if (picture.getBounds() != size)
-        std::cout << "note: only " << picture.getWidth() << " x " << picture.getHeight()
+        messages << "note: only " << picture.getWidth() << " x " << picture.getHeight()
                   << " of it is on the screen, and in the picture" << std::endl;
     return {};
 }
@@ -184,11 +187,40 @@ int run (int argc, const char* const* argv)
         return fail (exitUsage, "nothing to do: add --list, --input FILE, --demo SECONDS or --editor-picture FILE "
                                 "(grelm2_host --help)");
 
+    const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
+    const auto stateFile = fileFor (options.saveState);
+    const auto pictureFile = fileFor (options.editorPicture);
+
+    // Each output is written whole in its own file: two in one would leave only the one written last.
+    {
+        std::vector<std::pair<juce::String, juce::File>> outputs;
+        if (render)
+            outputs.emplace_back (options.output.isNotEmpty() ? "--output" : "--output (grelm2-output.wav by default)", outputFile);
+        if (options.editorPicture.isNotEmpty())
+            outputs.emplace_back ("--editor-picture", pictureFile);
+        if (options.saveState.isNotEmpty())
+            outputs.emplace_back ("--save-state", stateFile);
+
+        for (size_t i = 0; i < outputs.size(); ++i)
+            for (size_t j = i + 1; j < outputs.size(); ++j)
+                if (zv::tools::isSameOutputFile (outputs[i].second, outputs[j].second))
+                    return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
+                                                + outputs[j].second.getFullPathName() + ": give each a file of its own");
+    }
+
+    // Where an output goes to stdout, nothing else may: the messages go to stderr.
+    const bool outputOnStdout = (render && zv::tools::isStandardOutput (outputFile))
+                             || (options.editorPicture.isNotEmpty() && zv::tools::isStandardOutput (pictureFile))
+                             || (options.saveState.isNotEmpty() && zv::tools::isStandardOutput (stateFile));
+    std::ostream& messages = outputOnStdout ? std::cerr : std::cout;
+
     // Files first, so that nothing is rendered in vain.
     const auto bundle = fileFor (options.plugin);
     if (! bundle.exists())
         return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": no such bundle");
 
+    // A file renders at its own rate; --rate is the demo's.
+    double rate = options.rate;
     juce::AudioBuffer<float> input;
     if (options.input.isNotEmpty())
     {
@@ -209,8 +241,11 @@ int run (int argc, const char* const* argv)
             std::cerr << "grelm2_host: warning: " << file.getFullPathName() << " is shorter than its header claims: it holds "
                       << input.getNumSamples() << " of the " << read.claimedSamples << " samples claimed; rendering those"
                       << std::endl;
-        if (std::abs (read.sampleRate - options.rate) > 0.5)
-            std::cout << "note: the input is at " << read.sampleRate << " Hz, rendering at " << options.rate << " Hz" << std::endl;
+        if (options.rateGiven && std::abs (read.sampleRate - options.rate) > 0.5)
+            return fail (exitUsage, "--rate " + juce::String (options.rate) + " Hz differs from the input's "
+                                        + juce::String (read.sampleRate) + " Hz, and the tool does not resample: leave out --rate "
+                                        + "to render " + file.getFullPathName() + " at its own rate");
+        rate = read.sampleRate;
     }
 
     // A state is read whole and checked before JUCE's hosting parses it; what cannot be a state the
@@ -225,17 +260,14 @@ int run (int argc, const char* const* argv)
             return fail (exitFailed, "cannot load state " + stateToLoadFile.getFullPathName() + ": " + why);
     }
 
-    const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
     if (render)
         if (const auto problem = zv::tools::findWriteProblem (outputFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + problem);
 
-    const auto stateFile = fileFor (options.saveState);
     if (options.saveState.isNotEmpty())
         if (const auto problem = zv::tools::findWriteProblem (stateFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + problem);
 
-    const auto pictureFile = fileFor (options.editorPicture);
     if (options.editorPicture.isNotEmpty())
         if (const auto problem = zv::tools::findWriteProblem (pictureFile); problem.isNotEmpty())
             return fail (exitFailed, "cannot write " + pictureFile.getFullPathName() + ": " + problem);
@@ -246,12 +278,15 @@ int run (int argc, const char* const* argv)
     if (options.editorPicture.isEmpty() || render)
         hiddenDisplay.emplace();
 
+    // A mono file goes to the plug-in's mono input, as a host gives it a mono track.
+    const int inputChannels = input.getNumChannels() == 1 ? 1 : 2;
+
     juce::String error;
-    auto plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
+    auto plugin = zv::tools::OfflineHost::load (bundle, rate, options.block, error, inputChannels);
     if (plugin == nullptr)
         return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": " + error);
 
-    std::cout << plugin->getName() << " loaded, latency " << plugin->getLatencySamples() << " samples" << std::endl;
+    messages << plugin->getName() << " loaded, latency " << plugin->getLatencySamples() << " samples" << std::endl;
 
     if (stateToLoad.getSize() > 0)
     {
@@ -275,7 +310,7 @@ int run (int argc, const char* const* argv)
         parameter.beginChangeGesture();
         parameter.setValueNotifyingHost (setting.normalised);
         parameter.endChangeGesture();
-        std::cout << "set " << setting.entry->identifier << " to "
+        messages << "set " << setting.entry->identifier << " to "
                   << zv::tools::HostedParameters::valueText (*setting.entry, parameter.getValue()) << std::endl;
     }
 
@@ -284,11 +319,11 @@ int run (int argc, const char* const* argv)
     if (! settings.empty() || stateToLoad.getSize() > 0)
     {
         zv::tools::OfflineHost::applyParameterChanges (*plugin);
-        std::cout << "latency " << plugin->getLatencySamples() << " samples with these settings" << std::endl;
+        messages << "latency " << plugin->getLatencySamples() << " samples with these settings" << std::endl;
     }
 
     if (options.list)
-        std::cout << parameters.describe();
+        messages << parameters.describe();
 
     if (render)
     {
@@ -296,29 +331,38 @@ int run (int argc, const char* const* argv)
         try
         {
             if (options.demoSeconds > 0.0)
-                input = zv::tools::SignalGenerator::demo (options.rate, options.demoSeconds);
+                input = zv::tools::SignalGenerator::demo (rate, options.demoSeconds);
 
-            Progress progress (input.getNumSamples(), options.rate);
+            // A plug-in without a mono input hears a mono file as the same signal on both channels.
+            if (input.getNumChannels() == 1 && plugin->getTotalNumInputChannels() > 1)
+            {
+                juce::AudioBuffer<float> both (2, input.getNumSamples());
+                both.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+                both.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
+                input = std::move (both);
+            }
+
+            Progress progress (input.getNumSamples(), rate);
             output = zv::tools::OfflineHost::render (*plugin, input, options.block,
                                                      [&progress] (int start, int) { progress.update (start); });
             progress.finish();
         }
         catch (const std::bad_alloc&)
         {
-            const auto samples = options.demoSeconds > 0.0 ? static_cast<juce::int64> (options.rate * options.demoSeconds)
+            const auto samples = options.demoSeconds > 0.0 ? static_cast<juce::int64> (rate * options.demoSeconds)
                                                            : static_cast<juce::int64> (input.getNumSamples());
             return fail (exitFailed, "not enough memory to render " + juce::String (samples) + " samples ("
-                                         + juce::String (static_cast<double> (samples) / options.rate, 1) + " s at "
-                                         + juce::String (options.rate) + " Hz): render less, or at a lower rate");
+                                         + juce::String (static_cast<double> (samples) / rate, 1) + " s at "
+                                         + juce::String (rate) + " Hz): render less, or at a lower rate");
         }
         input = {};
 
         const int bits = options.output24Bit ? 24 : 32;
         juce::String why;
-        if (! zv::tools::OfflineHost::writeWav (outputFile, output, options.rate, bits, &why))
+        if (! zv::tools::OfflineHost::writeWav (outputFile, output, rate, bits, &why))
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
 
-        std::cout << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
+        messages << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
                   << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
 
         if (bits == 24)
@@ -338,13 +382,13 @@ int run (int argc, const char* const* argv)
             plugin.reset();
             hiddenDisplay.reset();
 
-            plugin = zv::tools::OfflineHost::load (bundle, options.rate, options.block, error);
+            plugin = zv::tools::OfflineHost::load (bundle, rate, options.block, error, inputChannels);
             if (plugin == nullptr)
                 return fail (exitFailed, "cannot load " + bundle.getFullPathName() + " again for the editor: " + error);
             plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
 
-        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile); problem.isNotEmpty())
+        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile, messages); problem.isNotEmpty())
             return fail (exitFailed, problem);
     }
 
@@ -358,7 +402,7 @@ int run (int argc, const char* const* argv)
         });
         if (why.isNotEmpty())
             return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + why);
-        std::cout << "saved the state to " << stateFile.getFullPathName() << std::endl;
+        messages << "saved the state to " << stateFile.getFullPathName() << std::endl;
     }
 
     plugin->releaseResources();

@@ -24,7 +24,7 @@ namespace
 } // namespace
 
 std::unique_ptr<juce::AudioPluginInstance> OfflineHost::load (const juce::File& bundle, double sampleRate,
-                                                              int blockSize, juce::String& error)
+                                                              int blockSize, juce::String& error, int inputChannels)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -41,11 +41,17 @@ std::unique_ptr<juce::AudioPluginInstance> OfflineHost::load (const juce::File& 
         return nullptr;
 
     auto layout = instance->getBusesLayout();
-    if (layout.inputBuses.size() > 0)
-        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
     if (layout.outputBuses.size() > 0)
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    instance->setBusesLayout (layout);
+    if (layout.inputBuses.size() > 0)
+        layout.inputBuses.getReference (0) = inputChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+
+    // A plug-in without a mono input stays stereo; the caller then feeds it the mono signal twice.
+    if (! instance->setBusesLayout (layout) && inputChannels == 1 && layout.inputBuses.size() > 0)
+    {
+        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+        instance->setBusesLayout (layout);
+    }
 
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);

@@ -12,9 +12,11 @@ namespace zv::tools
 class OfflineHost
 {
 public:
-    /** Loads the first plug-in in the bundle, prepared for the rate and block size (stereo in and out). */
+    /** Loads the first plug-in in the bundle, prepared for the rate and block size, stereo out and
+        stereo in; mono in for inputChannels 1, as a host sets it up for a mono track, when the plug-in
+        takes a mono input (getTotalNumInputChannels tells). */
     static std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate,
-                                                            int blockSize, juce::String& error);
+                                                            int blockSize, juce::String& error, int inputChannels = 2);
 
     /** The VST3 parameter id under which JUCE's wrapper publishes an identifier. */
     static juce::String vst3ParameterIdFor (const juce::String& identifier);

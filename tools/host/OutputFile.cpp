@@ -3,11 +3,16 @@
 #include "utilities/AtomicFileWriter.h"
 #include "utilities/CheckedFileOutputStream.h"
 #include "utilities/FileSystem.h"
+#include "utilities/WriterSupport.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zv::tools
 {
@@ -20,6 +25,20 @@ namespace
     {
         struct stat info {};
         return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode) && ! S_ISDIR (info.st_mode);
+    }
+
+    // The path a write of the file reaches: its links followed as the writer follows them, in a folder
+    // named as the system knows it.
+    std::string whereWritingGoes (const juce::File& file)
+    {
+        namespace WriterSupport = pluginCore::WriterSupport;
+        std::string path;
+        if (! WriterSupport::followLinks (file.getFullPathName().toStdString(), path))
+            path = file.getFullPathName().toStdString();
+
+        const auto parts = WriterSupport::split (path);
+        const std::unique_ptr<char, decltype (&std::free)> folder (::realpath (parts.folder.c_str(), nullptr), &std::free);
+        return (folder != nullptr ? std::string (folder.get()) : parts.folder) + "/" + parts.name;
     }
 
     juce::String writeInPlace (const juce::File& file, const OutputWriter& writeContent)
@@ -53,6 +72,20 @@ juce::String writeOutputFile (const juce::File& file, const OutputWriter& writeC
         return why.isNotEmpty() ? why : juce::String ("it could not be written");
 
     return {};
+}
+
+bool isSameOutputFile (const juce::File& first, const juce::File& second)
+{
+    if (isDeviceOrPipe (first) || isDeviceOrPipe (second))
+        return false;
+    return whereWritingGoes (first) == whereWritingGoes (second);
+}
+
+bool isStandardOutput (const juce::File& file)
+{
+    struct stat target {}, standardOutput {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &target) == 0 && ::fstat (STDOUT_FILENO, &standardOutput) == 0
+        && target.st_dev == standardOutput.st_dev && target.st_ino == standardOutput.st_ino;
 }
 
 juce::String findWriteProblem (const juce::File& file)

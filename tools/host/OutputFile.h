@@ -19,6 +19,15 @@ using OutputWriter = std::function<bool (juce::OutputStream&)>;
     device"), empty when the output was written. */
 juce::String writeOutputFile (const juce::File& file, const OutputWriter& writeContent);
 
+/** Whether writing the two reaches the same file, after symbolic links (the file's and its folders'),
+    so that one output would replace the other. Devices and pipes never count: outputs go into them in
+    turn, and replace nothing. */
+bool isSameOutputFile (const juce::File& first, const juce::File& second);
+
+/** Whether writing the file reaches what this process's stdout is (/dev/stdout, or the pipe, device
+    or file stdout was sent to). */
+bool isStandardOutput (const juce::File& file);
+
 /** What stands in the way of writing the output, as far as it can be seen before any work (that the
     disk is full shows only while writing); empty when nothing does. */
 juce::String findWriteProblem (const juce::File& file);
