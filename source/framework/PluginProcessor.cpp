@@ -322,7 +322,16 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String&, float)
 {
-    if (stateLoading.load() || presetsManager.isLoadingPreset() || presetsManager.isDirty())
+    // A restore's own changes mark nothing; a change of the user's or the host's that comes while a
+    // restore runs on another thread is kept by the restore as a modification.
+    if (const auto loader = stateLoader.load(); loader != nullptr)
+    {
+        if (loader == juce::Thread::getCurrentThreadId())
+            return;
+        changedDuringRestore.store (true);
+    }
+
+    if (presetsManager.isLoadingPreset() || presetsManager.isDirty())
         return;
 
     presetsManager.markDirtyFromAnyThread();
@@ -505,7 +514,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Whole: an A/B switch or a load on the message thread waits for it, and it for them.
     const StateLock::ScopedAction action (stateLock);
-    stateLoading.exchange (true);
+    stateLoader.store (juce::Thread::getCurrentThreadId());
+    changedDuringRestore.store (false);
 
     try
     {
@@ -524,7 +534,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             loadStateFromXml (*state, true);
 
             if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
+            {
                 presetsManager.setDirty (lastPreset->getBoolAttribute ("dirty"));
+                // Read after the mark is set: a change that marked it just before is not lost.
+                if (changedDuringRestore.load())
+                    presetsManager.setDirty (true);
+            }
 
             lockedParameters.clear();
             lockedParameters.addTokens (state->getStringAttribute ("lockedParams"), ";", {});
@@ -540,7 +555,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
     }
 
-    stateLoading.exchange (false);
+    stateLoader.store (nullptr);
 }
 
 //==============================================================================

@@ -195,8 +195,10 @@ private:
     void rememberInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void startBypassDelay (int latency) noexcept;
     void processWhileBypassed (const juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    // Read by parameterChanged, which may run on the audio thread.
-    std::atomic<bool> stateLoading { false };
+    // Read by parameterChanged, which may run on the audio thread: the thread restoring a host's
+    // state, whose own changes mark nothing, and whether another changed a parameter meanwhile.
+    std::atomic<juce::Thread::ThreadID> stateLoader { nullptr };
+    std::atomic<bool> changedDuringRestore { false };
     juce::MemoryBlock slotAState, slotBState; // under the state lock
     std::atomic<bool> slotAActive { true };
     std::atomic<bool> slotChangePending { false };

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace zv::test;
 
@@ -280,6 +281,51 @@ TEST_F (HostState, RestoringMarksNothingModifiedButALaterChangeDoes)
 
     set ("drive", 10.0f);
     EXPECT_TRUE (presets.isDirty());
+}
+
+// A change that another thread makes while a host restores the state on its own (the user's knob, the
+// host's automation) is no part of the restore: the sound then differs from the preset the state
+// names, and the preset is marked modified, even where the state says it was not.
+TEST_F (HostState, AChangeFromAnotherThreadDuringARestoreMarksThePresetModified)
+{
+    auto& presets = processor.getPresetsManager();
+    const auto preset = presets.getPaths().userPresetsFolder.getChildFile ("Clean.zvpreset");
+    set ("drive", 20.0f);
+    ASSERT_TRUE (presets.savePresetToFile (preset, false));
+    const auto state = save();
+    ASSERT_FALSE (presets.isDirty());
+
+    // The restore sets the parameters in order; once it reaches the last one, another thread turns the
+    // drive (which the restore has set already).
+    struct ChangeMidway : juce::AudioProcessorParameter::Listener
+    {
+        explicit ChangeMidway (juce::AudioProcessorParameter& driveToTurn) : drive (driveToTurn) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (! std::exchange (done, true))
+                std::thread ([this] { drive.setValueNotifyingHost (0.9f); }).join();
+        }
+        void parameterGestureChanged (int, bool) override {}
+        juce::AudioProcessorParameter& drive;
+        bool done = false;
+    };
+    auto* last = processor.getParameters().getLast();
+    ChangeMidway midway (*processor.getParameterTree().getParameter ("drive"));
+
+    set ("drive", 50.0f);
+    last->setValueNotifyingHost (last->getValue() > 0.5f ? 0.0f : 1.0f); // so that the restore sets it
+    last->addListener (&midway);
+    std::thread ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); }).join();
+    last->removeListener (&midway);
+
+    ASSERT_TRUE (midway.done);
+    EXPECT_NEAR (processor.getParameterTree().getParameter ("drive")->getValue(), 0.9f, 1e-6f);
+    EXPECT_EQ (presets.getCurrentPresetFile(), preset);
+    EXPECT_TRUE (presets.isDirty());
+    const auto saved = xmlOf (save());
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (saved->getChildByName ("lastPreset"), nullptr);
+    EXPECT_TRUE (saved->getChildByName ("lastPreset")->getBoolAttribute ("dirty"));
 }
 
 TEST_F (HostState, AbSlotsSwitchAndCopy)

@@ -147,6 +147,24 @@ struct KnobTyping : public zv::test::HostedEditorFixture
         ASSERT_NO_FATAL_FAILURE (openValueBox (value));
         ASSERT_TRUE (zv::test::typeLineOnKeyboard (text));
     }
+
+    /** Drags the drive knob up (a step of its own; fine: with Ctrl held) and waits until the whole drag
+        has been taken in (the knob turned, and still since), its release included. */
+    void dragDrive (bool fine = false)
+    {
+        // A fine drag turns the knob by the pointer's speed: a step of a pixel would not turn it.
+        const auto geometry = knobs();
+        restPointerOn (geometry.driveRing());
+        const auto ring = origin() + geometry.driveRing();
+        ASSERT_TRUE (zv::test::dragOnScreen (ring.x, ring.y, ring.x, ring.y - 100, fine, fine ? 10 : 1));
+        auto drive = valueInSavedState ("drive");
+        ASSERT_TRUE (waitUntil ([&]
+        {
+            EditorWindow::runFor (300);
+            const auto before = std::exchange (drive, valueInSavedState ("drive"));
+            return drive > 0.5f && drive == before;
+        }, 10000)) << "the drag did not turn the drive knob (" << drive << " %)";
+    }
 };
 
 struct KnobValueTypingThroughTheEditor : public KnobTyping, public ::testing::WithParamInterface<Before>
@@ -168,22 +186,8 @@ TEST_P (KnobValueTypingThroughTheEditor, TheTypedValueReachesTheHost)
 
         case Before::knobDragged:
         case Before::knobFineDragged:
-        {
-            // A fine drag turns the knob by the pointer's speed: a step of a pixel would not turn it.
-            const bool fine = GetParam() == Before::knobFineDragged;
-            restPointerOn (geometry.driveRing());
-            const auto ring = origin() + geometry.driveRing();
-            ASSERT_TRUE (zv::test::dragOnScreen (ring.x, ring.y, ring.x, ring.y - 100, fine, fine ? 10 : 1));
-            // The whole drag taken in (the knob turned, and still since), its release included.
-            auto drive = valueInSavedState ("drive");
-            ASSERT_TRUE (waitUntil ([&]
-            {
-                EditorWindow::runFor (300);
-                const auto before = std::exchange (drive, valueInSavedState ("drive"));
-                return drive > 0.5f && drive == before;
-            }, 10000)) << "the drag did not turn the drive knob (" << drive << " %)";
+            ASSERT_NO_FATAL_FAILURE (dragDrive (GetParam() == Before::knobFineDragged));
             break;
-        }
 
         case Before::buttonClicked:
             restPointerOn (geometry.bandPassButton());
@@ -223,22 +227,6 @@ void PrintTo (const TypedKnob& k, std::ostream* os) { *os << k.name; }
 struct UndoRightAfterATypedValue : public KnobTyping
 {
     juce::Point<int> valueOf (const TypedKnob& knob) const { return knobs().at (knob.value.x, knob.value.y); }
-
-    /** Drags the drive knob (a step of its own) and waits until the whole drag has been taken in. */
-    void dragDrive()
-    {
-        const auto geometry = knobs();
-        restPointerOn (geometry.driveRing());
-        const auto ring = origin() + geometry.driveRing();
-        ASSERT_TRUE (zv::test::dragOnScreen (ring.x, ring.y, ring.x, ring.y - 100));
-        auto drive = valueInSavedState ("drive");
-        ASSERT_TRUE (waitUntil ([&]
-        {
-            EditorWindow::runFor (300);
-            const auto before = std::exchange (drive, valueInSavedState ("drive"));
-            return drive > 0.5f && drive == before;
-        }, 10000)) << "the drag did not turn the drive knob (" << drive << " %)";
-    }
 
     /** Clicks a header button with a quick click, as a hand makes it, where the pointer already rests. */
     static void quickClickHere()

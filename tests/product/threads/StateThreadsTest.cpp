@@ -1,5 +1,5 @@
 // The processor on the threads a host uses at once: a host thread of its own that saves and restores
-// the state, the user's preset loads, undo, redo, paste and A/B on the message thread, and audio
+// the state, the user's knob edits, preset loads, undo, redo, paste and A/B on the message thread, and audio
 // with host bypass switching, all together. And instances made on several threads at once.
 //
 // This program is also what the ThreadSanitizer build runs (tools/run-sanitized-tests.sh).
@@ -201,6 +201,16 @@ TEST_F (StateThreads, HostSavesAndRestoresWhileTheUserLoadsUndoesPastesAndSwitch
             case 5: presets().loadInitPreset(); break;
             case 6: processor().switchStateSlot (! processor().isSlotAActive()); break;
             case 7: processor().copyStateToOtherSlot(); break;
+            case 8:
+            {
+                // A knob's edit, as its control makes it: a step of its own, recorded as it is made.
+                auto* parameter = processor().getParameters()[random.nextInt (processor().getParameters().size())];
+                undo.beginNewTransaction();
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (random.nextFloat());
+                parameter->endChangeGesture();
+                break;
+            }
             default: break;
         }
 
