@@ -32,6 +32,24 @@ struct Run
     std::string out, err; // err holds the terminal's output when stderr is one
 };
 
+/** The tool's command line with these arguments. */
+std::vector<std::string> toolCommand (const std::vector<std::string>& args)
+{
+    std::vector<std::string> all { tool.getFullPathName().toStdString() };
+    all.insert (all.end(), args.begin(), args.end());
+    return all;
+}
+
+/** A command line as posix_spawn takes it; it points into `all`, which must outlive it. */
+std::vector<char*> argvOf (std::vector<std::string>& all)
+{
+    std::vector<char*> argv;
+    for (auto& arg : all)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+    return argv;
+}
+
 /** Runs the tool in a folder, its stdout and stderr in files (or stderr on a pseudo terminal). */
 Run runTool (const std::vector<std::string>& args, const juce::File& folder, bool stderrOnTerminal = false)
 {
@@ -39,12 +57,8 @@ Run runTool (const std::vector<std::string>& args, const juce::File& folder, boo
     const auto outPath = (logs / "stdout").getFullPathName().toStdString();
     const auto errPath = (logs / "stderr").getFullPathName().toStdString();
 
-    std::vector<std::string> all { tool.getFullPathName().toStdString() };
-    all.insert (all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : all)
-        argv.push_back (arg.data());
-    argv.push_back (nullptr);
+    auto all = toolCommand (args);
+    auto argv = argvOf (all);
 
     int terminal = -1;
     std::string terminalName;
@@ -682,12 +696,8 @@ PipedRun runToolIntoAPipe (const std::vector<std::string>& args, const juce::Fil
 {
     const zv::test::ScopedTempFolder logs;
     const auto errPath = (logs / "stderr").getFullPathName().toStdString();
-    std::vector<std::string> all { tool.getFullPathName().toStdString() };
-    all.insert (all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : all)
-        argv.push_back (arg.data());
-    argv.push_back (nullptr);
+    auto all = toolCommand (args);
+    auto argv = argvOf (all);
 
     PipedRun run;
     int ends[2] = { -1, -1 };
