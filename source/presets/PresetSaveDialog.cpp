@@ -2,6 +2,12 @@
 
 namespace zv::pluginCore
 {
+namespace
+{
+    constexpr int focusRetryMs = 100;
+    constexpr int maxFocusRequests = 30;
+} // namespace
+
 PresetSaveDialog::Window::Window (const juce::String& title, juce::FileBrowserComponent& browser, juce::Colour background)
     : juce::FileChooserDialogBox (title, {}, browser, false, background, nullptr)
 {
@@ -42,11 +48,32 @@ PresetSaveDialog::PresetSaveDialog (const juce::String& title, const juce::File&
                             }),
                             false);
     window.onFocus();
+
+    // A window manager busy with the new window may lose the request for the input focus: it is made
+    // again until the name box has the keyboard, for a few seconds at most (never once it had it).
+    startTimer (focusRetryMs);
 }
 
 PresetSaveDialog::~PresetSaveDialog()
 {
+    stopTimer();
     window.exitModalState (0);
+}
+
+void PresetSaveDialog::timerCallback()
+{
+    auto* box = getNameBox();
+    auto* peer = window.getPeer();
+    const bool hasKeyboard = peer != nullptr && peer->isFocused() && box != nullptr && box->hasKeyboardFocus (false);
+
+    if (hasKeyboard || ! window.isShowing() || ++focusRequests > maxFocusRequests)
+    {
+        stopTimer();
+        return;
+    }
+
+    window.toFront (true);
+    window.onFocus();
 }
 
 juce::TextEditor* PresetSaveDialog::getNameBox() const

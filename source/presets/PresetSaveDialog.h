@@ -14,7 +14,7 @@ namespace zv::pluginCore
     working folder): what folder the user saw and what they typed could not be told apart any more.
     The presets manager joins the name to the folder itself. The dialog asks nothing about overwriting:
     the presets manager asks about the file it will really write. */
-class PresetSaveDialog
+class PresetSaveDialog : private juce::Timer
 {
 public:
     /** The folder the dialog shows and the name typed; an empty name when cancelled. */
@@ -26,7 +26,7 @@ public:
         destroyed from within the answer. */
     PresetSaveDialog (const juce::String& title, const juce::File& start, const juce::String& pattern, Answer answer,
                       juce::Component* over = nullptr);
-    ~PresetSaveDialog();
+    ~PresetSaveDialog() override;
 
 private:
     /** The window hands the keyboard focus it is given to the name box: JUCE gives it to the window
@@ -39,11 +39,13 @@ private:
     };
 
     juce::TextEditor* getNameBox() const;
+    void timerCallback() override;
     juce::String getTypedName() const;
 
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     Window window;
+    int focusRequests = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSaveDialog)
 };

@@ -126,7 +126,6 @@ TEST_F (SaveDialogTest, OpensOverItsOwnerWithTheKeyboardInTheNameBox)
     ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return (window = findDialogWindow()) != nullptr; }));
     ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }))
         << "the dialog never got the input focus";
-    ASSERT_TRUE (zv::test::runMessageLoopPastTimers (100));
 
     const auto ownerCentre = owner.getScreenBounds().getCentre();
     const auto dialogCentre = window->getScreenBounds().getCentre();
@@ -134,7 +133,8 @@ TEST_F (SaveDialogTest, OpensOverItsOwnerWithTheKeyboardInTheNameBox)
 
     auto* box = findInside<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
     ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (box->hasKeyboardFocus (false)) << "focused: "
+    EXPECT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer()->isFocused() && box->hasKeyboardFocus (false); }))
+        << "focused: "
         << (juce::Component::getCurrentlyFocusedComponent() != nullptr ? juce::Component::getCurrentlyFocusedComponent()->getName() : "nothing");
 
     dialog.reset();
