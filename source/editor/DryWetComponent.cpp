@@ -9,6 +9,8 @@
 #include "editor_framework/ParameterSlider.h"
 #include "product/PluginAudioProcessor.h"
 
+#include <utility>
+
 namespace zv::Grelm2
 {
 namespace
@@ -127,15 +129,13 @@ DryWetComponent::DryWetComponent (PluginAudioProcessor& processorToUse)
     });
 
     auto& wet = wetLevelControl.getSlider();
-    // Each gesture keeps the offset the levels have when it starts: whatever moved them since
-    // (host, preset, A/B, values still on their way to the sliders) is in the parameters by then.
-    wet.onDragStart = [this] { wetUserChanging = true; wetChangedByWheel = false; if (linkActive) captureLinkOffset(); };
-    wet.onDragEnd = [this] { wetUserChanging = false; wetChangedByWheel = false; };
+    wet.onDragStart = [this] { levelGestureStarted (true); };
+    wet.onDragEnd = [this] { levelGestureEnded (true); };
     wet.onValueChange = [this] { linkStep (true); };
 
     auto& dry = dryLevelControl.getSlider();
-    dry.onDragStart = [this] { dryUserChanging = true; dryChangedByWheel = false; if (linkActive) captureLinkOffset(); };
-    dry.onDragEnd = [this] { dryUserChanging = false; dryChangedByWheel = false; };
+    dry.onDragStart = [this] { levelGestureStarted (false); };
+    dry.onDragEnd = [this] { levelGestureEnded (false); };
     dry.onValueChange = [this] { linkStep (false); };
 
     wet.addMouseListener (&wetTracker, true);
@@ -155,6 +155,7 @@ DryWetComponent::DryWetComponent (PluginAudioProcessor& processorToUse)
 
 DryWetComponent::~DryWetComponent()
 {
+    holdFollowerGesture (nullptr);
     wetLevelControl.getSlider().removeMouseListener (&wetTracker);
     dryLevelControl.getSlider().removeMouseListener (&dryTracker);
     for (auto* slider : { &wetLevelControl.getSlider(), &dryLevelControl.getSlider() })
@@ -166,6 +167,38 @@ DryWetComponent::~DryWetComponent()
     linkAttachment.reset();
     wetEnabledAttachment.reset();
     dryEnabledAttachment.reset();
+}
+
+void DryWetComponent::levelGestureStarted (bool wetMoves)
+{
+    (wetMoves ? wetUserChanging : dryUserChanging) = true;
+    (wetMoves ? wetChangedByWheel : dryChangedByWheel) = false;
+    if (! linkActive)
+        return;
+
+    captureLinkOffset();
+    // The other level follows inside a gesture of its own: a wheel burst still open on it ends first.
+    (wetMoves ? dryLevelControl : wetLevelControl).getSlider().endWheelGesture();
+    holdFollowerGesture (wetMoves ? dryParameter : wetParameter);
+}
+
+void DryWetComponent::levelGestureEnded (bool wetMoves)
+{
+    (wetMoves ? wetUserChanging : dryUserChanging) = false;
+    (wetMoves ? wetChangedByWheel : dryChangedByWheel) = false;
+    holdFollowerGesture (nullptr);
+}
+
+void DryWetComponent::holdFollowerGesture (juce::RangedAudioParameter* follower)
+{
+    if (followerInGesture == follower)
+        return;
+
+    if (followerInGesture != nullptr)
+        std::exchange (followerInGesture, nullptr)->endChangeGesture();
+
+    if (follower != nullptr)
+        (followerInGesture = follower)->beginChangeGesture();
 }
 
 void DryWetComponent::captureLinkOffset()

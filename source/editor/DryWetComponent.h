@@ -58,6 +58,14 @@ public:
 
 private:
     void linkStep (bool fromWet);
+    /** Each gesture keeps the offset the levels have when it starts: whatever moved them since (host,
+        preset, A/B, values still on their way to the sliders) is in the parameters by then. */
+    void levelGestureStarted (bool wetMoves);
+    void levelGestureEnded (bool wetMoves);
+    /** While the user moves one level with the link on, the other moves inside a gesture of its own,
+        held as long as the user's: the host records both as the user's, and one undo takes both back.
+        Null ends it (also when the section goes mid-gesture). */
+    void holdFollowerGesture (juce::RangedAudioParameter* follower);
 
     PluginAudioProcessor& processor;
     pluginCore::PluginSliderControl dryLevelControl, wetLevelControl;
@@ -68,6 +76,7 @@ private:
     juce::RangedAudioParameter* wetParameter = nullptr;
     juce::RangedAudioParameter* dryParameter = nullptr;
     juce::AudioParameterBool* linkParameter = nullptr;
+    juce::RangedAudioParameter* followerInGesture = nullptr;
     bool linkActive = false;
     bool updatingLinkedSlider = false;
     bool wetUserChanging = false, wetChangedByWheel = false, dryUserChanging = false, dryChangedByWheel = false;

@@ -37,8 +37,36 @@ PresetOverwriteConfirmationOverlay::PresetOverwriteConfirmationOverlay()
     for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &messageLabel, &cancelButton, &saveButton })
         addAndMakeVisible (*child);
 
+    // It takes the keys while it shows; its buttons leave them to it.
+    setWantsKeyboardFocus (true);
+    for (auto* button : { &cancelButton, &saveButton })
+        button->setWantsKeyboardFocus (false);
+
     setVisible (false);
     colourChanged();
+}
+
+void PresetOverwriteConfirmationOverlay::present()
+{
+    toFront (false);
+    grabKeyboardFocus();
+}
+
+bool PresetOverwriteConfirmationOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        close (! showingFailure);
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey)
+    {
+        close (false);
+        return true;
+    }
+
+    return false;
 }
 
 void PresetOverwriteConfirmationOverlay::show (const juce::String& name, SaveAction action)
@@ -50,7 +78,7 @@ void PresetOverwriteConfirmationOverlay::show (const juce::String& name, SaveAct
     presetName = name;
     setVisible (true);
     showQuestion();
-    toFront (false);
+    present();
 }
 
 void PresetOverwriteConfirmationOverlay::showSaveFailure (const juce::String& name)
@@ -59,7 +87,7 @@ void PresetOverwriteConfirmationOverlay::showSaveFailure (const juce::String& na
     presetName = name;
     setVisible (true);
     showFailure();
-    toFront (false);
+    present();
 }
 
 void PresetOverwriteConfirmationOverlay::showNotice (const juce::String& title, const juce::String& message)
@@ -67,7 +95,7 @@ void PresetOverwriteConfirmationOverlay::showNotice (const juce::String& title, 
     onConfirm = nullptr;
     setVisible (true);
     showClosingOnly (title, message);
-    toFront (false);
+    present();
 }
 
 void PresetOverwriteConfirmationOverlay::showQuestion()

@@ -43,12 +43,17 @@ public:
     juce::TextButton& getCancelButton() noexcept { return cancelButton; }
     juce::Rectangle<int> getBox() const noexcept { return box; }
 
+    /** Return answers with the default (Save, or Close where that is the only button), Escape cancels. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void colourChanged() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
+    /** Shown, in front, with the keyboard: what is typed now answers it. */
+    void present();
     void showQuestion();
     void showFailure();
     void showClosingOnly (const juce::String& title, const juce::String& message);

@@ -179,9 +179,9 @@ void PluginHeaderComponent::randomize()
     if (randomizer == nullptr)
         return;
 
-    // One whole change: a host that saves meanwhile sees all of it or none.
+    // One whole change: a host that saves meanwhile sees all of it or none; one undo step.
     const StateLock::ScopedAction action (processor.getStateLock());
-    undoManager->beginNewTransaction();
+    const ParameterEditRecorder::ScopedStep oneStep (processor.getEditRecorder());
     randomizer->randomizeParameters();
 }
 

@@ -4,6 +4,7 @@
 #include "editor_framework/ColourIds.h"
 #include "editor_framework/PopupMenuGuard.h"
 #include "editor_framework/PresetsBar.h"
+#include "framework/PluginProcessor.h"
 #include "framework/PresetActionsMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -93,6 +94,8 @@ private:
     PluginProcessor& processor;
     PresetsManager* presetsManager = nullptr;
     juce::UndoManager* undoManager = nullptr;
+    // While the undo button shows the history, the user's ended steps reach it at once.
+    ParameterEditRecorder::ScopedPolling undoHistoryPolling { processor.getEditRecorder() };
 
 public:
     PresetsBar presetsBar;

@@ -60,7 +60,10 @@ PluginSliderControl::PluginSliderControl (PluginProcessor& processorToUse, const
     }
 
     if (paramIDs.size() == 1)
+    {
         attachment = std::make_unique<juce::SliderParameterAttachment> (*tree.getParameter (paramIDs[0]), *slider, &processor.getUndoManager());
+        slider->addListener (&dragWatch);
+    }
     else
         twoValueAttachment = std::make_unique<TwoValueSliderAttachment> (tree, paramIDs, *slider);
 
@@ -81,8 +84,13 @@ PluginSliderControl::PluginSliderControl (PluginProcessor& processorToUse, const
 
 PluginSliderControl::~PluginSliderControl()
 {
-    // A wheel gesture still open ends while its attachment can still end it for the host.
+    // A gesture still open ends with the control (its editor closed mid-drag), for the host and the
+    // undo history: a wheel gesture through its attachment; a drag, which JUCE's slider would end
+    // only once the attachment has gone, on the parameter itself.
     slider->endWheelGesture();
+    slider->removeListener (&dragWatch);
+    if (attachment != nullptr && dragWatch.dragging)
+        processor.getParameterTree().getParameter (paramIDs[0])->endChangeGesture();
     valueLabelUpdate.cancelPendingUpdate();
 
     if (bound)

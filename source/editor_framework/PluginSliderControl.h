@@ -59,6 +59,15 @@ private:
         PluginSliderControl& control;
     };
 
+    /** Whether the slider holds a drag, which its attachment made a gesture of. */
+    struct DragWatch : public juce::Slider::Listener
+    {
+        void sliderValueChanged (juce::Slider*) override {}
+        void sliderDragStarted (juce::Slider*) override { dragging = true; }
+        void sliderDragEnded (juce::Slider*) override { dragging = false; }
+        bool dragging = false;
+    };
+
     PluginProcessor& processor;
     const juce::StringArray paramIDs;
     const bool twoValue;
@@ -71,6 +80,7 @@ private:
     juce::Array<juce::RangedAudioParameter*> parameters;
     std::array<std::atomic<float>, 2> latestValues {};
     ValueLabelUpdate valueLabelUpdate { *this };
+    DragWatch dragWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSliderControl)
 };

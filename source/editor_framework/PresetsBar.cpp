@@ -7,7 +7,13 @@
 
 namespace zv::pluginCore
 {
-PresetsBar::PresetNameButton::PresetNameButton() : juce::TextButton ("Presets...") {}
+namespace
+{
+    // What the bar shows while no preset is current.
+    const char* const noPresetText = "Presets...";
+}
+
+PresetsBar::PresetNameButton::PresetNameButton() : juce::TextButton (noPresetText) {}
 
 void PresetsBar::PresetNameButton::clicked (const juce::ModifierKeys& modifiers)
 {
@@ -153,11 +159,13 @@ void PresetsBar::buttonClicked (juce::Button* button)
 
 void PresetsBar::handleAsyncUpdate()
 {
+    // With no preset current (an undone first load), what a bar made now would show, not the name of
+    // a preset whose values are gone.
     const auto& file = presetsManager.getCurrentPresetFile();
     if (file.getFullPathName().isEmpty())
-        return;
-
-    nameButton.setButtonText (file.getFileNameWithoutExtension() + (presetsManager.isDirty() ? "*" : ""));
+        nameButton.setButtonText (noPresetText);
+    else
+        nameButton.setButtonText (file.getFileNameWithoutExtension() + (presetsManager.isDirty() ? "*" : ""));
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #include "editor_framework/TwoValueSliderAttachment.h"
 
-#include "framework/PluginProcessor.h"
+#include <utility>
 
 namespace zv::pluginCore
 {
@@ -66,6 +66,9 @@ TwoValueSliderAttachment::Pimpl::Pimpl (juce::AudioProcessorValueTreeState& tree
 TwoValueSliderAttachment::Pimpl::~Pimpl()
 {
     slider.removeListener (this);
+
+    // The host heard a gesture begin; it hears it end, though the drag never will.
+    setGestureOpen (false);
 }
 
 void TwoValueSliderAttachment::Pimpl::parameterValueChanged (const juce::String& parameterID, float newValue)
@@ -85,27 +88,19 @@ void TwoValueSliderAttachment::Pimpl::sliderValueChanged (juce::Slider*)
     setParameterValue (maxParamID, static_cast<float> (slider.getMaxValue()));
 }
 
-juce::Array<juce::RangedAudioParameter*> TwoValueSliderAttachment::Pimpl::gestureParameters() const
+void TwoValueSliderAttachment::Pimpl::setGestureOpen (bool open)
 {
-    // A thumb held by the mouse moves its own parameter; a value typed into a label moves no thumb
-    // by hand, and either may follow it.
-    juce::Array<juce::RangedAudioParameter*> result;
+    if (std::exchange (gestureOpen, open) == open)
+        return;
+
     for (const auto& id : { minParamID, maxParamID })
-        if (thumbBeingDragged < 1 || id == (thumbBeingDragged == 1 ? minParamID : maxParamID))
-            if (auto* parameter = tree.getParameter (id))
-                result.add (parameter);
-    return result;
+        if (auto* parameter = tree.getParameter (id))
+            open ? parameter->beginChangeGesture() : parameter->endChangeGesture();
 }
 
 void TwoValueSliderAttachment::Pimpl::sliderDragStarted (juce::Slider*)
 {
-    if (auto* owner = dynamic_cast<PluginProcessor*> (&tree.processor))
-        owner->getUndoManager().beginNewTransaction();
-
-    thumbBeingDragged = slider.getThumbBeingDragged();
-
-    for (auto* parameter : gestureParameters())
-        parameter->beginChangeGesture();
+    setGestureOpen (true);
 }
 
 void TwoValueSliderAttachment::Pimpl::sliderDragEnded (juce::Slider*)
@@ -113,8 +108,6 @@ void TwoValueSliderAttachment::Pimpl::sliderDragEnded (juce::Slider*)
     // JUCE reports a range slider's drag values asynchronously: the last one would reach the parameter
     // after the gesture has ended. Write it now, inside the gesture.
     sliderValueChanged (&slider);
-
-    for (auto* parameter : gestureParameters())
-        parameter->endChangeGesture();
+    setGestureOpen (false);
 }
 } // namespace zv::pluginCore

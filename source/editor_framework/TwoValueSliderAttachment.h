@@ -9,9 +9,9 @@
 namespace zv::pluginCore
 {
 /** Binds a two-value slider to two parameters: its minimum to the first identifier, its maximum to the
-    second. The range, skew and texts come from the first parameter. Each thumb drag is one gesture on
-    the dragged thumb's parameter and one undo transaction; so is a value typed into a label (a
-    gesture on both). */
+    second. The range, skew and texts come from the first parameter. A thumb drag, and a value typed
+    into a label, is one gesture on both parameters (a thumb may push the other), and so one undo step;
+    a gesture cut off by the slider going away ends with it. */
 class TwoValueSliderAttachment
 {
 public:
@@ -41,11 +41,10 @@ public:
     void sliderDragEnded (juce::Slider*) override;
 
 private:
-    /** The parameters a gesture of the thumb being dragged is on. */
-    juce::Array<juce::RangedAudioParameter*> gestureParameters() const;
+    void setGestureOpen (bool open);
 
     juce::Slider& slider;
-    int thumbBeingDragged = 0;
+    bool gestureOpen = false;
     juce::String minParamID, maxParamID;
 };
 } // namespace zv::pluginCore

@@ -9,6 +9,14 @@ namespace
 {
     bool onMessageThread() noexcept { return juce::MessageManager::existsAndIsCurrentThread(); }
 
+    // How many steps, each holding every parameter at most once, wait for the history at most. The
+    // message thread records them long before (a few milliseconds after each ends, or when the history
+    // is used); only a program that never returns to its message loop could make more.
+    constexpr size_t maxPendingSteps = 64;
+
+    // How soon an ended step reaches the history while an undo button shows it.
+    constexpr int pollMilliseconds = 20;
+
     /** One step's parameter changes: each parameter's value before the step and after it. */
     class ParameterEdits : public juce::UndoableAction
     {
@@ -19,10 +27,7 @@ namespace
             float before, after;
         };
 
-        ParameterEdits (std::vector<Edit> editsMade, bool alreadyInPlace)
-            : edits (std::move (editsMade)), inPlace (alreadyInPlace)
-        {
-        }
+        explicit ParameterEdits (std::vector<Edit> editsMade) : edits (std::move (editsMade)) {}
 
         bool perform() override
         {
@@ -42,29 +47,9 @@ namespace
 
         int getSizeInUnits() override { return static_cast<int> (sizeof (*this) + edits.size() * sizeof (Edit)); }
 
-        // A step holds each parameter once, from its first value to its last.
-        juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
-        {
-            const auto* later = dynamic_cast<const ParameterEdits*> (next);
-            if (later == nullptr)
-                return nullptr;
-
-            auto merged = edits;
-            for (const auto& edit : later->edits)
-            {
-                auto same = std::find_if (merged.begin(), merged.end(), [&] (const Edit& e) { return e.parameter == edit.parameter; });
-                if (same != merged.end())
-                    same->after = edit.after;
-                else
-                    merged.push_back (edit);
-            }
-
-            return new ParameterEdits (std::move (merged), false);
-        }
-
     private:
         std::vector<Edit> edits;
-        bool inPlace;
+        bool inPlace = true;
     };
 } // namespace
 
@@ -77,6 +62,10 @@ ParameterEditRecorder::ParameterEditRecorder (juce::AudioProcessor& processorToW
     lastValues = std::make_unique<std::atomic<float>[]> (count);
     gestureOpen.assign (count, false);
     outsideUndo.assign (count, false);
+    noteSerial.assign (count, 0);
+    noteIndex.assign (count, 0);
+    notes.reserve (juce::jmax<size_t> (1, count) * maxPendingSteps);
+    steps.reserve (maxPendingSteps);
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -87,6 +76,8 @@ ParameterEditRecorder::ParameterEditRecorder (juce::AudioProcessor& processorToW
 
 ParameterEditRecorder::~ParameterEditRecorder()
 {
+    stopTimer();
+
     for (auto* parameter : processor.getParameters())
         parameter->removeListener (this);
 }
@@ -98,6 +89,7 @@ void ParameterEditRecorder::keepOutOfUndo (const juce::AudioProcessorParameter& 
         outsideUndo[index] = true;
 }
 
+//==============================================================================
 ParameterEditRecorder::ScopedStateChange::ScopedStateChange (ParameterEditRecorder& recorderToUse)
     : recorder (recorderToUse), counted (onMessageThread())
 {
@@ -111,21 +103,177 @@ ParameterEditRecorder::ScopedStateChange::~ScopedStateChange()
         --recorder.stateChanges;
 }
 
-void ParameterEditRecorder::endHistory()
-{
-    endPending.store (true);
-
-    if (onMessageThread())
-        applyPendingEnd();
-}
-
-void ParameterEditRecorder::applyPendingEnd()
+ParameterEditRecorder::ScopedStep::ScopedStep (ParameterEditRecorder& recorderToUse) : recorder (recorderToUse)
 {
     jassert (onMessageThread());
 
+    if (! recorder.isUnderway())
+    {
+        ++recorder.stepSerial;
+        recorder.stepStarted = false;
+    }
+
+    ++recorder.openScopedSteps;
+}
+
+ParameterEditRecorder::ScopedStep::~ScopedStep()
+{
+    if (--recorder.openScopedSteps == 0 && ! recorder.isUnderway())
+        recorder.record (true);
+}
+
+ParameterEditRecorder::ScopedPolling::ScopedPolling (ParameterEditRecorder& recorderToUse) : recorder (recorderToUse)
+{
+    jassert (onMessageThread());
+
+    if (recorder.pollers++ == 0)
+        recorder.startTimer (pollMilliseconds);
+
+    recorder.record (false);
+}
+
+ParameterEditRecorder::ScopedPolling::~ScopedPolling()
+{
+    if (--recorder.pollers == 0)
+        recorder.stopTimer();
+
+    recorder.record (false);
+}
+
+//==============================================================================
+void ParameterEditRecorder::endHistory()
+{
+    ++endsRequested;
+
+    if (onMessageThread())
+        record (true);
+}
+
+void ParameterEditRecorder::updateHistory()
+{
+    jassert (onMessageThread());
+    record (true);
+}
+
+void ParameterEditRecorder::recordEndedSteps()
+{
+    jassert (onMessageThread());
+    record (false);
+}
+
+void ParameterEditRecorder::timerCallback()
+{
+    record (false);
+}
+
+void ParameterEditRecorder::record (bool includingOpenStep)
+{
     // Never from inside an undo or redo: the undo manager is walking its history then.
-    if (! undoManager.isPerformingUndoRedo() && endPending.exchange (false))
+    if (undoManager.isPerformingUndoRedo())
+        return;
+
+    const auto ends = endsRequested.load();
+    if (ends != endsApplied)
+    {
+        endsApplied = ends;
         undoManager.clearUndoHistory();
+    }
+
+    // The step still being made is the last one; left out, it stays as it is.
+    const bool openStepPending = stepStarted && isUnderway();
+    const auto recorded = openStepPending && ! includingOpenStep ? steps.size() - 1 : steps.size();
+    const auto& parameters = processor.getParameters();
+
+    for (size_t s = 0; s < recorded; ++s)
+    {
+        // Made before an end of the history: ended with it.
+        if (steps[s].endsBefore != ends)
+            continue;
+
+        const auto end = s + 1 < steps.size() ? steps[s + 1].firstNote : notes.size();
+        std::vector<ParameterEdits::Edit> edits;
+
+        for (auto n = steps[s].firstNote; n < end; ++n)
+        {
+            const auto& made = notes[n];
+            auto* parameter = parameters.getUnchecked (made.parameter);
+            auto same = std::find_if (edits.begin(), edits.end(), [parameter] (const auto& e) { return e.parameter == parameter; });
+
+            if (same != edits.end())
+                same->after = made.after;
+            else
+                edits.push_back ({ parameter, made.before, made.after });
+        }
+
+        edits.erase (std::remove_if (edits.begin(), edits.end(), [] (const auto& e) { return e.before == e.after; }), edits.end());
+
+        if (! edits.empty())
+        {
+            undoManager.beginNewTransaction();
+            undoManager.perform (new ParameterEdits (std::move (edits)));
+        }
+    }
+
+    if (recorded == steps.size())
+    {
+        notes.clear();
+        steps.clear();
+
+        // A step still open goes on as a step of its own: the history holds what it did so far.
+        if (stepStarted && isUnderway())
+            ++stepSerial;
+
+        stepStarted = false;
+        return;
+    }
+
+    // Only the open step is left: its notes move to the front of the storage.
+    const auto first = steps.back().firstNote;
+    notes.erase (notes.begin(), notes.begin() + static_cast<std::ptrdiff_t> (first));
+    steps.erase (steps.begin(), steps.end() - 1);
+    steps.front().firstNote = 0;
+
+    for (size_t p = 0; p < noteSerial.size(); ++p)
+        if (noteSerial[p] == stepSerial)
+            noteIndex[p] -= first;
+}
+
+//==============================================================================
+void ParameterEditRecorder::note (int index, float before, float after) noexcept
+{
+    // Runs under the parameter's lock, which the audio thread may be waiting for: it only writes into
+    // the storage reserved for it.
+    const auto slot = static_cast<size_t> (index);
+    const auto ends = endsRequested.load();
+
+    // The history was ended while the step was being made: what follows is a step of the new one.
+    if (stepStarted && steps.back().endsBefore != ends)
+    {
+        ++stepSerial;
+        stepStarted = false;
+    }
+
+    if (stepStarted && noteSerial[slot] == stepSerial)
+    {
+        notes[noteIndex[slot]].after = after;
+        return;
+    }
+
+    // With no room for another step, the change joins the last one: coarser, never lost.
+    if (! stepStarted && steps.size() < steps.capacity())
+        steps.push_back ({ notes.size(), ends });
+
+    stepStarted = stepStarted || ! steps.empty();
+
+    if (notes.size() == notes.capacity())
+    {
+        jassertfalse; // the message thread has not run for longer than any user could edit
+        return;
+    }
+
+    noteSerial[slot] = stepSerial;
+    noteIndex[slot] = notes.size();
+    notes.push_back ({ index, before, after });
 }
 
 void ParameterEditRecorder::parameterValueChanged (int index, float newValue)
@@ -137,13 +285,12 @@ void ParameterEditRecorder::parameterValueChanged (int index, float newValue)
 
     const auto before = lastValues[slot].exchange (newValue);
 
-    if (! onMessageThread() || openGestures == 0 || stateChanges > 0 || outsideUndo[slot]
+    // Only what a control changes inside the gesture it holds on that very parameter.
+    if (! onMessageThread() || ! gestureOpen[slot] || stateChanges > 0 || outsideUndo[slot]
         || undoManager.isPerformingUndoRedo() || before == newValue)
         return;
 
-    // A restore on another thread ended the history meanwhile: this edit starts the new one.
-    applyPendingEnd();
-    undoManager.perform (new ParameterEdits ({ { processor.getParameters().getUnchecked (index), before, newValue } }, true));
+    note (index, before, newValue);
 }
 
 void ParameterEditRecorder::parameterGestureChanged (int index, bool gestureIsStarting)
@@ -151,6 +298,13 @@ void ParameterEditRecorder::parameterGestureChanged (int index, bool gestureIsSt
     const auto slot = static_cast<size_t> (index);
     if (! onMessageThread() || slot >= gestureOpen.size() || gestureOpen[slot] == gestureIsStarting)
         return;
+
+    // The first gesture to open begins a step; those it brings along (a linked level) join it.
+    if (gestureIsStarting && ! isUnderway())
+    {
+        ++stepSerial;
+        stepStarted = false;
+    }
 
     gestureOpen[slot] = gestureIsStarting;
     openGestures += gestureIsStarting ? 1 : -1;

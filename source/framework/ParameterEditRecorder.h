@@ -8,19 +8,25 @@
 
 namespace zv::pluginCore
 {
-/** Puts the user's parameter edits into the undo manager at the moment they are made.
+/** Puts the user's parameter edits into the undo manager, one step per gesture.
 
-    An edit is a change made on the message thread while a gesture is open there (a drag, a wheel
-    burst, a typed value, a click; the transaction is the one its control began). Nothing else is a
-    step of the user's: host automation, a host's change from its own window, a state or preset being
-    applied, an undo or redo itself. JUCE's parameter tree would record changes on a timer, up to half a
-    second late, into whatever transaction is open by then (so an undo right after an edit took back
-    the one before it, and a restore rode along with the user's last step): it is built without the
-    undo manager, and this takes its place.
+    An edit is a change the message thread makes to a parameter while that parameter's own gesture is
+    open there: what a control changes inside its gesture (a drag, a wheel burst, a typed value, a
+    click), and what it moves with it inside gestures of their own (a linked level, a range slider's
+    other thumb, a randomisation). Nothing else is a step of the user's: host automation, a host's
+    change from its own window (even while the user holds another knob), a state or preset being
+    applied, an undo or redo itself. A step runs from the moment a gesture opens while none is open
+    until all are closed again (or for the life of a ScopedStep) and holds each parameter once.
+
+    JUCE calls a parameter's listeners under that parameter's lock, which the audio thread takes to
+    deliver the host's automation: there the change is only noted (no allocation, no lock), and the
+    notes become undo steps outside, on the message thread: at once when the history is used
+    (updateHistory, before every undo, redo, load or end of the history), and shortly after a step
+    ends while an editor shows the undo button (ScopedPolling).
 
     The history can also be ended (a restore, a paste, an A/B switch) from any thread: at once on the
-    message thread, else before the message thread next records, undoes or redoes. */
-class ParameterEditRecorder : private juce::AudioProcessorParameter::Listener
+    message thread, else when the message thread next updates it. */
+class ParameterEditRecorder : private juce::AudioProcessorParameter::Listener, private juce::Timer
 {
 public:
     /** Both outlive this; the processor's parameters all exist already. */
@@ -45,26 +51,86 @@ public:
         JUCE_DECLARE_NON_COPYABLE (ScopedStateChange)
     };
 
+    /** Message thread: the gestures made while one lives are one step (a randomisation gives each
+        parameter a gesture of its own), which is in the history as soon as it ends. */
+    class ScopedStep
+    {
+    public:
+        explicit ScopedStep (ParameterEditRecorder& recorderToUse);
+        ~ScopedStep();
+
+    private:
+        ParameterEditRecorder& recorder;
+        JUCE_DECLARE_NON_COPYABLE (ScopedStep)
+    };
+
     /** Any thread (lock-free but on the message thread): nothing recorded so far can be undone or
         redone any more. */
     void endHistory();
 
-    /** Message thread: ends the history now when an end is pending. */
-    void applyPendingEnd();
+    /** Message thread, outside any parameter's listener callbacks: applies a pending end of the
+        history, then puts the edits noted since into it, a transaction per step. A step still open
+        goes in as far as it has come; what it changes from now on is a step of its own. */
+    void updateHistory();
+
+    /** Message thread: while one lives (an editor's undo button), ended steps reach the history within
+        a few milliseconds, so that the button shows them. */
+    class ScopedPolling
+    {
+    public:
+        explicit ScopedPolling (ParameterEditRecorder& recorderToUse);
+        ~ScopedPolling();
+
+    private:
+        ParameterEditRecorder& recorder;
+        JUCE_DECLARE_NON_COPYABLE (ScopedPolling)
+    };
+
+    /** Message thread: what updateHistory does, but a step still open stays open (a state action
+        that ends while the user holds a knob does not cut the knob's step in two). */
+    void recordEndedSteps();
 
 private:
+    struct Note
+    {
+        int parameter;
+        float before, after;
+    };
+
+    struct Step
+    {
+        size_t firstNote;
+        juce::uint32 endsBefore; // how many ends of the history had been asked for when it began
+    };
+
     void parameterValueChanged (int index, float newValue) override;
     void parameterGestureChanged (int index, bool gestureIsStarting) override;
+    void timerCallback() override;
+
+    void note (int index, float before, float after) noexcept;
+    void record (bool includingOpenStep);
+    bool isUnderway() const noexcept { return openGestures > 0 || openScopedSteps > 0; }
 
     juce::AudioProcessor& processor;
     juce::UndoManager& undoManager;
     // Each parameter's value as last seen, on any thread: what an edit changes from.
     std::unique_ptr<std::atomic<float>[]> lastValues;
-    // Message thread only.
+    std::atomic<juce::uint32> endsRequested { 0 };
+
+    // Message thread only. The notes and steps not yet in the history live in storage reserved here,
+    // as the listener that notes them may not allocate.
     std::vector<bool> gestureOpen, outsideUndo;
     int openGestures = 0;
+    int openScopedSteps = 0;
     int stateChanges = 0;
-    std::atomic<bool> endPending { false };
+    int pollers = 0;
+    juce::uint32 endsApplied = 0;
+    std::vector<Note> notes;
+    std::vector<Step> steps;
+    juce::uint32 stepSerial = 0;                 // of the step the next note joins
+    bool stepStarted = false;                    // whether that step has a Step entry yet
+    std::vector<juce::uint32> noteSerial;        // per parameter: the step of its last note
+    std::vector<size_t> noteIndex;               // per parameter: where its last note is
 
     JUCE_DECLARE_NON_COPYABLE (ParameterEditRecorder)
 };

@@ -322,19 +322,7 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 //==============================================================================
 void PluginProcessor::parameterChanged (const juce::String&, float)
 {
-    // A restore's own changes mark nothing; a change of the user's or the host's that comes while a
-    // restore runs on another thread is kept by the restore as a modification.
-    if (const auto loader = stateLoader.load(); loader != nullptr)
-    {
-        if (loader == juce::Thread::getCurrentThreadId())
-            return;
-        changedDuringRestore.store (true);
-    }
-
-    if (presetsManager.isLoadingPreset() || presetsManager.isDirty())
-        return;
-
-    presetsManager.markDirtyFromAnyThread();
+    presetsManager.noteParameterChange();
 }
 
 //==============================================================================
@@ -514,8 +502,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Whole: an A/B switch or a load on the message thread waits for it, and it for them.
     const StateLock::ScopedAction action (stateLock);
-    stateLoader.store (juce::Thread::getCurrentThreadId());
-    changedDuringRestore.store (false);
+    const PresetsManager::ScopedStateApplication restoring (presetsManager);
 
     try
     {
@@ -534,12 +521,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
             loadStateFromXml (*state, true);
 
             if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
-            {
                 presetsManager.setDirty (lastPreset->getBoolAttribute ("dirty"));
-                // Read after the mark is set: a change that marked it just before is not lost.
-                if (changedDuringRestore.load())
-                    presetsManager.setDirty (true);
-            }
 
             lockedParameters.clear();
             lockedParameters.addTokens (state->getStringAttribute ("lockedParams"), ";", {});
@@ -554,8 +536,6 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     catch (...)
     {
     }
-
-    stateLoader.store (nullptr);
 }
 
 //==============================================================================
@@ -644,7 +624,7 @@ void PluginProcessor::setActiveSlot (bool slotA)
 
 void PluginProcessor::stateActionsEnded()
 {
-    editRecorder.applyPendingEnd();
+    editRecorder.recordEndedSteps();
     savedData.applyPendingMerges();
     savedSettings.applyPendingMerges();
 
@@ -656,15 +636,20 @@ void PluginProcessor::stateActionsEnded()
 void PluginProcessor::undo()
 {
     const StateLock::ScopedAction action (stateLock);
-    editRecorder.applyPendingEnd();
+    editRecorder.updateHistory();
     undoManager.undo();
 }
 
 void PluginProcessor::redo()
 {
     const StateLock::ScopedAction action (stateLock);
-    editRecorder.applyPendingEnd();
+    editRecorder.updateHistory();
     undoManager.redo();
+}
+
+void PluginProcessor::updateUndoHistory()
+{
+    editRecorder.updateHistory();
 }
 
 void PluginProcessor::endUndoHistory()

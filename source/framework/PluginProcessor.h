@@ -25,7 +25,7 @@ namespace zv::pluginCore
     undoes or switches A/B on the message thread. Each of these is one whole action under the state
     lock (StateLock); listeners hear of it on the message thread once it has ended. The undo manager
     is used on the message thread only; it holds the user's edits (ParameterEditRecorder) and preset
-    loads. A save reads the parameters' own values, never the parameter tree, which the message
+    loads, and nothing is done to it while JUCE tells a parameter's listeners of a change. A save reads the parameters' own values, never the parameter tree, which the message
     thread brings up to date. The processor is destroyed on the message thread or under the message
     manager's lock (as JUCE's wrappers delete it), never while the message thread tells of an action
     that has ended (StateLock). */
@@ -102,8 +102,14 @@ public:
     /** Any thread: what undo holds so far is gone (a restore, a paste, an A/B switch); on the message
         thread at once, else before the message thread next uses the history. */
     void endUndoHistory() override;
+    /** Message thread: the history holds every edit made so far (the recorder only notes them while
+        JUCE tells of a change, and records them soon after). */
+    void updateUndoHistory() override;
     /** Message thread: the parameter's changes are no undo step, and never part of one. */
     void keepOutOfUndo (const juce::String& parameterID);
+    /** What puts the user's edits into the undo history (its steps, and keeping it up to date while an
+        undo button shows it). */
+    ParameterEditRecorder& getEditRecorder() noexcept { return editRecorder; }
 
     //==============================================================================
     // A/B slots. A switch ends the undo history: the steps before it were made to the other slot.
@@ -195,10 +201,6 @@ private:
     void rememberInput (const juce::AudioBuffer<float>& buffer) noexcept;
     void startBypassDelay (int latency) noexcept;
     void processWhileBypassed (const juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    // Read by parameterChanged, which may run on the audio thread: the thread restoring a host's
-    // state, whose own changes mark nothing, and whether another changed a parameter meanwhile.
-    std::atomic<juce::Thread::ThreadID> stateLoader { nullptr };
-    std::atomic<bool> changedDuringRestore { false };
     juce::MemoryBlock slotAState, slotBState; // under the state lock
     std::atomic<bool> slotAActive { true };
     std::atomic<bool> slotChangePending { false };

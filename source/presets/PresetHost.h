@@ -31,6 +31,10 @@ public:
         its own, an undo would mix the steps before it with the pasted sound). */
     virtual void endUndoHistory() = 0;
 
+    /** Message thread: the undo history holds every edit made so far, and a pending end of it has
+        been applied (before a step is added to it). */
+    virtual void updateUndoHistory() = 0;
+
     /** Stores the loaded state in both A/B slots. */
     virtual void resetStateSlots() = 0;
 

@@ -27,11 +27,16 @@ PresetSaveDialog::PresetSaveDialog (const juce::String& title, const juce::File&
 {
     // Over the editor, where the user is looking, as a system dialog opens over its window.
     window.centreWithDefaultSize (over != nullptr && over->isShowing() ? over : nullptr);
+    // A click made before the system handed the window the input focus was lost to JUCE (it gives
+    // the focus to the window): the keyboard goes where the user clicked, else to the name box.
     window.onFocus = [this]
     {
-        if (auto* box = getNameBox(); box != nullptr && box->isShowing())
+        if (clicked != nullptr && clicked->isShowing())
+            clicked->grabKeyboardFocus();
+        else if (auto* box = getNameBox(); box != nullptr && box->isShowing())
             box->grabKeyboardFocus();
     };
+    window.addMouseListener (this, true);
 
     // The answer is kept by the callback, not by this object, which the answer may destroy.
     const juce::Component::SafePointer<juce::Component> shown (&window);
@@ -49,14 +54,27 @@ PresetSaveDialog::PresetSaveDialog (const juce::String& title, const juce::File&
                             false);
     window.onFocus();
 
+    // Escape cancels wherever the keyboard is: the dialog's Cancel button takes it as its shortcut,
+    // but the name box keeps Escape to itself.
+    if (auto* box = getNameBox())
+        box->onEscapeKey = [this] { window.exitModalState (0); };
+
     // A window manager busy with the new window may lose the request for the input focus: it is made
-    // again until the name box has the keyboard, for a few seconds at most (never once it had it).
+    // again until the name box has the keyboard, for a few seconds at most; never once the name box
+    // had it, nor once the user has clicked in the dialog or put the keyboard elsewhere in it.
     startTimer (focusRetryMs);
+}
+
+void PresetSaveDialog::mouseDown (const juce::MouseEvent& event)
+{
+    clicked = event.eventComponent;
+    stopTimer();
 }
 
 PresetSaveDialog::~PresetSaveDialog()
 {
     stopTimer();
+    window.removeMouseListener (this);
     window.exitModalState (0);
 }
 
@@ -64,9 +82,13 @@ void PresetSaveDialog::timerCallback()
 {
     auto* box = getNameBox();
     auto* peer = window.getPeer();
-    const bool hasKeyboard = peer != nullptr && peer->isFocused() && box != nullptr && box->hasKeyboardFocus (false);
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool windowHasKeyboard = peer != nullptr && peer->isFocused();
+    const bool boxHasKeyboard = windowHasKeyboard && box != nullptr && box->hasKeyboardFocus (false);
+    const bool movedElsewhere = windowHasKeyboard && focused != nullptr && focused != &window && window.isParentOf (focused)
+                             && (box == nullptr || ! box->isParentOf (focused));
 
-    if (hasKeyboard || ! window.isShowing() || ++focusRequests > maxFocusRequests)
+    if (boxHasKeyboard || movedElsewhere || ! window.isShowing() || ++focusRequests > maxFocusRequests)
     {
         stopTimer();
         return;

@@ -14,7 +14,7 @@ namespace zv::pluginCore
     working folder): what folder the user saw and what they typed could not be told apart any more.
     The presets manager joins the name to the folder itself. The dialog asks nothing about overwriting:
     the presets manager asks about the file it will really write. */
-class PresetSaveDialog : private juce::Timer
+class PresetSaveDialog : private juce::Timer, private juce::MouseListener
 {
 public:
     /** The folder the dialog shows and the name typed; an empty name when cancelled. */
@@ -40,12 +40,15 @@ private:
 
     juce::TextEditor* getNameBox() const;
     void timerCallback() override;
+    void mouseDown (const juce::MouseEvent& event) override;
     juce::String getTypedName() const;
 
     juce::WildcardFileFilter filter;
     juce::FileBrowserComponent browser;
     Window window;
     int focusRequests = 0;
+    // What the user clicked in the dialog: where the keyboard goes once the window has it.
+    juce::Component::SafePointer<juce::Component> clicked;
 
     JUCE_DECLARE_NON_COPYABLE (PresetSaveDialog)
 };

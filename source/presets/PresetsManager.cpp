@@ -90,12 +90,51 @@ void PresetsManager::markDirtyFromAnyThread() noexcept
     if (! dirty.compare_exchange_strong (expected, true))
         return;
 
+    // The listeners hear of it at the end of the action it is part of, else from the timer: never
+    // here, where JUCE may hold the lock the audio thread takes to deliver automation.
     dirtyNoticePending.store (true);
     processor.getStateLock().noticeRaised();
+}
 
-    // On the message thread outside an action the listeners can hear it at once; at the end of an
-    // action they hear it then; from the audio thread the timer hands it over.
-    deliverPendingNoticesIfFree();
+void PresetsManager::noteParameterChange() noexcept
+{
+    if (stateApplier.load() == juce::Thread::getCurrentThreadId())
+        return;
+
+    // While a state is applied on another thread: it marks the preset when it ends, unless it had
+    // ended before it could see this (then this marks it, after the state's own mark).
+    if (const auto running = applications.load(); (running & 1u) != 0)
+    {
+        changedInApplication.store (running);
+        if (applications.load() == running)
+            return;
+    }
+
+    markDirtyFromAnyThread();
+}
+
+PresetsManager::ScopedStateApplication::ScopedStateApplication (PresetsManager& managerToUse)
+    : manager (managerToUse), outermost (manager.stateApplier.load() != juce::Thread::getCurrentThreadId())
+{
+    if (! outermost)
+        return;
+
+    manager.stateApplier.store (juce::Thread::getCurrentThreadId());
+    application = manager.applications.load() + 1;
+    manager.applications.store (application);
+}
+
+PresetsManager::ScopedStateApplication::~ScopedStateApplication()
+{
+    if (! outermost)
+        return;
+
+    manager.applications.store (application + 1);
+    manager.stateApplier.store (nullptr);
+
+    // Read after it is over: a change that came too late to be seen here marks the preset itself.
+    if (manager.changedInApplication.load() == application)
+        manager.setDirty (true);
 }
 
 void PresetsManager::deliverPendingNoticesIfFree()
@@ -130,6 +169,14 @@ void PresetsManager::stateActionsEnded() { deliverPendingNotices(); }
 
 void PresetsManager::addListener (Listener* listener)
 {
+    // What nobody was listening for is not told to the first who comes: a listener reads the state
+    // as it starts (a change after this is told to it).
+    if (listeners.isEmpty())
+    {
+        dirtyNoticePending.store (false);
+        loadedNoticePending = false;
+    }
+
     listeners.add (listener);
     if (! isTimerRunning())
         startTimer (noticePollMilliseconds);
@@ -163,14 +210,14 @@ void PresetsManager::tellLoadFailure (const juce::File& file)
 
 void PresetsManager::applyLoadedState (const juce::File& file, const juce::XmlElement& state)
 {
-    loadingPreset.exchange (true);
-
-    setCurrentPresetFile (file);
-    processor.loadStateFromXml (state, false);
-    setDirty (false);
+    {
+        const ScopedStateApplication loading (*this);
+        setCurrentPresetFile (file);
+        processor.loadStateFromXml (state, false);
+        setDirty (false);
+    }
 
     tellCurrentPresetChanged();
-    loadingPreset.exchange (false);
 }
 
 void PresetsManager::tellCurrentPresetChanged()
@@ -215,7 +262,10 @@ bool PresetsManager::loadState (const juce::File& file, std::unique_ptr<juce::Xm
         return true;
     }
 
-    // A step of its own, holding the state from just before it.
+    // A step of its own, holding the state from just before it, in the history as it stands now: the
+    // edits made so far are in it, and an end a host's restore asked for is applied (after the step,
+    // it would take the step away).
+    processor.updateUndoHistory();
     auto undoable = std::make_unique<LoadPresetFileAction> (processor, *this, file, std::move (state));
     undoManager->beginNewTransaction();
     return undoManager->perform (undoable.release());
@@ -428,11 +478,12 @@ bool LoadPresetFileAction::perform()
 
 bool LoadPresetFileAction::undo()
 {
+    // The live sound only: the other A/B slot and which one is active stay (a switch ends the history,
+    // so no load undone here was made to the other slot).
     const StateLock::ScopedAction action (processor.getStateLock());
     manager.setCurrentPresetFile (previousPresetFile);
     if (previousState != nullptr)
         processor.loadStateFromXml (*previousState, false);
-    processor.resetStateSlots();
 
     // A changed parameter marks it modified; so does a sound that was modified before the load,
     // though the parameters now happen to hold it already (a host restored it meanwhile): the file

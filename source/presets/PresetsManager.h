@@ -70,14 +70,37 @@ public:
     bool canOverwriteCurrentPreset() const;
 
     bool isDirty() const noexcept { return dirty.load(); }
-    bool isLoadingPreset() const noexcept { return loadingPreset.load(); }
+    /** Whether a preset or a host's state is being applied now, on any thread. */
+    bool isLoadingPreset() const noexcept { return stateApplier.load() != nullptr; }
 
     /** Stores the flag and tells the listeners when it changed (once the state action it is part of
         has ended, on the message thread). */
     void setDirty (bool shouldBeDirty);
 
-    /** Any thread, lock- and allocation-free: marks the preset modified when it was not. */
+    /** Any thread, lock- and allocation-free: marks the preset modified when it was not. The listeners
+        hear of it on the message thread, later (it may run where JUCE holds a parameter's lock). */
     void markDirtyFromAnyThread() noexcept;
+
+    /** Any thread, lock- and allocation-free: a parameter changed. It marks the preset modified, unless
+        it is part of a state being applied on this thread; one another thread makes meanwhile marks it
+        once that state is in place. */
+    void noteParameterChange() noexcept;
+
+    /** A preset's or a host's state being applied by this thread, inside its state action: the changes
+        it makes mark nothing; a change another thread makes meanwhile (the host's automation) leaves
+        the preset marked modified when it ends, whatever the state said. */
+    class ScopedStateApplication
+    {
+    public:
+        explicit ScopedStateApplication (PresetsManager& managerToUse);
+        ~ScopedStateApplication();
+
+    private:
+        PresetsManager& manager;
+        const bool outermost;
+        juce::uint32 application = 0;
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateApplication)
+    };
 
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
@@ -161,7 +184,11 @@ private:
     juce::File loadedNotice;               ///< message thread: a load to tell when its action ends
     bool loadedNoticePending = false;
     juce::File lastSaveFolder;
-    std::atomic<bool> loadingPreset { false };
+    // The thread applying a state now, and which application that is (odd while one runs; the last
+    // one another thread changed a parameter in): read where parameters change, on any thread.
+    std::atomic<juce::Thread::ThreadID> stateApplier { nullptr };
+    std::atomic<juce::uint32> applications { 0 };
+    std::atomic<juce::uint32> changedInApplication { 0 };
     OverwriteConfirmation overwriteConfirmationCallback;
     SaveFailureNotice saveFailureCallback;
     DefaultPresetFailureNotice defaultPresetFailureCallback;

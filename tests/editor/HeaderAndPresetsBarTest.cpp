@@ -77,20 +77,47 @@ TEST_F (HeaderAndPresets, TheNameShowsPresetsUntilAPresetIsCurrentThenItsNameAnd
     EXPECT_EQ (shownName(), "Warm Fuzz");
 }
 
-TEST_F (HeaderAndPresets, UndoingTheFirstLoadLeavesTheUndonePresetsName)
+// With no preset current, a first load undone leaves no preset current: the bar shows what an editor
+// opened afresh shows, not the name of the preset whose values went ("F1*"), also when the sound was
+// modified before the load ("F1").
+struct FirstLoadUndone : public HeaderAndPresets, public ::testing::WithParamInterface<bool>
 {
-    const auto file = makePreset ("First", 12.0f);
+};
+
+TEST_P (FirstLoadUndone, TheBarShowsWhatAFreshEditorShows)
+{
+    const bool modifiedBefore = GetParam();
+    const auto file = makePreset ("F1", 12.0f);
+    setDrive (0.0f);
     presets().setCurrentPresetFile ({});
+    presets().setDirty (false);
+    if (modifiedBefore)
+    {
+        auto& oversampling = *processor->getParameterTree().getParameter ("oversampling");
+        oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (2.0f)); // x4
+    }
+    test::runMessageLoopPastTimers (60);
     processor->getUndoManager().clearUndoHistory();
 
-    presets().loadPresetFile (file, &processor->getUndoManager());
-    test::runMessageLoopPastTimers (30);
-    ASSERT_EQ (shownName(), "First");
-    processor->getUndoManager().undo();
-    test::runMessageLoopPastTimers (30);
-    EXPECT_EQ (presets().getCurrentPresetFile(), juce::File());
-    EXPECT_EQ (shownName(), "First");
+    bar().rebuildPresetsMenu();
+    bar().getNextButton().triggerClick(); // no preset current: the first listed
+    test::runMessageLoopPastTimers (60);
+    ASSERT_EQ (shownName(), "F1");
+    processor->undo();
+    test::runMessageLoopPastTimers (60);
+    ASSERT_EQ (presets().getCurrentPresetFile(), juce::File());
+    EXPECT_FLOAT_EQ (driveValue(), 0.0f);
+
+    const auto shownLive = shownName();
+    editor.reset();
+    editor = openEditor (1270, 500);
+    test::runMessageLoopPastTimers (60);
+    EXPECT_EQ (shownName(), "Presets...");
+    EXPECT_EQ (shownLive, shownName()) << "the live bar against an editor opened afresh";
 }
+
+INSTANTIATE_TEST_SUITE_P (HeaderAndPresets, FirstLoadUndone, ::testing::Bool(),
+                          [] (const auto& testCase) { return testCase.param ? std::string ("modifiedBefore") : std::string ("clean"); });
 
 // After every undo and redo of a load, the bar names the preset whose values are shown, as the host's
 // saved state does (and so an editor opened on it): load P1, load P2 with the arrow, edit, then undo
@@ -400,10 +427,10 @@ TEST_F (HeaderAndPresets, ABSwitchAndCopyActOnTheProcessorsSlots)
     EXPECT_FLOAT_EQ (driveValue(), 90.0f);
 }
 
-// Which slot is in use after each kind of load with B active: a preset load keeps B (the loaded sound
-// is B's until the user leaves it); what resets the slots (the undo of a load, a host restore, also on
-// another thread; a paste too, which needs a clipboard and so a display) makes A active. The header
-// shows that slot, and a click on the slot it shows changes nothing.
+// Which slot is in use after each kind of load with B active: a preset load and its undo keep B (the
+// loaded sound is B's until the user leaves it); what resets the slots (a host restore, also on another
+// thread; a paste too, which needs a clipboard and so a display) makes A active. The header shows that
+// slot, and a click on the slot it shows changes nothing.
 struct SlotCase
 {
     const char* name;
@@ -416,11 +443,11 @@ struct SlotCase
 const SlotCase slotCases[] = {
     { "presetLoadKeepsB", [] (pluginCore::PluginProcessor& p, const juce::File& preset)
       { p.getPresetsManager().loadPresetFile (preset, &p.getUndoManager()); }, false },
-    { "undoOfAPresetLoadGivesA", [] (pluginCore::PluginProcessor& p, const juce::File& preset)
+    { "undoOfAPresetLoadKeepsB", [] (pluginCore::PluginProcessor& p, const juce::File& preset)
       {
           p.getPresetsManager().loadPresetFile (preset, &p.getUndoManager());
-          p.getUndoManager().undo();
-      }, true },
+          p.undo();
+      }, false },
     { "hostRestoreGivesA", [] (pluginCore::PluginProcessor& p, const juce::File&)
       {
           juce::MemoryBlock state;
@@ -466,6 +493,25 @@ TEST_P (HeaderShowsTheSlotInUse, AfterALoadWithBActive)
 
 INSTANTIATE_TEST_SUITE_P (Loads, HeaderShowsTheSlotInUse, ::testing::ValuesIn (slotCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A knob's step reaches the history while an editor shows it, though nothing else uses the history:
+// the undo button lights up soon after the gesture ends, and dims again once the step is undone.
+TEST_F (HeaderAndPresets, AKnobsStepLightsTheUndoButtonSoonAfter)
+{
+    auto& undo = processor->getUndoManager();
+    undo.clearUndoHistory();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! header().undoButton.isEnabled(); }));
+
+    undo.beginNewTransaction();
+    drive().beginChangeGesture();
+    setDrive (33.0f);
+    drive().endChangeGesture();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return header().undoButton.isEnabled(); }));
+    EXPECT_EQ (test::countUndoTransactions (undo), 1);
+
+    header().undoButton.triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! header().undoButton.isEnabled() && header().redoButton.isEnabled(); }));
+}
 
 TEST_F (HeaderAndPresets, UndoAndRedoAreEnabledByTheHistoryAndRandomiseIsOneUndoStep)
 {

@@ -33,11 +33,11 @@ struct ControlsFixture : ::testing::Test
     {
         for (const auto& id : ids)
             EXPECT_TRUE (test::waitForTreeToCatchUp (tree(), id));
-        const auto before = test::countUndoTransactions (undo());
+        const auto before = test::countUndoSteps (processor);
         action();
         for (const auto& id : ids)
             EXPECT_TRUE (test::waitForTreeToCatchUp (tree(), id));
-        return test::countUndoTransactions (undo()) - before;
+        return test::countUndoSteps (processor) - before;
     }
 
     test::ScopedTestPlatform platform;
@@ -115,7 +115,7 @@ TEST_F (SliderControlTest, ADragIsExactlyOneUndoStep)
     const auto dragged = processor.plainValue ("gain");
     EXPECT_GT (dragged, 1.0f);
 
-    undo().undo();
+    processor.undo();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return std::abs (processor.plainValue ("gain")) < 1e-4f; }));
 }
 
@@ -211,7 +211,7 @@ TEST_F (SliderControlTest, AWheelBurstIsOneUndoStepAndAPauseStartsAnother)
     // Undoing the second burst leaves the first.
     const auto afterSecond = processor.plainValue ("gain");
     ASSERT_GT (afterSecond, 0.45f * 48.0f);
-    undo().undo();
+    processor.undo();
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return processor.plainValue ("gain") < afterSecond; }));
     EXPECT_NEAR (processor.plainValue ("gain"), 0.45f * 24.0f * 2.0f, 0.2f);
 }
@@ -357,7 +357,7 @@ TEST_F (EditThenUndo, ChangesFromTheHostAreNoStep)
     std::thread audio ([this] { processor.setPlainValue ("high", 90.0f); });
     audio.join();
     ASSERT_TRUE (test::runMessageLoopPastTimers (test::treeCopyMaxIntervalMs));
-    EXPECT_EQ (test::countUndoTransactions (undo()), 1);
+    EXPECT_EQ (test::countUndoSteps (processor), 1);
 
     processor.undo();
     EXPECT_EQ (processor.plainValue ("low"), 20.0f);
@@ -393,24 +393,76 @@ TEST_F (RangeSliderTest, BindsBothThumbsAndShowsValueLabels)
     undo().clearUndoHistory();
     control.getValueLabel (0)->setText ("35", juce::sendNotificationSync);
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return std::abs (processor.plainValue ("low") - 35.0f) < 1e-4f; }));
-    EXPECT_EQ (test::countUndoTransactions (undo()), 1);
+    EXPECT_EQ (test::countUndoSteps (processor), 1);
     processor.undo();
     EXPECT_FLOAT_EQ (processor.plainValue ("low"), 20.0f);
     EXPECT_FLOAT_EQ (processor.plainValue ("high"), 64.0f);
 }
 
-TEST_F (RangeSliderTest, ADragOfOneThumbIsOneGestureOnItsParameter)
+// A thumb dragged into the other pushes it along: one step holds both, and undo puts both back. The
+// host hears a gesture on each for the drag (the user moves both), and every one it heard begin ends.
+TEST_F (RangeSliderTest, ADragOfOneThumbIsOneStepOnBothParameters)
 {
+    struct GestureCount : public juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended)++; }
+        int begun = 0, ended = 0;
+    } lowGestures, highGestures;
+    processor.parameter ("low").addListener (&lowGestures);
+    processor.parameter ("high").addListener (&highGestures);
+
     PluginSliderControl control (processor, juce::StringArray { "low", "high" }, juce::Slider::TwoValueHorizontal, {});
     control.setBounds (0, 0, 200, 60);
     auto& slider = control.getSlider();
 
     const auto maxThumbX = slider.getPositionOfValue (80.0);
-    const auto added = transactionsAddedBy ([&] { test::drag (slider, { maxThumbX, 10 }, { -20, 0 }); }, { "low", "high" });
+    const auto pushedTo = slider.getPositionOfValue (10.0) - maxThumbX;
+    const auto added = transactionsAddedBy ([&] { test::drag (slider, { maxThumbX, 10 }, { pushedTo, 0 }); }, { "low", "high" });
 
     EXPECT_EQ (added, 1);
-    EXPECT_LT (processor.plainValue ("high"), 80.0f);
+    EXPECT_LT (processor.plainValue ("high"), 20.0f);
+    EXPECT_LT (processor.plainValue ("low"), 20.0f) << "the other thumb was not pushed";
+    EXPECT_EQ (lowGestures.begun, 1);
+    EXPECT_EQ (highGestures.begun, 1);
+    EXPECT_EQ (lowGestures.ended, 1);
+    EXPECT_EQ (highGestures.ended, 1);
+
+    processor.undo();
     EXPECT_FLOAT_EQ (processor.plainValue ("low"), 20.0f);
+    EXPECT_FLOAT_EQ (processor.plainValue ("high"), 80.0f);
+    processor.parameter ("low").removeListener (&lowGestures);
+    processor.parameter ("high").removeListener (&highGestures);
+}
+
+// A range slider that goes while a thumb is held ends the gesture it began, for the host and for undo.
+TEST_F (RangeSliderTest, ADragCutOffByTheSliderGoingEndsItsGesture)
+{
+    struct GestureCount : public juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { open += starting ? 1 : -1; }
+        int open = 0;
+    } gestures;
+    processor.parameter ("high").addListener (&gestures);
+
+    auto control = std::make_unique<PluginSliderControl> (processor, juce::StringArray { "low", "high" }, juce::Slider::TwoValueHorizontal,
+                                                          juce::String());
+    control->setBounds (0, 0, 200, 60);
+    auto& slider = control->getSlider();
+    const juce::Point<float> from (static_cast<float> (slider.getPositionOfValue (80.0)), 10.0f);
+    slider.mouseDown (test::mouseEvent (slider, from, test::leftButton, 1, false, from));
+    slider.mouseDrag (test::mouseEvent (slider, from - juce::Point<float> (30.0f, 0.0f), test::leftButton, 1, true, from));
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return processor.plainValue ("high") < 80.0f; }));
+    ASSERT_EQ (gestures.open, 1);
+
+    control.reset();
+    EXPECT_EQ (gestures.open, 0);
+    processor.setPlainValue ("high", 70.0f); // the host, on the message thread
+    processor.undo();
+    EXPECT_FLOAT_EQ (processor.plainValue ("high"), 80.0f);
+    EXPECT_FALSE (undo().canUndo()) << "the host's change became a step";
+    processor.parameter ("high").removeListener (&gestures);
 }
 
 TEST_F (RangeSliderTest, ThumbUnderTheMouseSetsItsTooltip)

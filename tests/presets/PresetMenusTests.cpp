@@ -35,6 +35,7 @@ public:
     zv::pluginCore::StateLock& getStateLock() noexcept override { return stateLock; }
     void resetStateSlots() override {}
     void endUndoHistory() override { undoManager.clearUndoHistory(); }
+    void updateUndoHistory() override {}
     bool storeDefaultPreset (const juce::File&) override { return false; }
 
     int value = 0;

@@ -48,6 +48,7 @@ public:
     zv::pluginCore::StateLock& getStateLock() noexcept override { return stateLock; }
     void resetStateSlots() override { ++slotResets; }
     void endUndoHistory() override { ++historyEnds; undoManager.clearUndoHistory(); }
+    void updateUndoHistory() override { ++historyUpdates; }
 
     bool storeDefaultPreset (const juce::File& presetFile) override
     {
@@ -66,6 +67,7 @@ public:
     std::vector<Load> loads;
     int slotResets = 0;
     int historyEnds = 0;
+    int historyUpdates = 0;
     juce::Array<juce::File> storedDefaults;
     bool acceptsDefault = true;
     juce::UndoManager undoManager;
@@ -132,6 +134,8 @@ TEST_F (PresetsManagerTest, LoadAppliesTheFileClearsTheMarkAndTellsListeners)
     presets.addListener (&listener);
     change (90);
     EXPECT_TRUE (presets.isDirty());
+    // Marked where a parameter changes (under its lock): told on the message thread soon after.
+    EXPECT_TRUE (zv::test::runMessageLoopUntil ([&] { return ! listener.dirtyNotices.empty(); }));
 
     presets.loadPresetFile (file, nullptr);
     EXPECT_EQ (host.value, 40);
@@ -174,7 +178,7 @@ TEST_F (PresetsManagerTest, UndoOfALoadRestoresTheWholeStateAndThePreviousFile)
     ASSERT_EQ (host.loads.size(), loadsBeforeUndo + 1);
     EXPECT_EQ (host.loads.back().state, "<Fake value=\"25\" session=\"host only\"/>"); // kept whole...
     EXPECT_FALSE (host.loads.back().withSessionState);                                 // ...and applied without the session part
-    EXPECT_EQ (host.slotResets, slotResetsBeforeUndo + 1);
+    EXPECT_EQ (host.slotResets, slotResetsBeforeUndo); // the live sound only: the A/B slots stay
 
     ASSERT_TRUE (undo.redo());
     EXPECT_EQ (host.value, 70);

@@ -2,11 +2,14 @@
 // message thread) and a paste end the history, and a new instance has nothing to undo, whatever state
 // it started from. The user's edits are made as a control makes them: a transaction, then a gesture.
 
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/PresetsHelpers.h"
 #include "support/ProcessorFixture.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 using namespace zv::test;
@@ -25,6 +28,20 @@ struct UndoHistory : public ::testing::Test
     zv::pluginCore::PresetsManager& presets() { return processor().getPresetsManager(); }
     juce::UndoManager& undo() { return processor().getUndoManager(); }
     float real (const char* id) { return fixture->real (id); }
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor().getParameterTree().getParameter (id); }
+
+    /** A value set as a host sets it: no gesture, on the calling thread. */
+    void setFromHost (const char* id, float value) { parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value)); }
+
+    /** A user preset with these values (the others as they are now). */
+    juce::File presetWith (const char* name, const std::map<const char*, float>& values)
+    {
+        for (const auto& [id, value] : values)
+            fixture->set (id, value);
+        const auto file = presets().getPaths().userPresetsFolder.getChildFile (juce::String (name) + ".zvpreset");
+        EXPECT_TRUE (presets().savePresetToFile (file, false));
+        return file;
+    }
 
     /** A knob's edit: a step of its own. */
     void edit (const char* id, float value)
@@ -50,12 +67,18 @@ struct UndoHistory : public ::testing::Test
         return block;
     }
 
-    /** A parameter's value in the state a host saves now. */
-    float saved (const char* id)
+    /** The state a host saves now. */
+    std::unique_ptr<juce::XmlElement> savedState()
     {
         juce::MemoryBlock block;
         processor().getStateInformation (block);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    /** A parameter's value in the state a host saves now. */
+    float saved (const char* id)
+    {
+        const auto xml = savedState();
         const auto* params = xml != nullptr ? xml->getChildByName ("PARAMS") : nullptr;
         const auto* param = params != nullptr ? params->getChildByAttribute ("id", id) : nullptr;
         return param != nullptr ? static_cast<float> (param->getDoubleAttribute ("value")) : -1.0f;
@@ -179,4 +202,299 @@ TEST_F (UndoHistory, ANewInstanceHasNothingToUndo)
         EXPECT_FALSE (fresh.processor.getPresetsManager().isDirty());
     }
 }
+
+//==============================================================================
+// A host moving a parameter while the user holds another (JUCE's VST3 wrapper delivers a change from the
+// host's own window on the message thread) is no part of the user's step: undo takes back the user's
+// knob only, whether it comes after the gesture ended or while it is still open (a wheel burst).
+struct HostChangeCase
+{
+    const char* name;
+    bool gestureEndsBeforeUndo;
+};
+
+struct AHostsChangeDuringTheUsersGesture : public UndoHistory, public ::testing::WithParamInterface<HostChangeCase>
+{
+};
+
+TEST_P (AHostsChangeDuringTheUsersGesture, IsNoPartOfTheStep)
+{
+    const auto driveBefore = real ("drive");
+    auto& drive = parameter ("drive");
+
+    undo().beginNewTransaction();
+    drive.beginChangeGesture();
+    drive.setValueNotifyingHost (drive.convertTo0to1 (40.0f));
+    setFromHost ("crush", 70.0f);
+    drive.setValueNotifyingHost (drive.convertTo0to1 (60.0f));
+    if (GetParam().gestureEndsBeforeUndo)
+        drive.endChangeGesture();
+
+    processor().undo();
+    EXPECT_NEAR (real ("drive"), driveBefore, 1e-3f);
+    EXPECT_NEAR (real ("crush"), 70.0f, 1e-3f) << "the host's change was undone with the user's";
+    EXPECT_FALSE (undo().canUndo());
+    processor().redo();
+    EXPECT_NEAR (real ("drive"), 60.0f, 1e-3f);
+    EXPECT_NEAR (real ("crush"), 70.0f, 1e-3f);
+
+    if (! GetParam().gestureEndsBeforeUndo)
+        drive.endChangeGesture();
+}
+
+INSTANTIATE_TEST_SUITE_P (UndoHistory, AHostsChangeDuringTheUsersGesture,
+                          ::testing::Values (HostChangeCase { "gestureEnded", true }, HostChangeCase { "gestureStillOpen", false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// JUCE tells a parameter's listeners, then the processor's, under that parameter's lock, which the audio
+// thread takes to deliver the host's automation of it. From the first of those calls to the last, an
+// edit leaves the undo history as it was and allocates nothing, even the first edit after many undone
+// loads (whose kept states it throws away); an undo right after it takes back exactly that edit.
+struct ListenerCallWatch : public juce::AudioProcessorParameter::Listener, public juce::AudioProcessorListener
+{
+    ListenerCallWatch (juce::UndoManager& u, int watchedIndex) : undoManager (u), index (watchedIndex) {}
+
+    // A parameter listener added after the processor's own is told first...
+    void parameterValueChanged (int changed, float) override
+    {
+        if (changed != index)
+            return;
+        allocations.emplace();
+        unitsAtFirst = undoManager.getNumberOfUnitsTakenUpByStoredCommands();
+        redoAtFirst = undoManager.canRedo();
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    // ...and a processor listener last, under the same lock.
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int changed, float) override
+    {
+        if (changed != index || ! allocations.has_value())
+            return;
+        allocated = allocations->count();
+        allocations.reset();
+        unitsAtLast = undoManager.getNumberOfUnitsTakenUpByStoredCommands();
+        redoAtLast = undoManager.canRedo();
+        ++calls;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::UndoManager& undoManager;
+    const int index;
+    std::optional<zv::test::ScopedAllocationCount> allocations;
+    int unitsAtFirst = -1, unitsAtLast = -2, calls = 0;
+    bool redoAtFirst = false, redoAtLast = false;
+    size_t allocated = 0;
+};
+
+TEST_F (UndoHistory, AnEditDoesNothingToTheHistoryWhileJuceHoldsTheParametersLock)
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 8; ++i)
+        files.add (presetWith (("P" + juce::String (i)).toRawUTF8(), { { "crush", 10.0f + static_cast<float> (i) } }));
+    undo().clearUndoHistory();
+    for (const auto& file : files)
+        ASSERT_TRUE (presets().loadPresetFile (file, &undo()));
+    for (int i = 0; i < files.size(); ++i)
+        processor().undo();
+    ASSERT_TRUE (undo().canRedo());
+    const auto crushBefore = real ("crush");
+    setFromHost ("drive", 5.0f); // JUCE's own listener lists take their room on a first call
+    const auto driveBefore = real ("drive");
+
+    auto& drive = parameter ("drive");
+    ListenerCallWatch watch (undo(), drive.getParameterIndex());
+    drive.addListener (&watch);
+    processor().addListener (&watch);
+
+    undo().beginNewTransaction();
+    drive.beginChangeGesture();
+    drive.setValueNotifyingHost (drive.convertTo0to1 (64.0f));
+    drive.endChangeGesture();
+
+    drive.removeListener (&watch);
+    processor().removeListener (&watch);
+    ASSERT_EQ (watch.calls, 1);
+    EXPECT_EQ (watch.allocated, 0u);
+    EXPECT_EQ (watch.unitsAtLast, watch.unitsAtFirst);
+    EXPECT_TRUE (watch.redoAtFirst);
+    EXPECT_TRUE (watch.redoAtLast) << "the undone loads were thrown away under the lock";
+
+    processor().undo();
+    EXPECT_NEAR (real ("drive"), driveBefore, 1e-3f);
+    EXPECT_NEAR (real ("crush"), crushBefore, 1e-3f);
+    processor().redo();
+    EXPECT_NEAR (real ("drive"), 64.0f, 1e-3f);
+    EXPECT_FALSE (undo().canRedo()) << "the edit ends what could be redone";
+}
+
+//==============================================================================
+// A preset load right after a host's restore on its own thread, with no message loop between (as when
+// the load waited for the restore's lock): the load is a step of the history the restore began, and
+// undo brings the restored sound back. "Save as" makes its file current through the same load.
+struct LoadCase
+{
+    const char* name;
+    std::function<bool (UndoHistory&, const juce::File& preset)> load;
+};
+
+struct RightAfterAHostThreadRestore : public UndoHistory, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P (RightAfterAHostThreadRestore, ALoadIsAStepOfTheNewHistory)
+{
+    const auto preset = presetWith ("Twenty", { { "drive", 20.0f }, { "crush", 2.0f } });
+    const auto presetBefore = presetWith ("Before", {});
+    edit ("crush", 50.0f);
+    const auto state = stateWith ({ { "crush", 9.0f }, { "drive", 33.0f } });
+
+    std::thread ([&] { processor().setStateInformation (state.getData(), static_cast<int> (state.getSize())); }).join();
+    ASSERT_TRUE (GetParam().load (*this, preset));
+    const auto loaded = presets().getCurrentPresetFile();
+    ASSERT_NE (loaded, presetBefore);
+
+    processor().undo();
+    EXPECT_EQ (presets().getCurrentPresetFile(), presetBefore);
+    expectValues (33.0f, 9.0f);
+    EXPECT_FALSE (undo().canUndo()) << "the step before the restore is still there";
+    processor().redo();
+    EXPECT_EQ (presets().getCurrentPresetFile(), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    UndoHistory, RightAfterAHostThreadRestore,
+    ::testing::Values (LoadCase { "load", [] (UndoHistory& f, const juce::File& preset) { return f.presets().loadPresetFile (preset, &f.undo()); } },
+                       LoadCase { "saveAs", [] (UndoHistory& f, const juce::File& preset)
+                                  {
+                                      return f.presets().savePresetToFile (preset.getSiblingFile ("Mine.zvpreset"), true);
+                                  } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// The host's automation moving a parameter while the user's load, the undo of a load or an A/B switch
+// applies a state (made to come inside it here, from a thread of its own, as the audio thread's would):
+// the preset ends marked modified, and the state a host saves then says so, with the automated value.
+struct ActionCase
+{
+    const char* name;
+    std::function<void (UndoHistory&, const juce::File& preset)> prepare, act;
+};
+
+struct AnotherThreadsChangeInside : public UndoHistory, public ::testing::WithParamInterface<ActionCase>
+{
+    /** Once armed, the next change of the watched parameter on the message thread (the action applying
+        its state) waits while another thread moves crush. */
+    struct MidwayAutomation : public juce::AudioProcessorParameter::Listener
+    {
+        MidwayAutomation (juce::RangedAudioParameter& watchedParameter, juce::RangedAudioParameter& automatedParameter)
+            : watched (watchedParameter), automated (automatedParameter)
+        {
+            watched.addListener (this);
+        }
+        ~MidwayAutomation() override { watched.removeListener (this); }
+
+        void parameterValueChanged (int, float) override
+        {
+            if (! armed || ! juce::MessageManager::existsAndIsCurrentThread())
+                return;
+            armed = false;
+            std::thread ([this] { automated.setValueNotifyingHost (automated.convertTo0to1 (77.0f)); }).join();
+            ++times;
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::RangedAudioParameter& watched;
+        juce::RangedAudioParameter& automated;
+        bool armed = false;
+        int times = 0;
+    };
+};
+
+TEST_P (AnotherThreadsChangeInside, LeavesThePresetMarkedModified)
+{
+    // The state is applied in the parameters' order: crush before the compressor's amount.
+    const auto preset = presetWith ("Fifty", { { "compAmount", 50.0f }, { "crush", 5.0f } });
+    fixture->set ("compAmount", 10.0f);
+    GetParam().prepare (*this, preset);
+    MidwayAutomation automation (parameter ("compAmount"), parameter ("crush"));
+
+    automation.armed = true;
+    GetParam().act (*this, preset);
+    ASSERT_EQ (automation.times, 1) << "the action changed no amount";
+
+    EXPECT_NEAR (real ("crush"), 77.0f, 1e-3f);
+    EXPECT_TRUE (presets().isDirty());
+    const auto state = savedState();
+    const auto* last = state != nullptr ? state->getChildByName ("lastPreset") : nullptr;
+    ASSERT_NE (last, nullptr);
+    EXPECT_EQ (last->getStringAttribute ("dirty"), "1");
+    EXPECT_NEAR (saved ("crush"), 77.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    UndoHistory, AnotherThreadsChangeInside,
+    ::testing::Values (ActionCase { "load", [] (UndoHistory&, const juce::File&) {},
+                                    [] (UndoHistory& f, const juce::File& preset) { f.presets().loadPresetFile (preset, &f.undo()); } },
+                       ActionCase { "undoOfALoad",
+                                    [] (UndoHistory& f, const juce::File& preset)
+                                    {
+                                        f.presets().setDirty (false);
+                                        f.presets().loadPresetFile (preset, &f.undo());
+                                    },
+                                    [] (UndoHistory& f, const juce::File&) { f.processor().undo(); } },
+                       ActionCase { "abSwitch",
+                                    [] (UndoHistory& f, const juce::File& preset)
+                                    {
+                                        f.presets().loadPresetFile (preset, nullptr);
+                                        f.processor().switchStateSlot (false);
+                                        f.fixture->set ("compAmount", 80.0f);
+                                        f.presets().setDirty (false);
+                                    },
+                                    [] (UndoHistory& f, const juce::File&) { f.processor().switchStateSlot (true); } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// The undo of a load changes the live sound only: the other A/B slot keeps what it held, and the slot in
+// use stays (a switch ends the history, so no load undone was made to the other slot).
+struct SlotCase
+{
+    const char* name;
+    bool loadOnA;
+};
+
+struct UndoOfALoad : public UndoHistory, public ::testing::WithParamInterface<SlotCase>
+{
+};
+
+TEST_P (UndoOfALoad, LeavesTheOtherSlotAndTheSlotInUse)
+{
+    const bool loadOnA = GetParam().loadOnA;
+    const auto preset = presetWith ("F1", { { "downsamp", 1.0f }, { "drive", 77.0f } });
+    fixture->set ("downsamp", 1.0f);
+    fixture->set ("drive", 0.0f);
+    processor().resetStateSlots();
+
+    // The other slot is given its own value, then left.
+    processor().switchStateSlot (loadOnA ? false : true);
+    fixture->set (loadOnA ? "downsamp" : "drive", loadOnA ? 24.0f : 55.0f);
+    processor().switchStateSlot (loadOnA);
+
+    ASSERT_TRUE (presets().loadPresetFile (preset, &undo()));
+    processor().undo();
+    EXPECT_EQ (processor().isSlotAActive(), loadOnA);
+    EXPECT_NEAR (real ("drive"), 0.0f, 1e-3f);
+
+    processor().switchStateSlot (! loadOnA);
+    if (loadOnA)
+        EXPECT_NEAR (real ("downsamp"), 24.0f, 1e-3f) << "slot B lost its value";
+    else
+        EXPECT_NEAR (real ("drive"), 55.0f, 1e-3f) << "slot A lost its value";
+}
+
+INSTANTIATE_TEST_SUITE_P (UndoHistory, UndoOfALoad,
+                          ::testing::Values (SlotCase { "loadOnAWithBEdited", true }, SlotCase { "loadOnBWithAEdited", false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

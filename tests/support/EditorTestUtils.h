@@ -47,6 +47,15 @@ inline int countUndoTransactions (juce::UndoManager& undoManager)
     return undoManager.getUndoDescriptions().size();
 }
 
+/** The steps a plug-in's undo history holds, once it holds every edit made so far (the edits are
+    noted as they are made and recorded soon after). */
+template <typename Processor>
+int countUndoSteps (Processor& processor)
+{
+    processor.updateUndoHistory();
+    return countUndoTransactions (processor.getUndoManager());
+}
+
 /** JUCE copies parameter values into the parameter tree (and so into the undo manager) on a timer
     that slows down to this while nothing changes. */
 constexpr int treeCopyMaxIntervalMs = 500;

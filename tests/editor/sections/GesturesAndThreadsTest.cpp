@@ -4,6 +4,7 @@
 
 #include "SectionsFixture.h"
 
+#include <map>
 #include <thread>
 
 namespace zv::test
@@ -76,9 +77,9 @@ TEST_P (OneGestureOneUndoStep, AndUndoTakesItBack)
     c.gesture (editor->main);
     ASSERT_TRUE (waitForTreeToCatchUp (tree, c.parameterId));
     EXPECT_NE (get (c.parameterId), before) << "the gesture changed nothing";
-    EXPECT_EQ (countUndoTransactions (undo()), 1);
+    EXPECT_EQ (countUndoSteps (processor), 1);
 
-    undo().undo();
+    processor.undo();
     EXPECT_NEAR (get (c.parameterId), before, 1.0e-4f);
 }
 
@@ -99,12 +100,86 @@ TEST_F (SectionsFixture, ALinkedDragIsOneUndoStepForBothLevels)
     ASSERT_TRUE (waitForTreeToCatchUp (tree, "dry"));
     EXPECT_GT (get ("wet"), -6.0f);
     EXPECT_NEAR (get ("dry") - get ("wet"), 0.0f, 0.01f);
-    EXPECT_EQ (countUndoTransactions (undo()), 1);
+    EXPECT_EQ (countUndoSteps (processor), 1);
 
-    undo().undo();
+    processor.undo();
     EXPECT_NEAR (get ("wet"), -6.0f, 1.0e-4f);
     EXPECT_NEAR (get ("dry"), -6.0f, 1.0e-4f);
 }
+
+// The editor closes while the user still holds a knob (the host closes its window): the gesture ends
+// with it, for the host (every gesture it heard begin, it hears end) and for undo (the host's changes
+// after it are no step; an undo takes back the cut-off drag). A big knob, and the wet level dragged with
+// the link on, which moves the dry level inside a gesture of its own.
+struct CutOffCase
+{
+    const char* name;
+    const char* dragged;
+    std::function<juce::Slider& (Main&)> slider;
+    bool linked;
+
+    friend void PrintTo (const CutOffCase& c, std::ostream* os) { *os << c.name; }
+};
+
+struct GestureCount : public juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int index, bool starting) override { open[index] += starting ? 1 : -1; }
+    std::map<int, int> open; // begun minus ended, per parameter
+};
+
+struct AGestureCutOffByTheEditorClosing : public SectionsFixture, public ::testing::WithParamInterface<CutOffCase>
+{
+};
+
+TEST_P (AGestureCutOffByTheEditorClosing, EndsWithItForTheHostAndForUndo)
+{
+    const auto& c = GetParam();
+    set ("dryWetLink", c.linked ? 1.0f : 0.0f);
+    const auto draggedBefore = get (c.dragged);
+    const auto dryBefore = get ("dry");
+    const auto crushBefore = get ("crush");
+
+    GestureCount gestures;
+    for (auto* p : processor.getParameters())
+        p->addListener (&gestures);
+
+    auto editor = openEditor();
+    runMessageLoopPastTimers (20);
+    auto& slider = c.slider (editor->main);
+    const auto from = centre (slider);
+    slider.mouseDown (mouseEvent (slider, from, leftButton, 1, false, from));
+    for (int step = 1; step <= 3; ++step)
+        slider.mouseDrag (mouseEvent (slider, from - juce::Point<float> (0.0f, 8.0f * static_cast<float> (step)), leftButton, 1, true, from));
+    ASSERT_NE (get (c.dragged), draggedBefore) << "the drag moved nothing";
+    if (c.linked)
+    {
+        ASSERT_NE (get ("dry"), dryBefore) << "the link moved nothing";
+    }
+    ASSERT_FALSE (gestures.open.empty());
+
+    editor.reset();
+    for (const auto& [index, open] : gestures.open)
+        EXPECT_EQ (open, 0) << processor.getParameters()[index]->getName (100) << " is left in a gesture";
+
+    set ("crush", crushBefore + 33.0f); // the host, on the message thread
+    processor.undo();
+    EXPECT_NEAR (get (c.dragged), draggedBefore, 1.0e-4f);
+    EXPECT_NEAR (get ("dry"), dryBefore, 1.0e-4f);
+    EXPECT_NEAR (get ("crush"), crushBefore + 33.0f, 1.0e-4f) << "the host's change was taken for the user's";
+    EXPECT_FALSE (undo().canUndo());
+
+    for (auto* p : processor.getParameters())
+        p->removeListener (&gestures);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Knobs, AGestureCutOffByTheEditorClosing,
+    ::testing::Values (CutOffCase { "bigKnob", "drive", [] (Main& m) -> juce::Slider& { return m.getDriveKnob().getSlider(); }, false },
+                       CutOffCase { "linkedWetLevel", "wet",
+                                    [] (Main& m) -> juce::Slider& { return m.getDryWetComponent().getWetLevelControl().getSlider(); },
+                                    true }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // The right-click menu of the dither and jitter knobs.
 TEST_F (SectionsFixture, TheDualModeMenuTicksTheModeInForce)

@@ -259,10 +259,10 @@ TEST_F (SectionsFixture, TheSelectedTabTravelsWithTheHostState)
 TEST_F (SectionsFixture, ATabChangeIsNoUndoStep)
 {
     auto editor = openEditor();
-    const auto steps = countUndoTransactions (undo());
+    const auto steps = countUndoSteps (processor);
     editor->main.getLfoControlsComponent().getTab (1).onClick();
     runMessageLoopPastTimers (treeCopyMaxIntervalMs); // a parameter's change would have reached the history
-    EXPECT_EQ (countUndoTransactions (undo()), steps);
+    EXPECT_EQ (countUndoSteps (processor), steps);
     EXPECT_EQ (undo().getNumActionsInCurrentTransaction(), 0);
 }
 

@@ -3,6 +3,7 @@
 // never once it is gone.
 
 #include "presets/PresetSaveDialog.h"
+#include "support/PointerInput.h"
 #include "support/TempFolders.h"
 #include "support/WindowTests.h"
 
@@ -139,4 +140,47 @@ TEST_F (SaveDialogTest, OpensOverItsOwnerWithTheKeyboardInTheNameBox)
 
     dialog.reset();
     EXPECT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
+}
+
+// Escape cancels the dialog wherever the keyboard is in it: in the name box (which keeps Escape to
+// itself) and in its list. A click into the list right after the dialog took the keyboard keeps the
+// keyboard there: the dialog asks for the focus again only until its name box has had it, or the user
+// has put it somewhere in the dialog.
+TEST_F (SaveDialogTest, EscapeCancelsAndTheKeyboardStaysWhereTheUserPutsIt)
+{
+    const auto folder = temp.makeFolder ("presets");
+    folder.getChildFile ("Lead.zvpreset").replaceWithText ("<Grelm2/>");
+
+    for (const bool intoTheList : { false, true })
+    {
+        SCOPED_TRACE (intoTheList ? "after a click into the list" : "in the name box");
+        answers = 0;
+        dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose());
+        juce::Component* window = nullptr;
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return (window = findDialogWindow()) != nullptr; }));
+        auto* box = findInside<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+        auto* list = findInside<juce::ListBox> (*window, [] (juce::ListBox&) { return true; });
+        ASSERT_NE (box, nullptr);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused()
+                                                              && box->hasKeyboardFocus (false); }));
+
+        if (intoTheList)
+        {
+            const auto inList = list->getScreenBounds().getCentre();
+            ASSERT_TRUE (zv::test::clickOnScreen (inList.x, inList.y));
+            ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return list->hasKeyboardFocus (true); }))
+                << "the click did not put the keyboard into the list";
+
+            // Longer than the dialog ever asks for the focus again.
+            zv::test::runMessageLoopPastTimers (3500);
+            EXPECT_TRUE (list->hasKeyboardFocus (true)) << "the keyboard was taken back to the name box";
+            EXPECT_FALSE (box->hasKeyboardFocus (false));
+        }
+
+        ASSERT_TRUE (zv::test::pressKeyOnKeyboard (zv::test::Key::escape));
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([this] { return answers > 0; })) << "Escape did nothing";
+        EXPECT_EQ (answeredName, "");
+        EXPECT_TRUE (zv::test::runMessageLoopUntil ([] { return findDialogWindow() == nullptr; }));
+    }
 }

@@ -354,6 +354,51 @@ TEST_F (PresetsThroughTheEditor, ChooseModifyUndoCompareAndSaveOverWithConfirmat
     EXPECT_EQ (paths.userPresetsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 3);
     EXPECT_EQ (paths.userPresetsFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
 }
+// The question before "Save" writes over the preset answers the keyboard as its buttons do: Escape
+// cancels and writes nothing; Return answers with its default, "Save".
+TEST_F (PresetsThroughTheEditor, TheOverwriteQuestionAnswersEscapeAndReturn)
+{
+    const auto betaFile = paths.userPresetsFolder.getChildFile ("Beta.zvpreset");
+    const auto before = betaFile.loadFileAsString();
+    auto state = savedState();
+    ASSERT_NE (state, nullptr);
+    auto* last = state->getChildByName ("lastPreset");
+    if (last == nullptr)
+        last = state->createNewChildElement ("lastPreset");
+    last->setAttribute ("root", "USER");
+    last->setAttribute ("path", "Beta.zvpreset");
+    last->setAttribute ("dirty", 1);
+    auto* params = state->getChildByName ("PARAMS");
+    ASSERT_NE (params, nullptr);
+    if (auto* drive = params->getChildByAttribute ("id", "drive"))
+        drive->setAttribute ("value", 80.0);
+    restoreState (*state);
+    ASSERT_TRUE (waitUntil ([&] { return currentPreset() == std::make_pair (juce::String ("USER:Beta.zvpreset"), true); }));
+
+    const auto [title, closeButton] = failureBox (window->getEditor().getWidth(), window->getEditor().getHeight());
+    const juce::Rectangle<int> beside (0, 0, title.getX() / 2, window->getEditor().getHeight());
+    const auto undimmed = calmBrightness (beside, closeButton.getCentre());
+    ASSERT_GT (undimmed, 0.05f);
+
+    ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (0));
+    ASSERT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; })) << "no question";
+    juce::Image question;
+    EXPECT_TRUE (waitUntilTheScreenStays (question));
+    ASSERT_TRUE (pressKeyOnKeyboard (Key::escape));
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "Escape left the question up";
+    EditorWindow::runFor (300); // a save, were one made, would be written by now
+    EXPECT_EQ (betaFile.loadFileAsString(), before);
+    EXPECT_TRUE (currentPreset().second);
+
+    ASSERT_NO_FATAL_FAILURE (chooseHeaderMenuItem (0));
+    ASSERT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) < 0.7f * undimmed; })) << "no question";
+    EXPECT_TRUE (waitUntilTheScreenStays (question));
+    ASSERT_TRUE (pressKeyOnKeyboard (Key::enter));
+    EXPECT_TRUE (waitUntil ([&] { return ! currentPreset().second; })) << "Return saved nothing";
+    EXPECT_TRUE (waitUntil ([&] { return meanBrightness (capture(), beside) > 0.9f * undimmed; })) << "the question stayed";
+    EXPECT_NEAR (driveInFile (betaFile), 80.0f, 1.0e-3f);
+}
+
 // "Save as..." from the header's menu, a name typed into the save dialog that no folder can hold (too
 // long for the file system, which stops root too): the editor shows that the preset was not saved, and
 // nothing claims it was.

@@ -70,8 +70,8 @@ TEST_P (MenuLifetime, AnAnswerWhileTheEditorLivesSetsTheValueAsOneUndoStep)
     chooseMenuItem (*window, c.downs);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return get (c.parameterId) == c.chosenValue; })) << get (c.parameterId);
     ASSERT_TRUE (waitForTreeToCatchUp (processor.getParameterTree(), c.parameterId));
-    EXPECT_EQ (countUndoTransactions (undo()), 1);
-    undo().undo();
+    EXPECT_EQ (countUndoSteps (processor), 1);
+    processor.undo();
     EXPECT_EQ (get (c.parameterId), before);
 }
 
@@ -126,7 +126,7 @@ TEST_F (SectionsFixture, ChoosingTheDualModeInForceChangesNothing)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return dither.getOpenMenuWindow() == nullptr; }));
     EXPECT_TRUE (runMessageLoopPastTimers (treeCopyMaxIntervalMs)); // the answer, and the tree's copy
     EXPECT_EQ (get ("crushDitherDualMode"), 1.0f);
-    EXPECT_EQ (countUndoTransactions (undo()), 0);
+    EXPECT_EQ (countUndoSteps (processor), 0);
 }
 
 // The note menu's items act a moment after the menu closes; an item acting after the editor closed
