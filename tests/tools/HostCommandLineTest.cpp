@@ -224,9 +224,9 @@ const CommandCase commandCases[] = {
     { "RenderDemo", { "--plugin", "{bundle}", "--demo", "1", "--output", "{dir}/out.wav" }, 0, { "rendered 48000 samples" }, nullptr, "out.wav" },
     { "RenderInputAtItsRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in44k.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
       { "rendered 22050 samples" }, nullptr, "out.wav" },
-    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV)" }, nullptr, "grelm2-output.wav" },
+    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV of 24002 samples, delayed by the latency of 2)" }, nullptr, "grelm2-output.wav" },
     { "RenderAs24BitIntegers", { "--plugin", "{bundle}", "--demo", "0.5", "--output", "o.wav", "--output-24bit" }, 0,
-      { "o.wav (24-bit integer WAV)" }, nullptr, "o.wav" },
+      { "o.wav (24-bit integer WAV of 24002 samples" }, nullptr, "o.wav" },
     { "SaveState", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.bin" }, 0, { "saved the state" }, nullptr, "s.bin" },
     { "LoadStateBeforeList", { "--plugin", "{bundle}", "--load-state", "{files}/s.bin", "--list" }, 0, { " 37 % " } },
     { "EditorPicture", { "--plugin", "{bundle}", "--editor-picture", "{dir}/editor.png" }, 0, { "wrote the editor (" }, nullptr, "editor.png" },
@@ -431,13 +431,13 @@ TEST (HostOutput, LevelsAbove0dBFSReadBackExactlyFromTheDefaultFileAndThe24BitFi
     const WavFile floats (dir / "float.wav");
     EXPECT_EQ (floats.bits, 32);
     EXPECT_TRUE (floats.floatingPoint);
-    ASSERT_EQ (floats.audio.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (floats.audio.getNumSamples(), input.getNumSamples() + latency);
     const auto gain = juce::Decibels::decibelsToGain (12.0f);
     constexpr int settled = 4800; // 0.1 s, well after the ramps
     int above = 0;
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = settled; i < input.getNumSamples(); ++i)
+        for (int i = settled; i < floats.audio.getNumSamples(); ++i)
         {
             const auto expected = gain * input.getSample (ch, i - latency);
             ASSERT_NEAR (floats.audio.getSample (ch, i), expected, 1.0e-5f) << "channel " << ch << ", sample " << i;
@@ -591,15 +591,16 @@ TEST (HostOutput, AMonoFileRendersAsTheSameSignalOnBothChannels)
         ASSERT_EQ (fromStereo.exitCode, 0) << fromStereo.out << fromStereo.err;
 
         const WavFile monoOut (dir / "from-mono.wav"), stereoOut (dir / "from-stereo.wav");
+        const auto length = mono.getNumSamples() + latencyWithTheSettings (fromMono);
         ASSERT_EQ (monoOut.audio.getNumChannels(), 2);
         ASSERT_EQ (stereoOut.audio.getNumChannels(), 2);
-        ASSERT_EQ (monoOut.audio.getNumSamples(), mono.getNumSamples());
-        ASSERT_EQ (stereoOut.audio.getNumSamples(), mono.getNumSamples());
+        ASSERT_EQ (monoOut.audio.getNumSamples(), length);
+        ASSERT_EQ (stereoOut.audio.getNumSamples(), length);
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_GT (monoOut.audio.getRMSLevel (ch, 0, mono.getNumSamples()), 0.05f) << "channel " << ch;
-            for (int i = 0; i < mono.getNumSamples(); ++i)
+            EXPECT_GT (monoOut.audio.getRMSLevel (ch, 0, length), 0.05f) << "channel " << ch;
+            for (int i = 0; i < length; ++i)
                 ASSERT_NEAR (monoOut.audio.getSample (ch, i), stereoOut.audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
         }
     }
@@ -628,11 +629,57 @@ TEST (HostOutput, AFileRendersAtItsOwnRate)
     EXPECT_EQ (reader->sampleRate, 44100.0);
 
     const WavFile out (dir / "out.wav");
-    ASSERT_EQ (out.audio.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (out.audio.getNumSamples(), input.getNumSamples() + latency);
     constexpr int settled = 4410; // 0.1 s, well after the ramps
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = settled; i < input.getNumSamples(); ++i)
+        for (int i = settled; i < out.audio.getNumSamples(); ++i)
             ASSERT_NEAR (out.audio.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-5f) << "channel " << ch << ", sample " << i;
+}
+
+// Every input sample comes out: the output is the input's length and the latency, so that a file
+// whose only sound is its last sample renders that sample, delayed by the latency, at every
+// oversampling (through the dry path alone, after the level ramps), and a file of two samples renders
+// them too.
+TEST (HostOutput, TheLastInputSampleComesOutAtEveryOversampling)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    struct Case
+    {
+        const char* oversampling;
+        int frames;
+        float tolerance; // of the last sample's level: the ramps of the settings are still under way in a short file
+    };
+    const Case cases[] = { { "off", 3000, 1.0e-4f }, { "x2", 3000, 1.0e-4f }, { "x4", 3000, 1.0e-4f },
+                           { "x8", 3000, 1.0e-4f }, { "x4", 100, 0.4f },      { "off", 2, 0.4f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.oversampling) + ", " + juce::String (c.frames) + " samples");
+        juce::AudioBuffer<float> input (2, c.frames);
+        input.clear();
+        input.setSample (0, c.frames - 1, 0.5f);
+        input.setSample (1, c.frames - 1, -0.25f);
+        ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "last.wav", input, 48000.0));
+
+        const auto run = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", "last.wav", "--set", "wetEnabled=0",
+                                    "--set", "dry=0", "--set", std::string ("oversampling=") + c.oversampling, "--output", "out.wav" },
+                                  dir.get());
+        ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+        const auto latency = latencyWithTheSettings (run);
+        ASSERT_GT (latency, 0) << run.out;
+
+        const WavFile out (dir / "out.wav");
+        ASSERT_EQ (out.audio.getNumSamples(), c.frames + latency);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto at = c.frames - 1 + latency;
+            EXPECT_NEAR (out.audio.getSample (ch, at), input.getSample (ch, c.frames - 1), std::abs (input.getSample (ch, c.frames - 1)) * c.tolerance)
+                << "channel " << ch;
+            EXPECT_LT (out.audio.getMagnitude (ch, 0, at), 1.0e-6f) << "channel " << ch; // nothing before it
+        }
+    }
 }
 
 // Two outputs that name one file would leave only the one written last: refused before anything is

@@ -273,7 +273,7 @@ TEST (HostOutputFiles, ReplacedOutputsKeepTheirLinksAndPermissions)
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
     ASSERT_TRUE (zv::tools::OfflineHost::readWav (earlier.wav, audio, rate));
-    EXPECT_EQ (audio.getNumSamples(), 48000);
+    EXPECT_EQ (audio.getNumSamples(), 48000 + 2); // and the latency at the defaults
     EXPECT_FALSE (bytesOf (earlier.state) == earlier.stateBytes);
 
     struct stat info {};

@@ -590,11 +590,18 @@ TEST_P (HostFiles, ReadsWhatIsThereOrSaysWhyNot)
         EXPECT_NE (run.err.find ("grelm2_host: cannot"), std::string::npos) << describe (run);
     }
 
-    // A refused state saves nothing; a refused input renders nothing.
+    // A file rendered without a word to say is rendered without one.
+    if (c.exitCode == 0 && c.fragments.empty())
+    {
+        EXPECT_EQ (run.err, "") << describe (run);
+    }
+
+    // A refused state saves nothing; a refused input renders nothing. What renders comes out whole,
+    // and the latency (at the defaults) after it.
     EXPECT_FALSE ((dir / "again.bin").exists());
     if (c.renderedSamples >= 0)
     {
-        EXPECT_EQ (samplesIn (dir / "out.wav"), c.renderedSamples);
+        EXPECT_EQ (samplesIn (dir / "out.wav"), c.renderedSamples + 2);
         EXPECT_NE (run.out.find ("rendered " + std::to_string (c.renderedSamples) + " samples"), std::string::npos) << describe (run);
     }
     else

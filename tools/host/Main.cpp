@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -327,7 +328,9 @@ int run (int argc, const char* const* argv)
 
     if (render)
     {
+        const int latency = juce::jmax (0, plugin->getLatencySamples());
         juce::AudioBuffer<float> output;
+        juce::int64 inputSamples = 0;
         try
         {
             if (options.demoSeconds > 0.0)
@@ -341,10 +344,15 @@ int run (int argc, const char* const* argv)
                 both.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
                 input = std::move (both);
             }
+            inputSamples = input.getNumSamples();
 
-            Progress progress (input.getNumSamples(), rate);
+            // The latency's worth of silence after the input brings out what the plug-in makes of its last samples.
+            if (input.getNumSamples() > std::numeric_limits<int>::max() - latency)
+                return fail (exitFailed, "the input and the latency make more than the "
+                                             + juce::String (std::numeric_limits<int>::max()) + " samples the tool renders at once");
+            Progress progress (input.getNumSamples() + latency, rate);
             output = zv::tools::OfflineHost::render (*plugin, input, options.block,
-                                                     [&progress] (int start, int) { progress.update (start); });
+                                                     [&progress] (int start, int) { progress.update (start); }, latency);
             progress.finish();
         }
         catch (const std::bad_alloc&)
@@ -362,8 +370,9 @@ int run (int argc, const char* const* argv)
         if (! zv::tools::OfflineHost::writeWav (outputFile, output, rate, bits, &why))
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
 
-        messages << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
-                  << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
+        messages << "rendered " << inputSamples << " samples to " << outputFile.getFullPathName()
+                  << (bits == 24 ? " (24-bit integer WAV" : " (32-bit float WAV") << " of " << output.getNumSamples()
+                  << " samples, delayed by the latency of " << latency << ")" << std::endl;
 
         if (bits == 24)
             if (const auto overs = zv::tools::OfflineHost::findOvers (output); overs.count > 0)
