@@ -1,6 +1,7 @@
 #include "host/CommandLine.h"
 
 #include "host/EditDistance.h"
+#include "host/MessageText.h"
 #include "utilities/Utf8.h"
 
 #include <cmath>
@@ -156,32 +157,6 @@ const Option* findOption (const juce::String& name)
     return nullptr;
 }
 
-// An argument's bytes for a message: printable ASCII as it is, every other byte as \xHH, and at most
-// the first 80 bytes.
-juce::String escapedBytes (const char* bytes)
-{
-    constexpr std::size_t shown = 80;
-    const auto length = std::strlen (bytes);
-    std::string text;
-    for (std::size_t i = 0; i < std::min (length, shown); ++i)
-    {
-        const auto byte = static_cast<unsigned char> (bytes[i]);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
-        {
-            text += static_cast<char> (byte);
-        }
-        else
-        {
-            static const char* hex = "0123456789abcdef";
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 15];
-        }
-    }
-    if (length > shown)
-        text += "...";
-    return juce::String (text); // ASCII only
-}
 } // namespace
 
 juce::String HostCommandLine::readArguments (int argc, const char* const* argv, juce::StringArray& arguments)
@@ -203,7 +178,7 @@ juce::String HostCommandLine::readArguments (int argc, const char* const* argv, 
                         message << " (after " << option.name << ")";
 
             arguments.clear();
-            return message + " is not UTF-8 text: \"" + escapedBytes (bytes)
+            return message + " is not UTF-8 text: \"" + escapedBytes (bytes, std::strlen (bytes), 80)
                  + "\"; the tool reads names and values as UTF-8 only (a file named in another encoding can be renamed)";
         }
         arguments.add (juce::String::fromUTF8 (bytes));
