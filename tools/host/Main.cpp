@@ -204,9 +204,22 @@ int run (int argc, const char* const* argv)
 
         for (size_t i = 0; i < outputs.size(); ++i)
             for (size_t j = i + 1; j < outputs.size(); ++j)
-                if (zv::tools::isSameOutputFile (outputs[i].second, outputs[j].second))
+                if (zv::tools::isSameFile (outputs[i].second, outputs[j].second))
                     return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
                                                 + outputs[j].second.getFullPathName() + ": give each a file of its own");
+
+        // No output replaces a file the run reads, but the state: it is read whole before anything is written.
+        std::vector<std::pair<juce::String, juce::File>> inputs;
+        if (options.input.isNotEmpty())
+            inputs.emplace_back ("--input", fileFor (options.input));
+        if (options.loadState.isNotEmpty())
+            inputs.emplace_back ("--load-state", fileFor (options.loadState));
+
+        for (const auto& output : outputs)
+            for (const auto& input : inputs)
+                if (! (output.first == "--save-state" && input.first == "--load-state") && zv::tools::isSameFile (output.second, input.second))
+                    return fail (exitUsage, output.first + " names the file " + input.first + " reads, " + input.second.getFullPathName()
+                                                + ": the tool never writes over a file it reads; give the output another name");
     }
 
     // Where an output goes to stdout, nothing else may: the messages go to stderr.
@@ -422,6 +435,7 @@ int run (int argc, const char* const* argv)
 
 int main (int argc, char* argv[])
 {
+    zv::tools::handleStopSignals();
     juce::ScopedJuceInitialiser_GUI juce;
 
     // No exception leaves the tool: what runs out of memory or fails unforeseen ends it with a message.
