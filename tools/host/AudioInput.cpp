@@ -48,7 +48,8 @@ namespace
     constexpr unsigned char ambisonicSubFormat[16] = { 0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xd3, 0x11,
                                                        0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 };
 
-    juce::String describeWavTag (juce::uint32 tag)
+    // "A-law (WAV format 0x0006)": the tag, named where it is a known one.
+    juce::String describeWavTag (juce::uint32 tag, const char* where)
     {
         struct Named
         {
@@ -57,7 +58,7 @@ namespace
         };
         static const Named names[] = { { 0x0002, "Microsoft ADPCM" }, { 0x0006, "A-law" }, { 0x0007, "mu-law" }, { 0x0011, "IMA ADPCM" },
                                        { 0x0031, "GSM 6.10" },        { 0x0050, "MPEG" },  { 0x0055, "MP3" } };
-        auto text = "0x" + juce::String::toHexString (static_cast<juce::int64> (tag)).paddedLeft ('0', 4);
+        const auto text = juce::String (where) + " 0x" + juce::String::toHexString (static_cast<juce::int64> (tag)).paddedLeft ('0', 4);
         for (const auto& named : names)
             if (named.tag == tag)
                 return juce::String (named.name) + " (" + text + ")";
@@ -96,7 +97,7 @@ namespace
         if (tag == 1 || tag == 3)
             return {};
         if (tag != 0xfffe)
-            return "its samples are encoded as " + describeWavTag (tag) + integersAndFloats;
+            return "its samples are encoded as " + describeWavTag (tag, "WAV format") + integersAndFloats;
 
         // A sub-format JUCE's reader does not take shows as a format chunk cut short.
         if (size < extensibleFormatBytes)
@@ -110,7 +111,7 @@ namespace
                  + juce::String::toHexString (subFormat, 16, 0) + integersAndFloats;
         if (subTag == 1 || subTag == 3)
             return {};
-        return "its samples are encoded as " + describeWavTag (subTag) + " (WAV extensible)" + integersAndFloats;
+        return "its samples are encoded as " + describeWavTag (subTag, "WAV extensible sub-format") + integersAndFloats;
     }
 
     // The next chunk's position, or past the end when a chunk claims more than the file holds.
