@@ -208,7 +208,8 @@ int run (int argc, const char* const* argv)
                     return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
                                                 + outputs[j].second.getFullPathName() + ": give each a file of its own");
 
-        // No output replaces a file the run reads, but the state: it is read whole before anything is written.
+        // No output replaces a file the run reads; only a state may be saved over the one loaded, which
+        // is read whole before anything is written.
         std::vector<std::pair<juce::String, juce::File>> inputs;
         if (options.input.isNotEmpty())
             inputs.emplace_back ("--input", fileFor (options.input));
