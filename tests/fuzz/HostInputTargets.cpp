@@ -100,6 +100,8 @@ int hostArguments (const std::uint8_t* data, std::size_t size)
         check (options.block >= 1 && options.block <= Line::maxBlock, "an accepted block size is within its bounds");
         check (inRange (options.demoSeconds, 0.0, Line::maxDemoSeconds), "an accepted demo length is within its bounds");
         check (inRange (options.editorWaitSeconds, 0.0, Line::maxEditorWaitSeconds), "an accepted wait is within its bounds");
+        for (const auto* output : { &options.output, &options.saveState, &options.editorPicture })
+            check (! output->endsWithChar ('/') && *output != "-", "an accepted output names a file, stdout for -");
         check (! options.editorSizeGiven
                    || (options.editorWidth >= 1 && options.editorWidth <= Line::maxEditorSide && options.editorHeight >= 1
                        && options.editorHeight <= Line::maxEditorSide),

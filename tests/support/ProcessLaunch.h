@@ -32,7 +32,8 @@ struct LaunchOptions
         that is not root runs it as itself, which already lacks root's rights. */
     bool unprivileged = false;
 
-    /** RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a write beyond it fails with EFBIG. */
+    /** RLIMIT_FSIZE in bytes, set as a shell's `ulimit -f` sets it: SIGXFSZ at its default action
+        (which ends a program that writes beyond it, unless the program handles it). */
     std::optional<rlim_t> fileSizeLimit;
 
     /** RLIMIT_AS in bytes (what `ulimit -v` sets): an allocation beyond it fails. */
@@ -112,7 +113,7 @@ inline LaunchResult launch (const std::vector<std::string>& arguments, const Lau
 
         if (options.fileSizeLimit.has_value())
         {
-            ::signal (SIGXFSZ, SIG_IGN); // stays ignored across exec
+            ::signal (SIGXFSZ, SIG_DFL); // as a shell user has it, whatever this process does
             const rlimit limit { *options.fileSizeLimit, *options.fileSizeLimit };
             if (::setrlimit (RLIMIT_FSIZE, &limit) != 0)
                 ::_exit (125);

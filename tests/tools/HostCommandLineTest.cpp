@@ -224,9 +224,9 @@ const CommandCase commandCases[] = {
     { "RenderDemo", { "--plugin", "{bundle}", "--demo", "1", "--output", "{dir}/out.wav" }, 0, { "rendered 48000 samples" }, nullptr, "out.wav" },
     { "RenderInputAtItsRateAndBlock", { "--plugin", "{bundle}", "--input", "{files}/in44k.wav", "--rate", "44100", "--block", "64", "--output", "out.wav" }, 0,
       { "rendered 22050 samples" }, nullptr, "out.wav" },
-    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV)" }, nullptr, "grelm2-output.wav" },
+    { "RenderToTheDefaultFile", { "--plugin", "{bundle}", "--demo", "0.5" }, 0, { "grelm2-output.wav (32-bit float WAV of 24002 samples, delayed by the latency of 2)" }, nullptr, "grelm2-output.wav" },
     { "RenderAs24BitIntegers", { "--plugin", "{bundle}", "--demo", "0.5", "--output", "o.wav", "--output-24bit" }, 0,
-      { "o.wav (24-bit integer WAV)" }, nullptr, "o.wav" },
+      { "o.wav (24-bit integer WAV of 24002 samples" }, nullptr, "o.wav" },
     { "SaveState", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.bin" }, 0, { "saved the state" }, nullptr, "s.bin" },
     { "LoadStateBeforeList", { "--plugin", "{bundle}", "--load-state", "{files}/s.bin", "--list" }, 0, { " 37 % " } },
     { "EditorPicture", { "--plugin", "{bundle}", "--editor-picture", "{dir}/editor.png" }, 0, { "wrote the editor (" }, nullptr, "editor.png" },
@@ -297,6 +297,18 @@ const CommandCase commandCases[] = {
     { "EditorPictureInAMissingFolder", { "--plugin", "{bundle}", "--editor-picture", "no/such/e.png" }, 1, { "does not exist" } },
     { "OutputIsAFolder", { "--plugin", "{bundle}", "--demo", "1", "--output", "{files}" }, 1, { "it is a folder" } },
     { "StateToLoadMissing", { "--plugin", "{bundle}", "--load-state", "none.bin", "--list" }, 1, { "cannot read state", "none.bin: no such file" } },
+    { "OutputNamedAsAiff", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.aiff" }, 2,
+      { "--output \"x.aiff\" has the extension of AIFF files, but the tool writes WAV only: name it \"x.wav\"" }, "x.aiff" },
+    { "OutputNamedAsFlacInCapitals", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "X.FLAC" }, 2, { "of FLAC files" }, "X.FLAC" },
+    { "OutputNamedAsMp3", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.mp3" }, 2, { "of MP3 files" }, "x.mp3" },
+    { "OutputEndingInASlash", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "newdir/" }, 2,
+      { "--output takes a file's name, not a folder's (\"newdir/\" ends in /)" }, "newdir" },
+    { "StateNamedAsAudio", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.wav" }, 2,
+      { "--save-state \"s.wav\" has the extension of WAV files, but a state is no WAV file: name it \"s.bin\"" }, "s.wav" },
+    { "StateEndingInASlash", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "states/" }, 2, { "--save-state takes a file's name" },
+      "states" },
+    { "EditorPictureNamedAsJpeg", { "--plugin", "{bundle}", "--editor-picture", "e.jpg" }, 2,
+      { "--editor-picture \"e.jpg\" has the extension of JPEG files, but the tool writes PNG only: name it \"e.png\"" }, "e.jpg" },
     { "StateToSaveUnwritableStopsTheRender", { "--plugin", "{bundle}", "--demo", "1", "--output", "out.wav", "--save-state", "no/s.bin" }, 1,
       { "cannot write state" }, "out.wav" },
 };
@@ -431,13 +443,13 @@ TEST (HostOutput, LevelsAbove0dBFSReadBackExactlyFromTheDefaultFileAndThe24BitFi
     const WavFile floats (dir / "float.wav");
     EXPECT_EQ (floats.bits, 32);
     EXPECT_TRUE (floats.floatingPoint);
-    ASSERT_EQ (floats.audio.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (floats.audio.getNumSamples(), input.getNumSamples() + latency);
     const auto gain = juce::Decibels::decibelsToGain (12.0f);
     constexpr int settled = 4800; // 0.1 s, well after the ramps
     int above = 0;
     for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = settled; i < input.getNumSamples(); ++i)
+        for (int i = settled; i < floats.audio.getNumSamples(); ++i)
         {
             const auto expected = gain * input.getSample (ch, i - latency);
             ASSERT_NEAR (floats.audio.getSample (ch, i), expected, 1.0e-5f) << "channel " << ch << ", sample " << i;
@@ -591,15 +603,16 @@ TEST (HostOutput, AMonoFileRendersAsTheSameSignalOnBothChannels)
         ASSERT_EQ (fromStereo.exitCode, 0) << fromStereo.out << fromStereo.err;
 
         const WavFile monoOut (dir / "from-mono.wav"), stereoOut (dir / "from-stereo.wav");
+        const auto length = mono.getNumSamples() + latencyWithTheSettings (fromMono);
         ASSERT_EQ (monoOut.audio.getNumChannels(), 2);
         ASSERT_EQ (stereoOut.audio.getNumChannels(), 2);
-        ASSERT_EQ (monoOut.audio.getNumSamples(), mono.getNumSamples());
-        ASSERT_EQ (stereoOut.audio.getNumSamples(), mono.getNumSamples());
+        ASSERT_EQ (monoOut.audio.getNumSamples(), length);
+        ASSERT_EQ (stereoOut.audio.getNumSamples(), length);
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_GT (monoOut.audio.getRMSLevel (ch, 0, mono.getNumSamples()), 0.05f) << "channel " << ch;
-            for (int i = 0; i < mono.getNumSamples(); ++i)
+            EXPECT_GT (monoOut.audio.getRMSLevel (ch, 0, length), 0.05f) << "channel " << ch;
+            for (int i = 0; i < length; ++i)
                 ASSERT_NEAR (monoOut.audio.getSample (ch, i), stereoOut.audio.getSample (ch, i), 1.0e-6f) << "channel " << ch << ", sample " << i;
         }
     }
@@ -628,11 +641,57 @@ TEST (HostOutput, AFileRendersAtItsOwnRate)
     EXPECT_EQ (reader->sampleRate, 44100.0);
 
     const WavFile out (dir / "out.wav");
-    ASSERT_EQ (out.audio.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (out.audio.getNumSamples(), input.getNumSamples() + latency);
     constexpr int settled = 4410; // 0.1 s, well after the ramps
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = settled; i < input.getNumSamples(); ++i)
+        for (int i = settled; i < out.audio.getNumSamples(); ++i)
             ASSERT_NEAR (out.audio.getSample (ch, i), input.getSample (ch, i - latency), 1.0e-5f) << "channel " << ch << ", sample " << i;
+}
+
+// Every input sample comes out: the output is the input's length and the latency, so that a file
+// whose only sound is its last sample renders that sample, delayed by the latency, at every
+// oversampling (through the dry path alone, after the level ramps), and a file of two samples renders
+// them too.
+TEST (HostOutput, TheLastInputSampleComesOutAtEveryOversampling)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    struct Case
+    {
+        const char* oversampling;
+        int frames;
+        float tolerance; // of the last sample's level: the ramps of the settings are still under way in a short file
+    };
+    const Case cases[] = { { "off", 3000, 1.0e-4f }, { "x2", 3000, 1.0e-4f }, { "x4", 3000, 1.0e-4f },
+                           { "x8", 3000, 1.0e-4f }, { "x4", 100, 0.4f },      { "off", 2, 0.4f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.oversampling) + ", " + juce::String (c.frames) + " samples");
+        juce::AudioBuffer<float> input (2, c.frames);
+        input.clear();
+        input.setSample (0, c.frames - 1, 0.5f);
+        input.setSample (1, c.frames - 1, -0.25f);
+        ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "last.wav", input, 48000.0));
+
+        const auto run = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--input", "last.wav", "--set", "wetEnabled=0",
+                                    "--set", "dry=0", "--set", std::string ("oversampling=") + c.oversampling, "--output", "out.wav" },
+                                  dir.get());
+        ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+        const auto latency = latencyWithTheSettings (run);
+        ASSERT_GT (latency, 0) << run.out;
+
+        const WavFile out (dir / "out.wav");
+        ASSERT_EQ (out.audio.getNumSamples(), c.frames + latency);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto at = c.frames - 1 + latency;
+            EXPECT_NEAR (out.audio.getSample (ch, at), input.getSample (ch, c.frames - 1), std::abs (input.getSample (ch, c.frames - 1)) * c.tolerance)
+                << "channel " << ch;
+            EXPECT_LT (out.audio.getMagnitude (ch, 0, at), 1.0e-6f) << "channel " << ch; // nothing before it
+        }
+    }
 }
 
 // Two outputs that name one file would leave only the one written last: refused before anything is
@@ -651,11 +710,11 @@ TEST (HostOutputNames, OutputsThatNameTheSameFileAreRefused)
         { "render and state", { "--demo", "0.1", "--output", "X", "--save-state", "X" }, "--output and --save-state" },
         { "picture and state", { "--editor-picture", "X", "--save-state", "X" }, "--editor-picture and --save-state" },
         { "render and picture", { "--demo", "0.1", "--output", "X", "--editor-picture", "X" }, "--output and --editor-picture" },
-        { "the default render and state", { "--demo", "0.1", "--save-state", "grelm2-output.wav" },
+        { "the default render and state", { "--demo", "0.1", "--save-state", "latest" },
           "--output (grelm2-output.wav by default) and --save-state" },
         { "through a link to its folder", { "--demo", "0.1", "--output", "X", "--save-state", "here/X" }, "--output and --save-state" },
         { "through a symbolic link", { "--demo", "0.1", "--output", "X", "--save-state", "link" }, "--output and --save-state" },
-        { "through a link to a file not made yet", { "--demo", "0.1", "--output", "dangling", "--save-state", "new.wav" },
+        { "through a link to a file not made yet", { "--demo", "0.1", "--output", "new.wav", "--save-state", "dangling" },
           "--output and --save-state" },
     };
 
@@ -668,6 +727,7 @@ TEST (HostOutputNames, OutputsThatNameTheSameFileAreRefused)
         dir.makeLink ("here", dir.get());
         dir.makeLink ("link", earlier);
         dir.makeLink ("dangling", dir / "new.wav");
+        dir.makeLink ("latest", dir / "grelm2-output.wav");
         const auto before = zv::test::listEverything (dir.get());
 
         std::vector<std::string> args { "--plugin", bundle.getFullPathName().toStdString() };
@@ -682,6 +742,95 @@ TEST (HostOutputNames, OutputsThatNameTheSameFileAreRefused)
         EXPECT_EQ ((dir / "grelm2-output.wav").loadFileAsString(), "earlier");
         EXPECT_EQ (zv::test::listEverything (dir.get()), before);
     }
+}
+
+// An output that names a file the run reads would replace what it reads: refused before anything is
+// read or written, naming both options, however the names reach the file (through a link, a link to
+// its folder, a hard link, the default output's name); every file stays as it was.
+TEST (HostOutputNames, OutputsThatNameAFileTheRunReadsAreRefused)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "in.wav", zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 4800), 48000.0));
+    ASSERT_TRUE ((dir / "in.wav").copyFileTo (dir / "take"));              // audio read by its content, whatever its name
+    ASSERT_TRUE ((dir / "in.wav").copyFileTo (dir / "grelm2-output.wav"));
+    ASSERT_EQ (::link ((dir / "in.wav").getFullPathName().toRawUTF8(), (dir / "hard.wav").getFullPathName().toRawUTF8()), 0);
+    dir.makeLink ("link.wav", dir / "in.wav");
+    dir.makeLink ("here", dir.get());
+    const auto made = runTool ({ "--plugin", bundle.getFullPathName().toStdString(), "--set", "crush=37", "--save-state", "s.bin" }, dir.get());
+    ASSERT_EQ (made.exitCode, 0) << made.err;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "render over its input", { "--input", "in.wav", "--output", "in.wav" }, "--output names the file --input reads" },
+        { "through a symbolic link", { "--input", "link.wav", "--output", "in.wav" }, "--output names the file --input reads" },
+        { "through a link to its folder", { "--input", "in.wav", "--output", "here/in.wav" }, "--output names the file --input reads" },
+        { "through a hard link", { "--input", "in.wav", "--output", "hard.wav" }, "--output names the file --input reads" },
+        { "the default output", { "--input", "grelm2-output.wav" }, "--output (grelm2-output.wav by default) names the file --input reads" },
+        { "a state over the input", { "--input", "take", "--save-state", "here/take" }, "--save-state names the file --input reads" },
+        { "a picture over the input", { "--input", "take", "--editor-picture", "take" }, "--editor-picture names the file --input reads" },
+        { "a render over the state", { "--load-state", "s.bin", "--demo", "0.1", "--output", "s.bin" }, "--output names the file --load-state reads" },
+    };
+
+    juce::StringArray names;
+    std::vector<juce::MemoryBlock> contents;
+    for (const auto& name : zv::test::listEverything (dir.get()))
+    {
+        names.add (name);
+        contents.emplace_back();
+        (dir / name).loadFileAsData (contents.back());
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::string> args { "--plugin", bundle.getFullPathName().toStdString() };
+        args.insert (args.end(), c.args.begin(), c.args.end());
+        const auto run = runTool (args, dir.get());
+
+        EXPECT_EQ (run.exitCode, 2) << run.out << run.err;
+        const auto message = "grelm2_host: " + std::string (c.message);
+        EXPECT_NE (run.err.find (message), std::string::npos) << "missing: " << message << "\n" << run.err;
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (zv::test::listEverything (dir.get()), names);
+        for (int i = 0; i < names.size(); ++i)
+        {
+            juce::MemoryBlock now;
+            (dir / names[i]).loadFileAsData (now);
+            EXPECT_TRUE (now == contents[static_cast<size_t> (i)]) << names[i];
+        }
+    }
+}
+
+// The state --load-state reads is read whole before anything is written: saving to the same file
+// updates it.
+TEST (HostOutputNames, AStateLoadedAndSavedToOneFileIsUpdated)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto plugin = bundle.getFullPathName().toStdString();
+    ASSERT_EQ (runTool ({ "--plugin", plugin, "--set", "crush=37", "--save-state", "s.bin" }, dir.get()).exitCode, 0);
+
+    const auto updated = runTool ({ "--plugin", plugin, "--load-state", "s.bin", "--set", "drive=70", "--save-state", "s.bin" }, dir.get());
+    ASSERT_EQ (updated.exitCode, 0) << updated.out << updated.err;
+
+    const auto listed = runTool ({ "--plugin", plugin, "--load-state", "s.bin", "--list" }, dir.get());
+    ASSERT_EQ (listed.exitCode, 0) << listed.err;
+    const auto rows = juce::StringArray::fromLines (juce::String (listed.out));
+    const auto rowOf = [&rows] (const char* identifier)
+    {
+        for (const auto& row : rows)
+            if (row.startsWith (juce::String (identifier) + " "))
+                return row;
+        return juce::String();
+    };
+    EXPECT_TRUE (rowOf ("crush").contains (" 37 % ")) << listed.out;
+    EXPECT_TRUE (rowOf ("drive").contains (" 70 % ")) << listed.out;
 }
 
 /** A run of the tool whose stdout is a pipe this process reads to the end. */
@@ -764,17 +913,24 @@ TEST (HostOutput, AudioOnStdoutIsAloneThere)
     const auto toAFile = runTool (args, dir.get());
     ASSERT_EQ (toAFile.exitCode, 0) << toAFile.out << toAFile.err;
 
-    args = render;
-    args.insert (args.end(), { "--output", "/dev/stdout" });
-    const auto piped = runToolIntoAPipe (args, dir.get());
-    EXPECT_EQ (piped.exitCode, 0) << piped.err;
-
     juce::MemoryBlock file;
     ASSERT_TRUE ((dir / "out.wav").loadFileAsData (file));
-    EXPECT_EQ (piped.out.getSize(), file.getSize());
-    EXPECT_TRUE (piped.out == file) << juce::String (static_cast<const char*> (piped.out.getData()), juce::jmin<size_t> (200, piped.out.getSize()));
-    for (const auto* message : { "Grelm2 loaded, latency 2 samples", "set drive to 70 %", "rendered 24000 samples to /dev/stdout" })
-        EXPECT_NE (piped.err.find (message), std::string::npos) << message << "\n" << piped.err;
+
+    // "-" is stdout, as other audio tools take it.
+    for (const auto* stdoutName : { "/dev/stdout", "-" })
+    {
+        SCOPED_TRACE (stdoutName);
+        args = render;
+        args.insert (args.end(), { "--output", stdoutName });
+        const auto piped = runToolIntoAPipe (args, dir.get());
+        EXPECT_EQ (piped.exitCode, 0) << piped.err;
+
+        EXPECT_EQ (piped.out.getSize(), file.getSize());
+        EXPECT_TRUE (piped.out == file) << juce::String (static_cast<const char*> (piped.out.getData()), juce::jmin<size_t> (200, piped.out.getSize()));
+        for (const auto* message : { "Grelm2 loaded, latency 2 samples", "set drive to 70 %", "rendered 24000 samples to /dev/stdout" })
+            EXPECT_NE (piped.err.find (message), std::string::npos) << message << "\n" << piped.err;
+        EXPECT_FALSE ((dir / "-").exists());
+    }
 }
 
 // Splits a --list row into its columns (they are separated by two or more spaces).

@@ -210,6 +210,16 @@ private:
     std::string display;
 };
 
+/** The latency a run's stdout tells once the settings are in, or -1: the output is that much longer
+    than what was rendered. */
+int latencyWithTheSettings (const juce::String& out)
+{
+    for (const auto& line : juce::StringArray::fromLines (out))
+        if (line.startsWith ("latency ") && line.endsWith (" samples with these settings"))
+            return line.fromFirstOccurrenceOf ("latency ", false, false).getIntValue();
+    return -1;
+}
+
 // A render long enough to end its display half-way: about 20 s of audio in blocks of one sample.
 const std::vector<std::string> longRender { "--demo", "20", "--block", "1", "--set", "oversampling=x8", "--output", "out.wav" };
 constexpr int longRenderSamples = 20 * 48000;
@@ -248,7 +258,7 @@ TEST (HostDisplay, ARenderCompletesWhenItsDisplayGoesAwayHalfWay)
 
     EXPECT_EQ (run.wait (120000), 0) << run.out() << run.err();
     EXPECT_TRUE (run.err().isEmpty()) << run.err(); // no broken connection, leak or assertion
-    EXPECT_EQ (samplesIn (dir / "out.wav"), longRenderSamples);
+    EXPECT_EQ (samplesIn (dir / "out.wav"), longRenderSamples + latencyWithTheSettings (run.out()));
 }
 
 // On the display the tests run on (tools/with-display.sh): the editor shown after a render has the
@@ -264,7 +274,7 @@ TEST (HostDisplay, AnEditorPictureAfterARenderShowsTheRendersSettings)
     ASSERT_TRUE (run.started());
     ASSERT_EQ (run.wait (60000), 0) << run.out() << run.err();
     expectCleanStderr (run.err());
-    EXPECT_EQ (samplesIn (dir / "out.wav"), 24000);
+    EXPECT_EQ (samplesIn (dir / "out.wav"), 24000 + latencyWithTheSettings (run.out()));
     EXPECT_TRUE (run.out().contains ("wrote the editor (")) << run.out();
 
     const auto picture = juce::ImageFileFormat::loadFrom (dir / "e.png");
@@ -438,7 +448,7 @@ TEST (HostDisplay, ARenderBeforeAnEditorPictureCompletesWhenItsDisplayGoesAwayHa
     EXPECT_TRUE (out.contains ("rendered " + juce::String (longRenderSamples) + " samples")) << out;
     EXPECT_TRUE (err.contains ("cannot open the editor: no X display")) << err;
     expectCleanStderr (err);
-    EXPECT_EQ (samplesIn (dir / "out.wav"), longRenderSamples);
+    EXPECT_EQ (samplesIn (dir / "out.wav"), longRenderSamples + latencyWithTheSettings (out));
     EXPECT_FALSE ((dir / "e.png").exists());
 }
 

@@ -11,9 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -137,7 +147,9 @@ TEST (HostOutputFiles, ADeviceThatTakesEverythingIsWrittenInPlace)
     EXPECT_EQ (zv::test::listEverything (null.getParentDirectory()), before);
 }
 
-// Past a file-size limit (ulimit -f) the write fails; the earlier render and state stay as they were.
+// Past a file-size limit set as a shell's `ulimit -f` sets it (SIGXFSZ at its default action, which
+// would end the tool) the write fails as any other: exit 1 and why, no temporary file left, the
+// earlier render and state as they were.
 TEST (HostOutputFiles, AFileSizeLimitKeepsTheEarlierFiles)
 {
     ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
@@ -273,7 +285,7 @@ TEST (HostOutputFiles, ReplacedOutputsKeepTheirLinksAndPermissions)
     juce::AudioBuffer<float> audio;
     double rate = 0.0;
     ASSERT_TRUE (zv::tools::OfflineHost::readWav (earlier.wav, audio, rate));
-    EXPECT_EQ (audio.getNumSamples(), 48000);
+    EXPECT_EQ (audio.getNumSamples(), 48000 + 2); // and the latency at the defaults
     EXPECT_FALSE (bytesOf (earlier.state) == earlier.stateBytes);
 
     struct stat info {};
@@ -283,4 +295,110 @@ TEST (HostOutputFiles, ReplacedOutputsKeepTheirLinksAndPermissions)
     EXPECT_EQ (info.st_mode & 07777, 0640u);
     EXPECT_EQ (zv::test::listEverything (temp.get()),
                juce::StringArray ({ "renders", "renders/out.wav", "renders/s.bin", "work", "work/latest.bin", "work/latest.wav" }));
+}
+
+namespace
+{
+/** The tool started in a folder with the signals a shell's foreground job has (none ignored or
+    blocked), its output on /dev/null; -1 when it could not be. */
+pid_t startTool (const std::vector<std::string>& args, const juce::File& folder)
+{
+    std::vector<std::string> all { tool.getFullPathName().toStdString(), "--plugin", bundle.getFullPathName().toStdString() };
+    all.insert (all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all)
+        argv.push_back (arg.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+    for (const int fd : { 0, 1, 2 })
+        posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t everySignal, none;
+    sigfillset (&everySignal);
+    sigemptyset (&none);
+    posix_spawnattr_setsigdefault (&attributes, &everySignal);
+    posix_spawnattr_setsigmask (&attributes, &none);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    if (posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    posix_spawnattr_destroy (&attributes);
+    return pid;
+}
+
+/** Waits, with a deadline, for a name holding `part` to be made in the folder; false at the deadline
+    or when the process ended first. */
+bool waitForNewName (int notify, const std::string& part, pid_t pid, int deadlineMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + deadlineMs;
+    alignas (inotify_event) char events[4096];
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        pollfd fd { notify, POLLIN, 0 };
+        if (::poll (&fd, 1, 20) > 0)
+        {
+            const auto length = ::read (notify, events, sizeof (events));
+            for (ssize_t at = 0; at < length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (events + at);
+                if (event->len > 0 && std::string (event->name).find (part) != std::string::npos)
+                    return true;
+                at += static_cast<ssize_t> (sizeof (inotify_event) + event->len);
+            }
+        }
+        siginfo_t ended {};
+        if (::waitid (P_PID, static_cast<id_t> (pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+// Ctrl-C or SIGTERM while the output is written: the tool removes its temporary file and ends as the
+// signal ends a program, leaving the earlier file as it was. The signal is sent the moment the
+// temporary file appears; a render whose write was over by then is made longer and tried again.
+TEST (HostOutputFiles, AStopSignalDuringTheWriteLeavesTheEarlierFileAndNoTemporary)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+
+    for (const int signal : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE (strsignal (signal));
+        bool caught = false;
+        for (int seconds = 60; seconds <= 480 && ! caught; seconds *= 2)
+        {
+            const zv::test::ScopedTempFolder temp;
+            const EarlierFiles earlier (temp.get());
+            const int notify = ::inotify_init1 (IN_CLOEXEC);
+            ASSERT_GE (notify, 0);
+            ASSERT_GE (::inotify_add_watch (notify, temp.get().getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+            const auto pid = startTool ({ "--demo", std::to_string (seconds), "--output", "out.wav" }, temp.get());
+            ASSERT_GT (pid, 0);
+            const bool writing = waitForNewName (notify, ".zvtmp-", pid, 60000);
+            if (writing)
+                ::kill (pid, signal);
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+            ::close (notify);
+            ASSERT_TRUE (writing || WIFEXITED (status)) << "no temporary file was made within 60 s";
+
+            // Written whole before the signal came: too late to tell anything.
+            if (! (bytesOf (earlier.wav) == earlier.wavBytes))
+                continue;
+
+            caught = true;
+            EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "status " << status;
+            earlier.expectUnchanged();
+            EXPECT_EQ (zv::test::listEverything (temp.get()), juce::StringArray ({ "out.wav", "s.bin" }));
+        }
+        EXPECT_TRUE (caught) << "every write was over before the signal came";
+    }
 }

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,13 +232,14 @@ std::string writeBytes (const juce::File& file, const void* data, size_t size)
 
 std::string writeBlock (const juce::File& file, const juce::MemoryBlock& block) { return writeBytes (file, block.getData(), block.getSize()); }
 
-/** A WAV file (16-bit) whose data chunk claims claimedBytes and holds the frames given. */
+/** A WAV file (16-bit) whose data chunk claims claimedBytes and holds the frames given; a program
+    writing into a pipe, which cannot go back to fill in the sizes, leaves both at 0xffffffff. */
 juce::MemoryBlock wavFile (juce::uint32 claimedBytes, int frames, int channels = 2)
 {
     juce::MemoryOutputStream out;
     const int bytesPerFrame = channels * 2;
     out.write ("RIFF", 4);
-    out.writeInt (36 + frames * bytesPerFrame);
+    out.writeInt (claimedBytes == 0xffffffffu ? -1 : 36 + frames * bytesPerFrame);
     out.write ("WAVE", 4);
     out.write ("fmt ", 4);
     out.writeInt (16);
@@ -278,8 +281,8 @@ juce::MemoryBlock aiffFile (juce::uint32 claimedFrames, juce::uint32 claimedByte
 }
 
 /** A WAV file (mono, 48 kHz, 100 frames of silence) whose format chunk gives the format tag and the
-    bits; 0xfffe (extensible) carries the float sub-format. */
-juce::MemoryBlock wavWithFormat (int formatTag, int bits)
+    bits; 0xfffe (extensible) carries the standard sub-format of the tag given (float by default). */
+juce::MemoryBlock wavWithFormat (int formatTag, int bits, int subFormatTag = 3)
 {
     const bool extensible = formatTag == 0xfffe;
     const int bytesPerFrame = bits / 8, frames = 100;
@@ -300,8 +303,9 @@ juce::MemoryBlock wavWithFormat (int formatTag, int bits)
         out.writeShort (22);
         out.writeShort (static_cast<short> (bits));
         out.writeInt (4); // front centre
-        const unsigned char floatFormat[16] = { 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
-        out.write (floatFormat, sizeof (floatFormat));
+        out.writeInt (subFormatTag);
+        const unsigned char standardFormat[12] = { 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+        out.write (standardFormat, sizeof (standardFormat));
     }
     out.write ("data", 4);
     out.writeInt (frames * bytesPerFrame);
@@ -309,10 +313,12 @@ juce::MemoryBlock wavWithFormat (int formatTag, int bits)
     return out.getMemoryBlock();
 }
 
-/** An AIFF-C file (mono, 48 kHz, 100 frames of silence) whose COMM chunk gives the compression and the bits. */
-juce::MemoryBlock aifcFile (const char* compression, int bits)
+/** An AIFF-C file (mono, 48 kHz) whose COMM chunk gives the compression and the bits, holding the
+    samples' bytes given (100 frames of silence when none are). */
+juce::MemoryBlock aifcFile (const char* compression, int bits, const juce::MemoryBlock& samples = {})
 {
-    const int bytes = 100 * bits / 8;
+    const int frames = samples.isEmpty() ? 100 : static_cast<int> (samples.getSize()) / (bits / 8);
+    const int bytes = frames * bits / 8;
     juce::MemoryOutputStream out;
     out.write ("FORM", 4);
     out.writeIntBigEndian (4 + 8 + 24 + 8 + 8 + bytes);
@@ -320,7 +326,7 @@ juce::MemoryBlock aifcFile (const char* compression, int bits)
     out.write ("COMM", 4);
     out.writeIntBigEndian (24);
     out.writeShortBigEndian (1);
-    out.writeIntBigEndian (100);
+    out.writeIntBigEndian (frames);
     out.writeShortBigEndian (static_cast<short> (bits));
     const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
     out.write (rate48k, sizeof (rate48k));
@@ -330,7 +336,10 @@ juce::MemoryBlock aifcFile (const char* compression, int bits)
     out.writeIntBigEndian (8 + bytes);
     out.writeIntBigEndian (0);
     out.writeIntBigEndian (0);
-    out.writeRepeatedByte (0, static_cast<size_t> (bytes));
+    if (samples.isEmpty())
+        out.writeRepeatedByte (0, static_cast<size_t> (bytes));
+    else
+        out << samples;
     return out.getMemoryBlock();
 }
 
@@ -421,6 +430,12 @@ const FileCase fileCases[] = {
           return file.getFullPathName().toStdString();
       },
       loadStateAndSave, 1, { "sparse.bin: at 8.0 GB it is larger than the 4.0 MB the tool reads" } },
+    { "StateIsOneByteLargerThanTheBound",
+      [] (const juce::File& dir) {
+          juce::MemoryBlock bytes (4 * 1024 * 1024 + 1, true);
+          return writeBlock (dir.getChildFile ("large.bin"), bytes);
+      },
+      loadStateAndSave, 1, { "large.bin: at 4194305 bytes it is larger than the 4194304 bytes the tool reads" } },
     { "StateIsRandomBytes",
       [] (const juce::File& dir) {
           juce::MemoryBlock bytes (3000);
@@ -462,6 +477,12 @@ const FileCase fileCases[] = {
                              withComponentText ([] (const juce::String& text) { return "4000000000" + text.fromFirstOccurrenceOf (".", true, false); }));
       },
       loadStateAndSave, 1, { "lying.bin: its plug-in state claims 3.7 GB but its text holds" } },
+    { "StateWhosePartHasACharacterTooMany",
+      // Five characters hold as many whole bytes as four: the sizes alone would not tell what is wrong.
+      [] (const juce::File& dir) {
+          return writeBlock (dir.getChildFile ("long.bin"), withComponentText ([] (const juce::String&) { return juce::String ("3.AAAAA"); }));
+      },
+      loadStateAndSave, 1, { "long.bin: its plug-in state claims 3 bytes but its text has 5 characters, not the 4 that hold it" } },
     { "StateWhoseWrapperTrailerIsTooLong",
       [] (const juce::File& dir) {
           return writeBlock (dir.getChildFile ("trailer.bin"), withComponent ([] (juce::MemoryBlock& part) {
@@ -495,6 +516,8 @@ const FileCase fileCases[] = {
     { "AiffClaimingTenMinutesHoldingHalfASecond",
       [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("half.aiff"), aiffFile (tenMinutes, tenMinutes * 4, 24000)); },
       renderInput, 0, { "half.aiff is shorter than its header claims: it holds 24000 of the 28800000 samples claimed" }, 24000 },
+    { "WavStreamedWithSizesLeftOpen", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("piped.wav"), wavFile (0xffffffffu, 24000)); },
+      renderInput, 0, {}, 24000 },
     { "WavHeaderClaimingTenMinutesAndNoSamples", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("empty.wav"), wavFile (tenMinutes * 4, 0)); },
       renderInput, 1, { "empty.wav: its header claims 28800000 samples, but the file ends before the first" } },
     { "WavWithAMetadataChunkClaiming4GB",
@@ -538,6 +561,14 @@ const FileCase fileCases[] = {
       { "f16.aifc: its samples are 16-bit floats" } },
     { "AifcFloatAsItShouldBe", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("f32.aifc"), aifcFile ("fl32", 32)); }, renderInput, 0,
       {}, 100 },
+    { "WavALaw", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("alaw.wav"), wavWithFormat (6, 8)); }, renderInput, 1,
+      { "alaw.wav: its samples are encoded as A-law (WAV format 0x0006); the tool reads integer (PCM) samples and 32-bit floats" } },
+    { "ExtensibleWavMuLaw", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("ulaw.wav"), wavWithFormat (0xfffe, 8, 7)); },
+      renderInput, 1, { "ulaw.wav: its samples are encoded as mu-law (WAV extensible sub-format 0x0007)" } },
+    { "AifcMuLaw", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("ulaw.aifc"), aifcFile ("ulaw", 16)); }, renderInput, 1,
+      { "ulaw.aifc: its samples are encoded as 'ulaw' (AIFF-C); the tool reads integer (PCM) samples and 32-bit floats" } },
+    { "AifcIn24With16Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("in24.aifc"), aifcFile ("in24", 16)); }, renderInput, 1,
+      { "in24.aifc: its samples are 'in24' (AIFF-C), 24-bit integers, but its header gives them 16 bits" } },
     { "WavAt4000Hz",
       [] (const juce::File& dir) {
           auto bytes = wavFile (4800 * 4, 4800);
@@ -590,11 +621,18 @@ TEST_P (HostFiles, ReadsWhatIsThereOrSaysWhyNot)
         EXPECT_NE (run.err.find ("grelm2_host: cannot"), std::string::npos) << describe (run);
     }
 
-    // A refused state saves nothing; a refused input renders nothing.
+    // A file rendered without a word to say is rendered without one.
+    if (c.exitCode == 0 && c.fragments.empty())
+    {
+        EXPECT_EQ (run.err, "") << describe (run);
+    }
+
+    // A refused state saves nothing; a refused input renders nothing. What renders comes out whole,
+    // and the latency (at the defaults) after it.
     EXPECT_FALSE ((dir / "again.bin").exists());
     if (c.renderedSamples >= 0)
     {
-        EXPECT_EQ (samplesIn (dir / "out.wav"), c.renderedSamples);
+        EXPECT_EQ (samplesIn (dir / "out.wav"), c.renderedSamples + 2);
         EXPECT_NE (run.out.find ("rendered " + std::to_string (c.renderedSamples) + " samples"), std::string::npos) << describe (run);
     }
     else
@@ -621,6 +659,43 @@ TEST (HostFilesState, EveryStateTheToolSavesLoadsAndSavesTheSame)
     const auto loaded = runTool ({ "--plugin", pluginPath(), "--load-state", "first.bin", "--save-state", "second.bin" }, dir.get());
     ASSERT_EQ (loaded.result.exitCode, 0) << describe (loaded);
     EXPECT_EQ ((dir / "first.bin").loadFileAsString(), (dir / "second.bin").loadFileAsString());
+}
+
+//==============================================================================
+// AIFF-C's 'in24' and 'in32' hold big-endian integers as 'NONE' does: through the dry path alone, each
+// renders exactly as the same samples stored as 'NONE'.
+TEST (HostFilesAudio, AifcIn24AndIn32RenderAsTheSameSamplesUncompressed)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    for (const auto& [encoding, bits] : { std::pair { "in24", 24 }, std::pair { "in32", 32 } })
+    {
+        SCOPED_TRACE (encoding);
+        // A sine near full scale, every sample's lowest byte in use.
+        juce::MemoryOutputStream samples;
+        for (int i = 0; i < 4800; ++i)
+        {
+            const auto value = static_cast<juce::int64> (std::llround (0.9 * std::sin (0.031 * i) * double (juce::int64 (1) << (bits - 1)))) | 1;
+            for (int shift = bits - 8; shift >= 0; shift -= 8)
+                samples.writeByte (static_cast<char> (value >> shift));
+        }
+
+        juce::MemoryBlock outputs[2];
+        for (const auto* stored : { "NONE", encoding })
+        {
+            const auto name = juce::String (stored) + ".aifc";
+            writeBlock (dir / name, aifcFile (stored, bits, samples.getMemoryBlock()));
+            const auto run = runTool ({ "--plugin", pluginPath(), "--input", name.toStdString(), "--set", "dry=0 dB", "--set", "wetEnabled=Off",
+                                        "--output", (name + ".wav").toStdString() },
+                                      dir.get());
+            ASSERT_EQ (run.result.exitCode, 0) << describe (run);
+            EXPECT_EQ (run.err, "") << describe (run);
+            ASSERT_TRUE ((dir / (name + ".wav")).loadFileAsData (outputs[stored == encoding ? 1 : 0]));
+        }
+        EXPECT_EQ (samplesIn (dir / (juce::String (encoding) + ".aifc.wav")), 4800 + 2);
+        EXPECT_TRUE (outputs[0] == outputs[1]) << "the renders differ";
+    }
 }
 
 //==============================================================================

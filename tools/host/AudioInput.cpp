@@ -1,12 +1,14 @@
 #include "host/AudioInput.h"
 
 #include "host/CommandLine.h"
+#include "host/MessageText.h"
 #include "host/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace zv::tools
 {
@@ -37,6 +39,80 @@ namespace
         int channels = 0, bits = 0;
         bool hasFormat = false, hasData = false;
     };
+
+    // Where an AIFF-C COMM chunk keeps its encoding, and a WAV extensible format chunk its sub-format.
+    constexpr std::size_t aifcEncodingAt = 18, extensibleSubFormatAt = 24, extensibleFormatBytes = 40;
+
+    // The tail every standard WAV sub-format shares (KSDATAFORMAT_SUBTYPE_*), after its 32-bit tag.
+    constexpr unsigned char standardSubFormat[12] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+    constexpr unsigned char ambisonicSubFormat[16] = { 0x01, 0x00, 0x00, 0x00, 0x21, 0x07, 0xd3, 0x11,
+                                                       0x86, 0x44, 0xc8, 0xc1, 0xca, 0x00, 0x00, 0x00 };
+
+    // "A-law (WAV format 0x0006)": the tag, named where it is a known one.
+    juce::String describeWavTag (juce::uint32 tag, const char* where)
+    {
+        struct Named
+        {
+            juce::uint32 tag;
+            const char* name;
+        };
+        static const Named names[] = { { 0x0002, "Microsoft ADPCM" }, { 0x0006, "A-law" }, { 0x0007, "mu-law" }, { 0x0011, "IMA ADPCM" },
+                                       { 0x0031, "GSM 6.10" },        { 0x0050, "MPEG" },  { 0x0055, "MP3" } };
+        const auto text = juce::String (where) + " 0x" + juce::String::toHexString (static_cast<juce::int64> (tag)).paddedLeft ('0', 4);
+        for (const auto& named : names)
+            if (named.tag == tag)
+                return juce::String (named.name) + " (" + text + ")";
+        if (tag >= 0x674f && tag <= 0x6771)
+            return "Ogg Vorbis (" + text + ")";
+        return text;
+    }
+
+    // Why the samples' encoding is not one the tool reads (named, as the file names it), or nothing.
+    // AIFF-C's 'in24' and 'in32' are big-endian integers, as 'NONE' is, of the width they say.
+    juce::String refusedEncoding (const Layout& layout, bool aifc)
+    {
+        constexpr auto integersAndFloats = "; the tool reads integer (PCM) samples and 32-bit floats";
+        const auto size = layout.format.getSize();
+        const auto* bytes = static_cast<const char*> (layout.format.getData());
+
+        if (layout.aiff)
+        {
+            if (! aifc || size < aifcEncodingAt + 4)
+                return {};
+            const auto* encoding = bytes + aifcEncodingAt;
+            const auto named = "'" + escapedBytes (encoding, 4, 4) + "' (AIFF-C)";
+            for (const auto* read : { "NONE", "twos", "sowt", "fl32", "FL32" })
+                if (std::memcmp (encoding, read, 4) == 0)
+                    return {};
+            for (const auto& [wide, bits] : { std::pair { "in24", 24 }, std::pair { "in32", 32 } })
+                if (std::memcmp (encoding, wide, 4) == 0)
+                    return layout.bits == bits ? juce::String()
+                                               : "its samples are " + named + ", " + juce::String (bits) + "-bit integers, but its header gives them "
+                                                     + juce::String (layout.bits) + " bits";
+            return "its samples are encoded as " + named + integersAndFloats;
+        }
+
+        const auto* raw = reinterpret_cast<const unsigned char*> (bytes);
+        const auto tag = static_cast<juce::uint32> (littleEndian16 (raw));
+        if (tag == 1 || tag == 3)
+            return {};
+        if (tag != 0xfffe)
+            return "its samples are encoded as " + describeWavTag (tag, "WAV format") + integersAndFloats;
+
+        // A sub-format JUCE's reader does not take shows as a format chunk cut short.
+        if (size < extensibleFormatBytes)
+            return {};
+        const auto* subFormat = raw + extensibleSubFormatAt;
+        const auto subTag = littleEndian32 (subFormat);
+        if (std::memcmp (subFormat, ambisonicSubFormat, sizeof (ambisonicSubFormat)) == 0)
+            return {};
+        if (std::memcmp (subFormat + 4, standardSubFormat, sizeof (standardSubFormat)) != 0)
+            return "its samples are encoded as WAV extensible sub-format "
+                 + juce::String::toHexString (subFormat, 16, 0) + integersAndFloats;
+        if (subTag == 1 || subTag == 3)
+            return {};
+        return "its samples are encoded as " + describeWavTag (subTag, "WAV extensible sub-format") + integersAndFloats;
+    }
 
     // The next chunk's position, or past the end when a chunk claims more than the file holds.
     juce::uint64 nextChunk (juce::uint64 body, juce::uint64 length, juce::uint64 fileSize)
@@ -99,6 +175,8 @@ namespace
             {
                 if (rf64 && rf64DataBytes > 0)
                     length = rf64DataBytes;
+                else if (length == 0xffffffffu)
+                    length = body < size ? size - body : 0; // written by a program that could not go back: to the end
                 layout.dataStart = body;
                 layout.claimedBytes = length;
                 layout.hasData = true;
@@ -233,6 +311,10 @@ namespace
         bytes[3] = static_cast<unsigned char> (frames >> 16);
         bytes[4] = static_cast<unsigned char> (frames >> 8);
         bytes[5] = static_cast<unsigned char> (frames);
+        // JUCE's reader takes these as 'NONE', which they are (refusedEncoding checked their width).
+        if (aifc && format.getSize() >= aifcEncodingAt + 4
+            && (std::memcmp (bytes + aifcEncodingAt, "in24", 4) == 0 || std::memcmp (bytes + aifcEncodingAt, "in32", 4) == 0))
+            std::memcpy (bytes + aifcEncodingAt, "NONE", 4);
 
         const auto formatBytes = format.getSize();
         const auto padded = formatBytes + (formatBytes & 1);
@@ -293,6 +375,8 @@ juce::String readAudioFile (const juce::File& file, AudioInput& input)
         return "it has no channels";
     if (layout.channels > maxInputChannels)
         return "it has " + juce::String (layout.channels) + " channels; the plug-in takes mono or stereo only";
+    if (const auto why = refusedEncoding (layout, aifc); why.isNotEmpty())
+        return why;
     if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32)
         return "its samples have " + juce::String (layout.bits) + " bits; the tool reads 8, 16, 24 or 32-bit integers and 32-bit floats";
     if (! layout.hasData)
@@ -312,8 +396,12 @@ juce::String readAudioFile (const juce::File& file, AudioInput& input)
 
     const auto dataBytes = frames * bytesPerFrame;
     // JUCE reads an AIFF file's length as a signed 32-bit number.
-    if (layout.aiff && dataBytes > static_cast<juce::uint64> (std::numeric_limits<int>::max()) - 256)
-        return "its samples take " + describeSize (dataBytes) + ", more than the 2 GB of an AIFF file the tool reads";
+    constexpr auto maxAiffBytes = static_cast<juce::uint64> (std::numeric_limits<int>::max()) - 256;
+    if (layout.aiff && dataBytes > maxAiffBytes)
+    {
+        const auto sizes = describeSizes (dataBytes, maxAiffBytes);
+        return "its samples take " + sizes.first + ", more than the " + sizes.second + " of an AIFF file the tool reads";
+    }
 
     auto header = layout.aiff ? aiffHeader (layout, aifc, dataBytes, frames) : wavHeader (layout, dataBytes, frames);
     auto* stream = new SamplesStream (std::move (header), std::move (opened), static_cast<juce::int64> (layout.dataStart),

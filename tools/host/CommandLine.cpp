@@ -1,6 +1,7 @@
 #include "host/CommandLine.h"
 
 #include "host/EditDistance.h"
+#include "host/MessageText.h"
 #include "utilities/Utf8.h"
 
 #include <cmath>
@@ -26,6 +27,46 @@ bool readNumber (const juce::String& text, double& number)
 using Apply = juce::String (*) (HostOptions&, const juce::String& value);
 
 juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
+
+// Formats a name's extension promises; an output whose name promises another than the one it is
+// written in is refused.
+struct NamedFormat
+{
+    const char* extension;
+    const char* format;
+};
+
+const NamedFormat namedFormats[] = {
+    { "wav", "WAV" }, { "wave", "WAV" }, { "aif", "AIFF" }, { "aiff", "AIFF" }, { "aifc", "AIFF-C" }, { "flac", "FLAC" },
+    { "mp3", "MP3" }, { "mp2", "MP2" }, { "ogg", "Ogg" }, { "oga", "Ogg" }, { "opus", "Opus" }, { "m4a", "MPEG-4 audio" },
+    { "aac", "AAC" }, { "wma", "WMA" }, { "caf", "CAF" }, { "au", "Sun audio" }, { "snd", "Sun audio" }, { "w64", "Wave64" },
+    { "wv", "WavPack" }, { "ape", "Monkey's Audio" }, { "png", "PNG" }, { "jpg", "JPEG" }, { "jpeg", "JPEG" }, { "gif", "GIF" },
+    { "bmp", "BMP" }, { "tif", "TIFF" }, { "tiff", "TIFF" }, { "webp", "WebP" }, { "vstpreset", "VST3 preset" },
+    { "fxp", "VST preset" }, { "fxb", "VST preset bank" },
+};
+
+// Reads an output's name: "-" is stdout; returns what is wrong with the name, or nothing. `writes`
+// is the format the output is written in (nullptr for the state, in a format of JUCE's hosting).
+juce::String readOutputName (const juce::String& name, const char* writes, const char* suggested, juce::String& output)
+{
+    if (name.endsWithChar ('/'))
+        return "takes a file's name, not a folder's (" + quoted (name) + " ends in /)";
+
+    const auto last = name.fromLastOccurrenceOf ("/", false, false);
+    const auto extension = last.lastIndexOfChar ('.') > 0 ? last.fromLastOccurrenceOf (".", false, false).toLowerCase() : juce::String();
+    for (const auto& named : namedFormats)
+    {
+        if (extension != named.extension || (writes != nullptr && juce::String (writes) == named.format))
+            continue;
+        const auto wanted = name.dropLastCharacters (extension.length()) + suggested;
+        return quoted (name) + " has the extension of " + named.format + " files, but "
+             + (writes != nullptr ? "the tool writes " + juce::String (writes) + " only" : "a state is no " + juce::String (named.format) + " file")
+             + ": name it " + quoted (wanted);
+    }
+
+    output = name == "-" ? juce::String ("/dev/stdout") : name;
+    return {};
+}
 
 // Every option, in the order --help shows them. Each example is a whole command line that works as
 // printed once the plug-in is installed (tools/build-and-demo.sh); the examples follow on from one
@@ -64,9 +105,12 @@ const Option optionTable[] = {
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
 
     { "--output", "FILE", "where the rendered audio goes, as a 32-bit float WAV, which keeps levels above\n"
-                          "0 dBFS (default grelm2-output.wav); to /dev/stdout, the messages go to stderr",
+                          "0 dBFS (default grelm2-output.wav); - or /dev/stdout is stdout (the messages then\n"
+                          "go to stderr). It holds every input sample, delayed by the plug-in's latency L:\n"
+                          "the input's length and L more. A name ending in / or with another format's\n"
+                          "extension (.aiff, .flac, .mp3, ...) is refused",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo.wav",
-      [] (HostOptions& o, const juce::String& v) -> juce::String { o.output = v; return {}; } },
+      [] (HostOptions& o, const juce::String& v) { return readOutputName (v, "WAV", "wav", o.output); } },
 
     { "--output-24bit", nullptr, "write the rendered audio as a 24-bit integer WAV instead, which clips everything\n"
                                  "above 0 dBFS (a warning tells how much)",
@@ -103,9 +147,10 @@ const Option optionTable[] = {
           return {};
       } },
 
-    { "--save-state", "FILE", "save the plug-in's state at the end (after any render)",
+    { "--save-state", "FILE", "save the plug-in's state at the end (after any render); - is stdout. It may be\n"
+                              "the file --load-state names (read whole first), no other file the run reads",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --set crush=40 --save-state s.bin",
-      [] (HostOptions& o, const juce::String& v) -> juce::String { o.saveState = v; return {}; } },
+      [] (HostOptions& o, const juce::String& v) { return readOutputName (v, nullptr, "bin", o.saveState); } },
 
     { "--load-state", "FILE", "restore a state saved by --save-state, before any --set",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --load-state s.bin --input in.wav --output out.wav",
@@ -113,9 +158,9 @@ const Option optionTable[] = {
 
     { "--editor-picture", "FILE", "open the plug-in's editor in a window (needs an X display: tools/with-display.sh),\n"
                                   "and write what the screen shows of it as a PNG (after any render, before\n"
-                                  "--save-state)",
+                                  "--save-state); - is stdout",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --editor-picture editor.png",
-      [] (HostOptions& o, const juce::String& v) -> juce::String { o.editorPicture = v; return {}; } },
+      [] (HostOptions& o, const juce::String& v) { return readOutputName (v, "PNG", "png", o.editorPicture); } },
 
     { "--editor-size", "WxH", "resize the editor before the picture, as a user does with a host window's corner\n"
                               "once it is shown; the plug-in keeps its aspect ratio and limits, a saved state\n"
@@ -156,32 +201,6 @@ const Option* findOption (const juce::String& name)
     return nullptr;
 }
 
-// An argument's bytes for a message: printable ASCII as it is, every other byte as \xHH, and at most
-// the first 80 bytes.
-juce::String escapedBytes (const char* bytes)
-{
-    constexpr std::size_t shown = 80;
-    const auto length = std::strlen (bytes);
-    std::string text;
-    for (std::size_t i = 0; i < std::min (length, shown); ++i)
-    {
-        const auto byte = static_cast<unsigned char> (bytes[i]);
-        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
-        {
-            text += static_cast<char> (byte);
-        }
-        else
-        {
-            static const char* hex = "0123456789abcdef";
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 15];
-        }
-    }
-    if (length > shown)
-        text += "...";
-    return juce::String (text); // ASCII only
-}
 } // namespace
 
 juce::String HostCommandLine::readArguments (int argc, const char* const* argv, juce::StringArray& arguments)
@@ -203,7 +222,7 @@ juce::String HostCommandLine::readArguments (int argc, const char* const* argv, 
                         message << " (after " << option.name << ")";
 
             arguments.clear();
-            return message + " is not UTF-8 text: \"" + escapedBytes (bytes)
+            return message + " is not UTF-8 text: \"" + escapedBytes (bytes, std::strlen (bytes), 80)
                  + "\"; the tool reads names and values as UTF-8 only (a file named in another encoding can be renamed)";
         }
         arguments.add (juce::String::fromUTF8 (bytes));
@@ -252,9 +271,11 @@ juce::String HostCommandLine::help()
             text << " " << option.value;
         text << "\n      " << juce::String (option.help).replace ("\n", "\n      ") << "\n      e.g. " << option.example << "\n";
     }
-    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed; 2 a wrong command line, an empty\n"
-                 "value or two outputs naming one file among them (nothing rendered or written). A render\n"
-                 "of more than a few seconds shows its progress when stderr is a terminal.\n";
+    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed (a write past a file-size limit too);\n"
+                 "2 a wrong command line, an empty value, two outputs naming one file, or an output naming\n"
+                 "a file the run reads, through links too (nothing rendered or written). Interrupted while\n"
+                 "it writes, the tool leaves the earlier file as it was and no temporary file. A render of\n"
+                 "more than a few seconds shows its progress when stderr is a terminal.\n";
 }
 
 juce::String HostCommandLine::suggestOption (const juce::String& typed)

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <optional>
 #include <utility>
@@ -203,9 +204,23 @@ int run (int argc, const char* const* argv)
 
         for (size_t i = 0; i < outputs.size(); ++i)
             for (size_t j = i + 1; j < outputs.size(); ++j)
-                if (zv::tools::isSameOutputFile (outputs[i].second, outputs[j].second))
+                if (zv::tools::isSameFile (outputs[i].second, outputs[j].second))
                     return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
                                                 + outputs[j].second.getFullPathName() + ": give each a file of its own");
+
+        // No output replaces a file the run reads; only a state may be saved over the one loaded, which
+        // is read whole before anything is written.
+        std::vector<std::pair<juce::String, juce::File>> inputs;
+        if (options.input.isNotEmpty())
+            inputs.emplace_back ("--input", fileFor (options.input));
+        if (options.loadState.isNotEmpty())
+            inputs.emplace_back ("--load-state", fileFor (options.loadState));
+
+        for (const auto& output : outputs)
+            for (const auto& input : inputs)
+                if (! (output.first == "--save-state" && input.first == "--load-state") && zv::tools::isSameFile (output.second, input.second))
+                    return fail (exitUsage, output.first + " names the file " + input.first + " reads, " + input.second.getFullPathName()
+                                                + ": the tool never writes over a file it reads; give the output another name");
     }
 
     // Where an output goes to stdout, nothing else may: the messages go to stderr.
@@ -327,7 +342,9 @@ int run (int argc, const char* const* argv)
 
     if (render)
     {
+        const int latency = juce::jmax (0, plugin->getLatencySamples());
         juce::AudioBuffer<float> output;
+        juce::int64 inputSamples = 0;
         try
         {
             if (options.demoSeconds > 0.0)
@@ -341,10 +358,15 @@ int run (int argc, const char* const* argv)
                 both.copyFrom (1, 0, input, 0, 0, input.getNumSamples());
                 input = std::move (both);
             }
+            inputSamples = input.getNumSamples();
 
-            Progress progress (input.getNumSamples(), rate);
+            // The latency's worth of silence after the input brings out what the plug-in makes of its last samples.
+            if (input.getNumSamples() > std::numeric_limits<int>::max() - latency)
+                return fail (exitFailed, "the input and the latency make more than the "
+                                             + juce::String (std::numeric_limits<int>::max()) + " samples the tool renders at once");
+            Progress progress (input.getNumSamples() + latency, rate);
             output = zv::tools::OfflineHost::render (*plugin, input, options.block,
-                                                     [&progress] (int start, int) { progress.update (start); });
+                                                     [&progress] (int start, int) { progress.update (start); }, latency);
             progress.finish();
         }
         catch (const std::bad_alloc&)
@@ -362,8 +384,9 @@ int run (int argc, const char* const* argv)
         if (! zv::tools::OfflineHost::writeWav (outputFile, output, rate, bits, &why))
             return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
 
-        messages << "rendered " << output.getNumSamples() << " samples to " << outputFile.getFullPathName()
-                  << (bits == 24 ? " (24-bit integer WAV)" : " (32-bit float WAV)") << std::endl;
+        messages << "rendered " << inputSamples << " samples to " << outputFile.getFullPathName()
+                  << (bits == 24 ? " (24-bit integer WAV" : " (32-bit float WAV") << " of " << output.getNumSamples()
+                  << " samples, delayed by the latency of " << latency << ")" << std::endl;
 
         if (bits == 24)
             if (const auto overs = zv::tools::OfflineHost::findOvers (output); overs.count > 0)
@@ -413,6 +436,7 @@ int run (int argc, const char* const* argv)
 
 int main (int argc, char* argv[])
 {
+    zv::tools::handleStopSignals();
     juce::ScopedJuceInitialiser_GUI juce;
 
     // No exception leaves the tool: what runs out of memory or fails unforeseen ends it with a message.

@@ -104,15 +104,15 @@ void OfflineHost::applyParameterChanges (juce::AudioPluginInstance& plugin)
 }
 
 juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                              int blockSize, const BlockCallback& beforeBlock)
+                                              int blockSize, const BlockCallback& beforeBlock, int tailSamples)
 {
     const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
-    const int total = input.getNumSamples();
+    const int total = input.getNumSamples() + juce::jmax (0, tailSamples);
 
     juce::AudioBuffer<float> output (channels, total);
     output.clear();
     for (int ch = 0; ch < juce::jmin (channels, input.getNumChannels()); ++ch)
-        output.copyFrom (ch, 0, input, ch, 0, total);
+        output.copyFrom (ch, 0, input, ch, 0, input.getNumSamples());
 
     juce::MidiBuffer midi;
     for (int start = 0; start < total; start += blockSize)

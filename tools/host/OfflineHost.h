@@ -34,9 +34,11 @@ public:
     /** Called before each block with the block's first sample index, e.g. to automate parameters. */
     using BlockCallback = std::function<void (int startSample, int numSamples)>;
 
-    /** Runs the input through the plug-in in blocks of blockSize; returns the output (plug-in's channel count). */
+    /** Runs the input through the plug-in in blocks of blockSize, then tailSamples of silence (the
+        latency, so that the output holds what the plug-in makes of every input sample); returns the
+        output (plug-in's channel count), as long as the input and the tail. */
     static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
-                                            int blockSize, const BlockCallback& beforeBlock = {});
+                                            int blockSize, const BlockCallback& beforeBlock = {}, int tailSamples = 0);
 
     /** Writes a WAV file: 32-bit float, which keeps every value (above 0 dBFS too), or 24-bit integer,
         which clips everything beyond -1 .. 1. An earlier file is replaced only by a whole new one

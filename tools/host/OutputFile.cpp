@@ -5,7 +5,10 @@
 #include "utilities/FileSystem.h"
 #include "utilities/WriterSupport.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,6 +44,75 @@ namespace
         return (folder != nullptr ? std::string (folder.get()) : parts.folder) + "/" + parts.name;
     }
 
+    // Where a write stands, for the stop signals' handler. Negative: the signal that came while the
+    // temporary file was being made, before its name was known; the writer ends the process once it is.
+    constexpr int idle = 0, preparing = 1, writing = 2, stopping = 3;
+    std::atomic<int> writeState { idle };
+    static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+    // Written only while preparing, read by the handler only while writing.
+    char temporaryPath[PATH_MAX + 1] {};
+
+    [[noreturn]] void endBySignal (int signal)
+    {
+        ::signal (signal, SIG_DFL);
+        ::raise (signal); // pending until a handler returns
+        for (;;)
+            ::pause();
+    }
+
+    // Async-signal-safe: lock-free atomics, unlink, signal, raise.
+    void onStopSignal (int signal)
+    {
+        auto state = preparing;
+        if (writeState.compare_exchange_strong (state, -signal))
+            return;
+        if (state == writing && writeState.compare_exchange_strong (state, stopping))
+        {
+            ::unlink (temporaryPath);
+            ::signal (signal, SIG_DFL);
+            ::raise (signal);
+            return;
+        }
+        if (state == stopping || state < 0)
+            return; // the first signal ends the process
+        ::signal (signal, SIG_DFL);
+        ::raise (signal);
+    }
+
+    // Called by the atomic writer with the temporary file open, before anything is written to it.
+    void temporaryFileMade (juce::OutputStream& out)
+    {
+        temporaryPath[0] = 0;
+        if (auto* file = dynamic_cast<pluginCore::CheckedFileOutputStream*> (&out))
+        {
+            const auto link = "/proc/self/fd/" + std::to_string (file->getFileDescriptor());
+            const auto length = ::readlink (link.c_str(), temporaryPath, PATH_MAX);
+            temporaryPath[length > 0 ? static_cast<std::size_t> (length) : 0] = 0;
+        }
+
+        auto state = preparing;
+        if (! writeState.compare_exchange_strong (state, writing))
+        {
+            ::unlink (temporaryPath);
+            endBySignal (-state);
+        }
+    }
+
+    void writeEnded()
+    {
+        for (auto state = writeState.load();;)
+        {
+            if (state == stopping)
+                for (;;)
+                    ::pause(); // the handler removes the temporary file and ends the process
+            if (state < 0)
+                endBySignal (-state); // the writer removed its temporary file
+            if (writeState.compare_exchange_weak (state, idle))
+                return;
+        }
+    }
+
     juce::String writeInPlace (const juce::File& file, const OutputWriter& writeContent)
     {
         // Made whole first: a pipe cannot go back to finish a header.
@@ -68,16 +140,29 @@ juce::String writeOutputFile (const juce::File& file, const OutputWriter& writeC
         return writeInPlace (file, writeContent);
 
     juce::String why;
-    if (! pluginCore::writeFileAtomically (file, writeContent, &why))
-        return why.isNotEmpty() ? why : juce::String ("it could not be written");
+    writeState.store (preparing);
+    const bool written = pluginCore::writeFileAtomically (file, [&writeContent] (juce::OutputStream& out)
+    {
+        temporaryFileMade (out);
+        return writeContent (out);
+    }, &why);
+    writeEnded();
 
+    if (! written)
+        return why.isNotEmpty() ? why : juce::String ("it could not be written");
     return {};
 }
 
-bool isSameOutputFile (const juce::File& first, const juce::File& second)
+bool isSameFile (const juce::File& first, const juce::File& second)
 {
     if (isDeviceOrPipe (first) || isDeviceOrPipe (second))
         return false;
+
+    struct stat a {}, b {};
+    const bool firstExists = ::stat (first.getFullPathName().toRawUTF8(), &a) == 0;
+    const bool secondExists = ::stat (second.getFullPathName().toRawUTF8(), &b) == 0;
+    if (firstExists || secondExists)
+        return firstExists && secondExists && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     return whereWritingGoes (first) == whereWritingGoes (second);
 }
 
@@ -108,5 +193,26 @@ juce::String findWriteProblem (const juce::File& file)
         return "no permission to write there";
 
     return {};
+}
+
+void handleStopSignals()
+{
+    ::signal (SIGXFSZ, SIG_IGN);
+
+    const int stopSignals[] = { SIGINT, SIGTERM, SIGHUP };
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset (&action.sa_mask);
+    for (const auto signal : stopSignals)
+        sigaddset (&action.sa_mask, signal);
+
+    // A signal ignored from the start (nohup, a background job) stays ignored.
+    for (const auto signal : stopSignals)
+    {
+        struct sigaction previous {};
+        if (::sigaction (signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            ::sigaction (signal, &action, nullptr);
+    }
 }
 } // namespace zv::tools

@@ -19,10 +19,11 @@ using OutputWriter = std::function<bool (juce::OutputStream&)>;
     device"), empty when the output was written. */
 juce::String writeOutputFile (const juce::File& file, const OutputWriter& writeContent);
 
-/** Whether writing the two reaches the same file, after symbolic links (the file's and its folders'),
-    so that one output would replace the other. Devices and pipes never count: outputs go into them in
-    turn, and replace nothing. */
-bool isSameOutputFile (const juce::File& first, const juce::File& second);
+/** Whether the two names reach the same file, after symbolic links (the file's and its folders'): by
+    device and inode where both exist (hard links too), by the path writing would reach where neither
+    does. Devices and pipes never count: outputs go into them in turn, and replace nothing, and the
+    tool reads none. */
+bool isSameFile (const juce::File& first, const juce::File& second);
 
 /** Whether writing the file reaches what this process's stdout is (/dev/stdout, or the pipe, device
     or file stdout was sent to). */
@@ -31,4 +32,10 @@ bool isStandardOutput (const juce::File& file);
 /** What stands in the way of writing the output, as far as it can be seen before any work (that the
     disk is full shows only while writing); empty when nothing does. */
 juce::String findWriteProblem (const juce::File& file);
+
+/** Set once, at the start: SIGXFSZ is ignored, so that a write past a file-size limit (ulimit -f)
+    fails with EFBIG and is reported as any failed write; SIGINT, SIGTERM and SIGHUP (those not
+    ignored when the tool started) first remove the temporary file of a writeOutputFile under way,
+    then end the process as they would have. */
+void handleStopSignals();
 } // namespace zv::tools

@@ -1,5 +1,6 @@
 #include "host/RegularFile.h"
 
+#include "host/MessageText.h"
 #include "utilities/CheckedFileOutputStream.h"
 
 #include <cerrno>
@@ -102,10 +103,13 @@ juce::String readRegularFile (const juce::File& file, std::size_t maxBytes, juce
     if (! opened.isOpen())
         return whyNot;
 
-    const auto tooLarge = "at " + describeSize (static_cast<juce::uint64> (opened.size())) + " it is larger than the "
-                        + describeSize (maxBytes) + " the tool reads";
+    const auto tooLarge = [maxBytes] (juce::uint64 size)
+    {
+        const auto sizes = describeSizes (size, maxBytes);
+        return "at " + sizes.first + " it is larger than the " + sizes.second + " the tool reads";
+    };
     if (opened.size() < 0 || static_cast<juce::uint64> (opened.size()) > maxBytes)
-        return tooLarge;
+        return tooLarge (static_cast<juce::uint64> (opened.size()));
 
     // The file may grow between the check and the read: one byte more than the cap tells.
     bytes.setSize (static_cast<std::size_t> (opened.size()) + 1);
@@ -113,21 +117,10 @@ juce::String readRegularFile (const juce::File& file, std::size_t maxBytes, juce
     if (got > maxBytes)
     {
         bytes.reset();
-        return tooLarge;
+        return tooLarge (got);
     }
     bytes.setSize (got);
     return {};
 }
 
-juce::String describeSize (juce::uint64 bytes)
-{
-    constexpr juce::uint64 kilo = 1024, mega = kilo * 1024, giga = mega * 1024;
-    if (bytes >= giga)
-        return juce::String (static_cast<double> (bytes) / static_cast<double> (giga), 1) + " GB";
-    if (bytes >= mega)
-        return juce::String (static_cast<double> (bytes) / static_cast<double> (mega), 1) + " MB";
-    if (bytes >= kilo)
-        return juce::String (static_cast<double> (bytes) / static_cast<double> (kilo), 1) + " KB";
-    return juce::String (bytes) + (bytes == 1 ? " byte" : " bytes");
-}
 } // namespace zv::tools

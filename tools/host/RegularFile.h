@@ -42,7 +42,4 @@ OpenedFile openRegularFile (const juce::File& file, juce::String& whyNot);
 /** A regular file's bytes, when it holds at most maxBytes; a larger one is refused by its size,
     without being read. Returns why it was not read, or nothing. */
 juce::String readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& bytes);
-
-/** "4 MB", "12 KB", "900 bytes": a size for a message. */
-juce::String describeSize (juce::uint64 bytes);
 } // namespace zv::tools

@@ -1,6 +1,6 @@
 #include "host/StateFile.h"
 
-#include "host/RegularFile.h"
+#include "host/MessageText.h"
 #include "utilities/SafeXml.h"
 
 #include <cstring>
@@ -45,8 +45,17 @@ namespace
             if (! isBase64Character (dot[1 + i]))
                 return "is not stored as JUCE stores it (a byte count, a dot and base64 text)";
 
-        if (count > maxStateFileBytes || characters != (count * 8 + 5) / 6)
-            return "claims " + describeSize (count) + " but its text holds " + describeSize (characters * 6 / 8);
+        const auto needed = (count * 8 + 5) / 6;
+        if (count > maxStateFileBytes || characters != needed)
+        {
+            // A character or two too many may hold no byte more.
+            const auto held = static_cast<juce::uint64> (characters) * 6 / 8;
+            if (held == count)
+                return "claims " + describeSize (count) + " but its text has " + juce::String (characters) + " characters, not the "
+                     + juce::String (needed) + " that hold it";
+            const auto sizes = describeSizes (count, held);
+            return "claims " + sizes.first + " but its text holds " + sizes.second;
+        }
 
         if (! decoded.fromBase64Encoding (text) || decoded.getSize() != count)
             return "is not stored as JUCE stores it (a byte count, a dot and base64 text)";
@@ -98,8 +107,10 @@ juce::String checkState (const void* data, std::size_t size, const juce::String&
 
     const auto counted = static_cast<std::size_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
     if (counted > size - 8)
-        return "it is cut short: its header counts " + describeSize (counted) + " of text, and " + describeSize (size - 8)
-             + " follow";
+    {
+        const auto sizes = describeSizes (counted, size - 8);
+        return "it is cut short: its header counts " + sizes.first + " of text, and " + sizes.second + " follow";
+    }
 
     // JUCE's hosting reads the count as a signed number and takes nothing for one below 1.
     if (counted == 0 || counted > static_cast<std::size_t> (std::numeric_limits<int>::max()))
