@@ -120,7 +120,12 @@ TEST_F (SaveDialogTest, OpensOverItsOwnerWithTheKeyboardInTheNameBox)
     const auto folder = temp.makeFolder ("presets");
     juce::Component owner;
     owner.setSize (500, 300);
-    ASSERT_NO_FATAL_FAILURE (zv::test::showOnScreen (owner, { 1100, 400 })); // away from the middle and the edges
+    const juce::Point<int> ownerAt (1100, 400); // away from the middle and the edges
+    ASSERT_NO_FATAL_FAILURE (zv::test::showOnScreen (owner, ownerAt));
+    // A busy window manager may leave a new window in the corner it mapped it in at first.
+    ASSERT_TRUE (zv::test::askUntil ([&] { owner.setTopLeftPosition (ownerAt); },
+                                     [&] { return owner.getScreenPosition().getDistanceFrom (ownerAt) < 60; }))
+        << "the owner stays at " << owner.getScreenPosition().toString();
 
     dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose(), &owner);
     juce::Component* window = nullptr;
