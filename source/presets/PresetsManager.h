@@ -13,8 +13,9 @@ namespace zv::pluginCore
 {
 /** Keeper of the current preset, its modified ("dirty") flag and every operation on preset files.
 
-    Message thread, except markDirtyFromAnyThread(), which host automation may call on the audio
-    thread: it only touches atomics, and the listeners hear of it on the message thread. A load,
+    Message thread, except noteParameterChange() and markDirtyFromAnyThread(), which a parameter's
+    change calls on any thread (host automation on the audio thread, under the parameter's lock): they
+    only touch atomics, and the listeners hear of it on the message thread. A load,
     paste or save is one whole state action under the host's state lock, as is a host's restore on
     any thread; listeners hear of any of them on the message thread once the action has ended. */
 class PresetsManager : private juce::Timer, private StateLock::Client
