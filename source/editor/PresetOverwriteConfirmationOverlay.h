@@ -52,7 +52,7 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
-    /** Shown, in front, with the keyboard: what is typed now answers it. */
+    /** In front, with the keyboard: what is typed now answers it (it is shown already). */
     void present();
     void showQuestion();
     void showFailure();

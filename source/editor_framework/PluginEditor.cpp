@@ -301,9 +301,16 @@ void PluginEditor::onScreenChanged (bool nowOnScreen)
     holdTimer.stop();
 
     if (onScreen)
+    {
+        // An editor closed while a mouse button was held never heard it released, and JUCE would take
+        // the next press for part of that old drag and lose the click: the buttons are read as they are.
+        juce::ModifierKeys::getCurrentModifiersRealtime();
         startSettling();
+    }
     else
+    {
         settleTimer.stop();
+    }
 }
 
 void PluginEditor::startSettling()

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 using zv::tools::EditorWindow;
@@ -608,6 +610,68 @@ TEST_F (PresetsThroughTheEditor, SaveAsOpensOverTheEditorTakesTheTypedNameAndUnd
 }
 
 // A paste makes no step of its own and ends the history: load Beta, copy it, turn the drive knob,
+// With no preset current, the arrow loads the first listed one; undone, no preset is current again, and
+// the bar shows what an editor opened afresh shows ("Presets..."), not the undone preset's name.
+TEST_F (PresetsThroughTheEditor, UndoingTheFirstLoadShowsWhatAFreshEditorShows)
+{
+    ASSERT_EQ (currentPreset().first, "");
+    const auto noPreset = nameOnScreen();
+    click (header().nextArrow.getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return currentPreset().first == "USER:Alpha.zvpreset"; })) << "next did not load Alpha";
+    click (header().undo.getCentre());
+    ASSERT_TRUE (waitUntil ([&] { return currentPreset().first.isEmpty(); })) << "the load was not undone";
+
+    const auto shown = nameOnScreen();
+    EXPECT_TRUE (samePixels (shown, noPreset)) << "the bar still names the undone preset";
+    EXPECT_TRUE (samePixels (shown, nameInAFreshEditor())) << "the bar shows another name than an editor opened afresh";
+}
+
+// The host closes the editor while the user still holds the drive knob: the host hears the gesture end
+// (every one it heard begin), and a change the host makes afterwards from its own side is no step of
+// the user's. In an editor opened again, the first click (on undo; the release of the old drag never
+// reached the plug-in) is taken, and one undo takes back the drag and leaves the host's crush.
+TEST_F (PresetsThroughTheEditor, AKnobHeldWhileTheEditorClosesEndsItsGestureForTheHostAndForUndo)
+{
+    struct GestureCount : public juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int index, bool starting) override { open[index] += starting ? 1 : -1; }
+        std::map<int, int> open;
+    } gestures;
+    for (auto* p : plugin->getParameters())
+        p->addListener (&gestures);
+
+    const auto driveBefore = valueInSavedState ("drive");
+    const auto& editor = window->getEditor();
+    const auto ring = origin() + juce::Point<int> (juce::roundToInt (285.0f * static_cast<float> (editor.getWidth()) / 3114.0f),
+                                                   juce::roundToInt (331.0f * static_cast<float> (editor.getHeight()) / 1226.0f));
+    ASSERT_TRUE (zv::test::moveOnScreen (ring.x, ring.y));
+    EditorWindow::runFor (100);
+    ASSERT_TRUE (zv::test::pressButtonOnScreen (true));
+    for (int step = 1; step <= 30; ++step)
+        ASSERT_TRUE (zv::test::moveOnScreen (ring.x, ring.y - 2 * step));
+    ASSERT_TRUE (waitUntil ([&] { return valueInSavedState ("drive") != driveBefore && ! gestures.open.empty(); }))
+        << "the drag did not turn the drive knob";
+
+    window.reset(); // the button still held
+    ASSERT_TRUE (zv::test::pressButtonOnScreen (false));
+    EditorWindow::runFor (100);
+    for (const auto& [index, open] : gestures.open)
+        EXPECT_EQ (open, 0) << plugin->getParameters()[index]->getName (100) << " is left in a gesture";
+    const auto dragged = valueInSavedState ("drive");
+
+    setFromHost ("crush", "40");
+    ASSERT_TRUE (waitUntil ([&] { return std::abs (valueInSavedState ("crush") - 40.0f) < 0.5f; }));
+    openEditor();
+    click (header().undo.getCentre());
+    EXPECT_TRUE (waitUntil ([&] { return valueInSavedState ("drive") == driveBefore; })) << "the drag was not undone: " << dragged;
+    EditorWindow::runFor (300);
+    EXPECT_NEAR (valueInSavedState ("crush"), 40.0f, 0.5f) << "the host's change was undone with the drag";
+
+    for (auto* p : plugin->getParameters())
+        p->removeListener (&gestures);
+}
+
 // paste, then undo twice: Beta's sound stays, and undo is no longer offered.
 TEST_F (PresetsThroughTheEditor, UndoAfterAPasteKeepsThePastedSound)
 {
