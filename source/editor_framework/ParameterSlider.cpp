@@ -76,6 +76,16 @@ void ParameterSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void ParameterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // One event of the burst: what opens with it (a linked level) is part of its step.
+    std::optional<ParameterEditRecorder::ScopedBurstEvent> event;
+    if (recorder != nullptr)
+        event.emplace (*recorder, static_cast<ParameterEditRecorder::Burst&> (*this));
+
+    applyWheel (e, wheel);
+}
+
+void ParameterSlider::applyWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
     const auto style = getSliderStyle();
     const auto interval = getInterval();
 
@@ -119,7 +129,11 @@ void ParameterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
 
     if (! wheelGesture.has_value())
+    {
+        const juce::ScopedValueSetter<bool> opening (openingWheelGesture, true);
         wheelGesture.emplace (*this);
+        watchOtherActions (true);
+    }
 
     const auto newValue = value + juce::jmax (interval, std::abs (delta)) * (delta < 0.0 ? -1.0 : 1.0);
     setValue (snapValue (newValue, notDragging), juce::sendNotificationSync);
@@ -130,7 +144,47 @@ void ParameterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 void ParameterSlider::endWheelGesture()
 {
     wheelGestureEnd.stopTimer();
+    watchOtherActions (false);
+
+    if (! wheelGesture.has_value())
+        return;
+
     wheelGesture.reset();
+    if (recorder != nullptr)
+        recorder->burstEnded (static_cast<const ParameterEditRecorder::Burst&> (*this));
+}
+
+void ParameterSlider::setEditRecorder (ParameterEditRecorder* recorderToUse)
+{
+    endWheelGesture();
+    recorder = recorderToUse;
+}
+
+void ParameterSlider::startedDragging()
+{
+    // Another gesture of this slider (a typed value, a drag) never opens inside its burst's.
+    if (! openingWheelGesture)
+        endWheelGesture();
+}
+
+void ParameterSlider::watchOtherActions (bool shouldWatch)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (keyWatched != nullptr)
+        keyWatched->removeKeyListener (&keyWatch);
+    keyWatched = nullptr;
+    desktop.removeGlobalMouseListener (&pressWatch);
+
+    if (! shouldWatch)
+        return;
+
+    // A press anywhere reaches a global listener (after the component pressed has handled it); a key
+    // that nothing inside took reaches the window's own component.
+    desktop.addGlobalMouseListener (&pressWatch);
+    keyWatched = getTopLevelComponent();
+    if (keyWatched != nullptr)
+        keyWatched->addKeyListener (&keyWatch);
 }
 
 double ParameterSlider::proportionOfLengthToValue (double proportion)

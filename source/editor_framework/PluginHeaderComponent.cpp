@@ -196,8 +196,11 @@ void PluginHeaderComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
 
 void PluginHeaderComponent::updateUndoButtons()
 {
-    undoButton.setEnabled (undoManager->canUndo());
-    redoButton.setEnabled (undoManager->canRedo());
+    // Edits still waiting for the history (a wheel burst) are what an undo takes back first, and once
+    // they are in, nothing is left to redo.
+    const bool editsWaiting = processor.getEditRecorder().hasEditsToRecord();
+    undoButton.setEnabled (undoManager->canUndo() || editsWaiting);
+    redoButton.setEnabled (undoManager->canRedo() && ! editsWaiting);
 }
 
 void PluginHeaderComponent::buttonClicked (juce::Button* button)

@@ -63,6 +63,7 @@ PluginSliderControl::PluginSliderControl (PluginProcessor& processorToUse, const
     {
         attachment = std::make_unique<juce::SliderParameterAttachment> (*tree.getParameter (paramIDs[0]), *slider, &processor.getUndoManager());
         slider->addListener (&dragWatch);
+        slider->setEditRecorder (&processor.getEditRecorder());
     }
     else
         twoValueAttachment = std::make_unique<TwoValueSliderAttachment> (tree, paramIDs, *slider);

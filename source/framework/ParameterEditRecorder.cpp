@@ -62,6 +62,7 @@ ParameterEditRecorder::ParameterEditRecorder (juce::AudioProcessor& processorToW
     lastValues = std::make_unique<std::atomic<float>[]> (count);
     gestureOpen.assign (count, false);
     outsideUndo.assign (count, false);
+    burstGesture.assign (count, false);
     noteSerial.assign (count, 0);
     noteIndex.assign (count, 0);
     notes.reserve (juce::jmax<size_t> (1, count) * maxPendingSteps);
@@ -93,8 +94,12 @@ void ParameterEditRecorder::keepOutOfUndo (const juce::AudioProcessorParameter& 
 ParameterEditRecorder::ScopedStateChange::ScopedStateChange (ParameterEditRecorder& recorderToUse)
     : recorder (recorderToUse), counted (onMessageThread())
 {
-    if (counted)
-        ++recorder.stateChanges;
+    if (! counted)
+        return;
+
+    // The state may set a parameter inside a gesture of its own (a locked one): never inside a burst's.
+    recorder.endBurst();
+    ++recorder.stateChanges;
 }
 
 ParameterEditRecorder::ScopedStateChange::~ScopedStateChange()
@@ -106,6 +111,9 @@ ParameterEditRecorder::ScopedStateChange::~ScopedStateChange()
 ParameterEditRecorder::ScopedStep::ScopedStep (ParameterEditRecorder& recorderToUse) : recorder (recorderToUse)
 {
     jassert (onMessageThread());
+
+    // Another action: a burst still open is a step of its own, and its parameter gets no second gesture.
+    recorder.endBurst();
 
     if (! recorder.isUnderway())
     {
@@ -140,6 +148,41 @@ ParameterEditRecorder::ScopedPolling::~ScopedPolling()
     recorder.record (false);
 }
 
+ParameterEditRecorder::ScopedBurstEvent::ScopedBurstEvent (ParameterEditRecorder& recorderToUse, Burst& burst)
+    : recorder (recorderToUse)
+{
+    jassert (onMessageThread());
+
+    // Another burst ends here; so does this one when a step began since its last event: its gesture
+    // opens again, as a step of its own.
+    if (recorder.openBurst != &burst || (recorder.burstGestures > 0 && recorder.burstStep != recorder.stepSerial))
+        recorder.endBurst();
+
+    recorder.openBurst = &burst;
+    ++recorder.burstEvents;
+}
+
+ParameterEditRecorder::ScopedBurstEvent::~ScopedBurstEvent()
+{
+    // Between its events a burst's edits wait, open: an undo button shows them at once.
+    if (--recorder.burstEvents == 0 && recorder.hasEditsToRecord())
+        recorder.undoManager.sendSynchronousChangeMessage();
+}
+
+void ParameterEditRecorder::burstEnded (const Burst& burst) noexcept
+{
+    if (openBurst == &burst)
+        openBurst = nullptr;
+}
+
+void ParameterEditRecorder::endBurst()
+{
+    jassert (onMessageThread());
+
+    if (auto* burst = std::exchange (openBurst, nullptr))
+        burst->endBurstGesture();
+}
+
 //==============================================================================
 void ParameterEditRecorder::endHistory()
 {
@@ -152,6 +195,8 @@ void ParameterEditRecorder::endHistory()
 void ParameterEditRecorder::updateHistory()
 {
     jassert (onMessageThread());
+    // The history is used for an action of the user's (an undo, a load): a burst ends before it.
+    endBurst();
     record (true);
 }
 
@@ -216,6 +261,10 @@ void ParameterEditRecorder::record (bool includingOpenStep)
 
     if (recorded == steps.size())
     {
+        // What waited left no step (its edits came back to where they began): the buttons hear of it.
+        if (! notes.empty())
+            undoManager.sendChangeMessage();
+
         notes.clear();
         steps.clear();
 
@@ -259,21 +308,70 @@ void ParameterEditRecorder::note (int index, float before, float after) noexcept
         return;
     }
 
-    // With no room for another step, the change joins the last one: coarser, never lost.
-    if (! stepStarted && steps.size() < steps.capacity())
+    if (! stepStarted)
+    {
+        makeRoomForStep (ends);
         steps.push_back ({ notes.size(), ends });
+        stepStarted = true;
+    }
 
-    stepStarted = stepStarted || ! steps.empty();
-
+    // Each step holds a parameter once, so the storage holds every step it has room for.
     if (notes.size() == notes.capacity())
     {
-        jassertfalse; // the message thread has not run for longer than any user could edit
+        jassertfalse;
         return;
     }
 
     noteSerial[slot] = stepSerial;
     noteIndex[slot] = notes.size();
     notes.push_back ({ index, before, after });
+}
+
+void ParameterEditRecorder::makeRoomForStep (juce::uint32 ends) noexcept
+{
+    // Runs where note() does: it moves what the reserved storage holds, and allocates nothing. Only a
+    // program that never returns to its message loop makes so many steps (nothing records them).
+    if (steps.size() < steps.capacity())
+        return;
+
+    // Steps made before an end of the history are never recorded: their room is free.
+    size_t ended = 0;
+    while (ended < steps.size() && steps[ended].endsBefore != ends)
+        ++ended;
+
+    if (ended > 0)
+    {
+        const auto freed = ended < steps.size() ? steps[ended].firstNote : notes.size();
+        notes.erase (notes.begin(), notes.begin() + static_cast<std::ptrdiff_t> (freed));
+        steps.erase (steps.begin(), steps.begin() + static_cast<std::ptrdiff_t> (ended));
+        for (auto& step : steps)
+            step.firstNote -= freed;
+        return;
+    }
+
+    // Else the two oldest steps become one: coarser, but no edit is lost, and each parameter is
+    // still in it once (its value before the first, after the second).
+    jassert (steps.size() >= 2);
+    const auto second = steps[1].firstNote;
+    const auto end = steps.size() > 2 ? steps[2].firstNote : notes.size();
+    auto kept = second;
+
+    for (auto n = second; n < end; ++n)
+    {
+        const auto firstEnd = notes.begin() + static_cast<std::ptrdiff_t> (second);
+        const auto same = std::find_if (notes.begin(), firstEnd, [&] (const Note& m) { return m.parameter == notes[n].parameter; });
+
+        if (same != firstEnd)
+            same->after = notes[n].after;
+        else
+            notes[kept++] = notes[n];
+    }
+
+    const auto removed = end - kept;
+    notes.erase (notes.begin() + static_cast<std::ptrdiff_t> (kept), notes.begin() + static_cast<std::ptrdiff_t> (end));
+    steps.erase (steps.begin() + 1);
+    for (size_t s = 1; s < steps.size(); ++s)
+        steps[s].firstNote -= removed;
 }
 
 void ParameterEditRecorder::parameterValueChanged (int index, float newValue)
@@ -285,9 +383,10 @@ void ParameterEditRecorder::parameterValueChanged (int index, float newValue)
 
     const auto before = lastValues[slot].exchange (newValue);
 
-    // Only what a control changes inside the gesture it holds on that very parameter.
+    // Only what a control changes inside the gesture it holds on that very parameter (a burst's
+    // gesture is held only while one of its events is handled).
     if (! onMessageThread() || ! gestureOpen[slot] || stateChanges > 0 || outsideUndo[slot]
-        || undoManager.isPerformingUndoRedo() || before == newValue)
+        || undoManager.isPerformingUndoRedo() || before == newValue || (burstGesture[slot] && burstEvents == 0))
         return;
 
     note (index, before, newValue);
@@ -299,11 +398,28 @@ void ParameterEditRecorder::parameterGestureChanged (int index, bool gestureIsSt
     if (! onMessageThread() || slot >= gestureOpen.size() || gestureOpen[slot] == gestureIsStarting)
         return;
 
-    // The first gesture to open begins a step; those it brings along (a linked level) join it.
-    if (gestureIsStarting && ! isUnderway())
+    if (gestureIsStarting)
     {
-        ++stepSerial;
-        stepStarted = false;
+        // The first gesture to open begins a step; those it brings along (a linked level) join it. A
+        // resting burst brings none: what opens between its events is a step of its own.
+        const bool joins = openGestures > burstGestures || openScopedSteps > 0 || (burstEvents > 0 && burstGestures > 0);
+        if (! joins)
+        {
+            ++stepSerial;
+            stepStarted = false;
+        }
+
+        if (burstEvents > 0)
+        {
+            burstGesture[slot] = true;
+            ++burstGestures;
+            burstStep = stepSerial;
+        }
+    }
+    else if (burstGesture[slot])
+    {
+        burstGesture[slot] = false;
+        --burstGestures;
     }
 
     gestureOpen[slot] = gestureIsStarting;

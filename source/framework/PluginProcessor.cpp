@@ -113,9 +113,12 @@ PluginProcessor::~PluginProcessor()
 {
     stateLock.removeClient (this);
 
-    for (auto* parameter : getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            parameters.removeParameterListener (withID->getParameterID(), this);
+    if (changeWatch.listening)
+    {
+        removeListener (&changeWatch);
+        for (auto* parameter : getParameters())
+            parameter->removeListener (&changeWatch);
+    }
 }
 
 void PluginProcessor::initialise()
@@ -123,10 +126,12 @@ void PluginProcessor::initialise()
     loadDefaultPreset();
 
     // The default preset loads before we listen, so loading it never marks the preset modified.
-    for (auto* parameter : getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            if (withID->getParameterID().isNotEmpty())
-                parameters.addParameterListener (withID->getParameterID(), this);
+    if (! std::exchange (changeWatch.listening, true))
+    {
+        for (auto* parameter : getParameters())
+            parameter->addListener (&changeWatch);
+        addListener (&changeWatch);
+    }
 }
 
 //==============================================================================
@@ -320,9 +325,17 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 }
 
 //==============================================================================
-void PluginProcessor::parameterChanged (const juce::String&, float)
+void PluginProcessor::ChangeWatch::parameterValueChanged (int, float)
 {
-    presetsManager.noteParameterChange();
+    // Any thread, under the parameter's lock: atomics only. Every change counts, even one whose value
+    // the tree has already stored: a state being applied on another thread stores the value it finds,
+    // which may be this one.
+    processor.presetsManager.parameterChangeBegins();
+}
+
+void PluginProcessor::ChangeWatch::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)
+{
+    processor.presetsManager.parameterChangeEnded();
 }
 
 //==============================================================================

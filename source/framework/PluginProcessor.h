@@ -30,7 +30,6 @@ namespace zv::pluginCore
     manager's lock (as JUCE's wrappers delete it), never while the message thread tells of an action
     that has ended (StateLock). */
 class PluginProcessor : public juce::AudioProcessor,
-                        public juce::AudioProcessorValueTreeState::Listener,
                         public PresetHost,
                         private StateLock::Client
 {
@@ -85,9 +84,6 @@ public:
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-
-    // juce::AudioProcessorValueTreeState::Listener
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
     // Default preset: the "defaultPreset" setting names it as a location inside a preset root.
@@ -162,6 +158,23 @@ private:
     // After the parameter tree: it listens to the parameters the tree made.
     ParameterEditRecorder editRecorder { *this, undoManager };
 
+    /** Marks the preset modified when a parameter changes. JUCE tells a parameter's listeners in the
+        reverse order of adding, so this one, added after the parameter tree's, hears of a change before
+        the tree stores the value a save reads (and before every listener added earlier, an editor's
+        among them); as a processor listener it hears last that the change has been told. */
+    struct ChangeWatch : public juce::AudioProcessorParameter::Listener, public juce::AudioProcessorListener
+    {
+        explicit ChangeWatch (PluginProcessor& owner) : processor (owner) {}
+
+        void parameterValueChanged (int index, float newValue) override;
+        void parameterGestureChanged (int, bool) override {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue) override;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        PluginProcessor& processor;
+        bool listening = false;
+    };
+
     void setParameterValuesFromTree (const juce::ValueTree& parameterStates);
     static void applyParameterValueFromTree (juce::RangedAudioParameter& parameter, const juce::ValueTree& parameterStates);
     juce::MemoryBlock getStateAsBinary();
@@ -179,6 +192,7 @@ private:
     static constexpr int unpackHeight (juce::uint64 size) noexcept { return static_cast<int> (static_cast<juce::uint32> (size)); }
 
     PresetsManager presetsManager;
+    ChangeWatch changeWatch { *this };
     std::atomic<juce::uint64> editorSize { packSize (-1, -1) };
     juce::StringArray lockedParameters; // under the state lock
     // What a save reads: each parameter's identifier and value, in the parameter tree's order.

@@ -6,6 +6,7 @@
 #include "presets/FolderScan.h"
 #include "presets/PresetLocation.h"
 
+#include <optional>
 #include <utility>
 
 namespace zv::pluginCore
@@ -113,6 +114,17 @@ void PresetsManager::noteParameterChange() noexcept
     markDirtyFromAnyThread();
 }
 
+void PresetsManager::parameterChangeBegins() noexcept
+{
+    changesUnderway.fetch_add (1);
+    noteParameterChange();
+}
+
+void PresetsManager::parameterChangeEnded() noexcept
+{
+    changesUnderway.fetch_sub (1);
+}
+
 PresetsManager::ScopedStateApplication::ScopedStateApplication (PresetsManager& managerToUse)
     : manager (managerToUse), outermost (manager.stateApplier.load() != juce::Thread::getCurrentThreadId())
 {
@@ -132,8 +144,10 @@ PresetsManager::ScopedStateApplication::~ScopedStateApplication()
     manager.applications.store (application + 1);
     manager.stateApplier.store (nullptr);
 
-    // Read after it is over: a change that came too late to be seen here marks the preset itself.
-    if (manager.changedInApplication.load() == application)
+    // Read after it is over: a change that came too late to be seen here marks the preset itself. One
+    // that another thread began before the state was applied, and whose value lands after, was marked
+    // before the state cleared the mark: it is still being told, so the mark comes back.
+    if (manager.changedInApplication.load() == application || manager.changesUnderway.load() > 0)
         manager.setDirty (true);
 }
 
@@ -288,6 +302,9 @@ bool PresetsManager::savePresetToFile (const juce::File& file, bool loadAfterSav
     // Whole, the write included: the file written, named current and marked not modified all hold
     // the same sound for a host that saves meanwhile, which waits for the write.
     const StateLock::ScopedAction action (processor.getStateLock());
+
+    // Another thread's change while the values are read and written leaves the preset modified.
+    std::optional<ScopedStateApplication> saving (std::in_place, *this);
     auto state = processor.getStateAsXml (false);
 
     // A failed write keeps the old file, the current preset and the modified mark.
@@ -297,7 +314,10 @@ bool PresetsManager::savePresetToFile (const juce::File& file, bool loadAfterSav
     // The load is the step an undo takes back, to the preset before it: it makes the file current.
     // It loads what was just written, without reading it back.
     if (loadAfterSaving)
+    {
+        saving.reset();
         return loadState (file, std::move (state), &processor.getUndoManager());
+    }
 
     setCurrentPresetFile (file);
     setDirty (false);

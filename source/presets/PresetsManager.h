@@ -87,6 +87,13 @@ public:
         once that state is in place. */
     void noteParameterChange() noexcept;
 
+    /** Any thread, lock- and allocation-free: a parameter's change is being told to its listeners, before
+        the value a save reads changes. It is noted as above, so that no save sees the new value without
+        the mark. parameterChangeEnded() follows once every listener has heard it; a state applied
+        meanwhile leaves the preset marked modified. */
+    void parameterChangeBegins() noexcept;
+    void parameterChangeEnded() noexcept;
+
     /** A preset's or a host's state being applied by this thread, inside its state action: the changes
         it makes mark nothing; a change another thread makes meanwhile (the host's automation) leaves
         the preset marked modified when it ends, whatever the state said. */
@@ -190,6 +197,7 @@ private:
     std::atomic<juce::Thread::ThreadID> stateApplier { nullptr };
     std::atomic<juce::uint32> applications { 0 };
     std::atomic<juce::uint32> changedInApplication { 0 };
+    std::atomic<int> changesUnderway { 0 }; // parameter changes still being told to their listeners
     OverwriteConfirmation overwriteConfirmationCallback;
     SaveFailureNotice saveFailureCallback;
     DefaultPresetFailureNotice defaultPresetFailureCallback;

@@ -346,6 +346,51 @@ TEST_P (EditThenUndoEachKind, UndoTakesBackThatEditAtOnceAndRedoBringsItBack)
 INSTANTIATE_TEST_SUITE_P (Controls, EditThenUndoEachKind, ::testing::ValuesIn (editKinds),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 
+// Another gesture of the same knob inside its wheel burst (a value typed into its box, a double click)
+// ends the burst first: the host hears the knob's gestures begin and end in turn, and each is an undo
+// step of its own.
+struct AnotherGestureOfTheKnob : public EditThenUndo, public ::testing::WithParamInterface<EditKind>
+{
+    struct HostGestures : public juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { heard += "b"; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { heard += "e"; }
+        std::string heard;
+    };
+};
+
+TEST_P (AnotherGestureOfTheKnob, EndsItsWheelBurstFirst)
+{
+    processor.setPlainValue ("gain", 12.0f);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return gain.getSlider().getValue() > 11.0; }));
+    undo().clearUndoHistory();
+    HostGestures host;
+    processor.addListener (&host);
+
+    const auto before = processor.plainValue ("gain");
+    gain.getSlider().mouseWheelMove (test::mouseEvent (gain.getSlider(), { 50, 50 }), { 0.0f, -0.5f, false, false, false });
+    const auto afterWheel = processor.plainValue ("gain");
+    ASSERT_TRUE (gain.getSlider().isWheelGestureOpen());
+
+    GetParam().edit (*this);
+    EXPECT_FALSE (gain.getSlider().isWheelGestureOpen());
+    const auto afterEdit = processor.plainValue ("gain");
+    ASSERT_NE (afterEdit, afterWheel);
+    processor.removeListener (&host);
+    EXPECT_EQ (host.heard, "bebe");
+
+    processor.undo();
+    EXPECT_EQ (processor.plainValue ("gain"), afterWheel);
+    processor.undo();
+    EXPECT_EQ (processor.plainValue ("gain"), before);
+    EXPECT_FALSE (undo().canUndo());
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, AnotherGestureOfTheKnob, ::testing::Values (editKinds[1], editKinds[3]),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
 // A host moving parameters (its automation, its own window) makes no step, and an undo never takes
 // its values back; nor does a value set on another thread.
 TEST_F (EditThenUndo, ChangesFromTheHostAreNoStep)

@@ -108,6 +108,38 @@ TEST_F (PresetsManagerTest, CreatesMissingPresetFolders)
     EXPECT_FALSE (paths.initPresetFile.exists());
 }
 
+// A parameter change another thread began telling before a load or a save on the message thread (the
+// processor marks the preset modified before the value a save reads changes) may store its value after
+// the state: still being told when the state is in place, it leaves the preset modified. Told whole
+// before, it leaves the load or save to clear the mark.
+TEST_F (PresetsManagerTest, AChangeStillBeingToldWhenAStateIsAppliedLeavesThePresetModified)
+{
+    const auto file = userFolder().getChildFile ("Held.zvpreset");
+    ASSERT_TRUE (presets.savePresetToFile (file, false));
+
+    const std::pair<const char*, std::function<bool()>> actions[] = {
+        { "load", [&] { return presets.loadPresetFile (file, nullptr); } },
+        { "undoable load", [&] { return presets.loadPresetFile (file, &host.undoManager); } },
+        { "save", [&] { return presets.savePresetToFile (file, false); } },
+    };
+
+    for (const auto& [name, act] : actions)
+        for (const bool stillBeingTold : { true, false })
+        {
+            SCOPED_TRACE (juce::String (name) + (stillBeingTold ? ", still being told" : ", told whole"));
+            std::thread ([this] { presets.parameterChangeBegins(); }).join();
+            if (! stillBeingTold)
+                std::thread ([this] { presets.parameterChangeEnded(); }).join();
+            ASSERT_TRUE (presets.isDirty());
+
+            ASSERT_TRUE (act());
+            EXPECT_EQ (presets.isDirty(), stillBeingTold);
+
+            if (stillBeingTold)
+                std::thread ([this] { presets.parameterChangeEnded(); }).join();
+        }
+}
+
 TEST_F (PresetsManagerTest, SaveWritesTheSharedStateInJuceTextFormAndClearsTheMark)
 {
     change (33);

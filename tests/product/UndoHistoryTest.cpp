@@ -157,8 +157,12 @@ TEST_F (UndoHistory, APasteEndsTheHistory)
 
     ASSERT_TRUE (presets().loadPresetFile (file, &undo()));
     presets().copyPresetToClipboard();
+    const auto copied = juce::SystemClipboard::getTextFromClipboard();
     edit ("drive", 54.0f);
     pause();
+    // The clipboard is the display's, which other programs (tests run alongside) may fill meanwhile:
+    // what was copied goes back on it right before the paste.
+    juce::SystemClipboard::copyTextToClipboard (copied);
     presets().pastePresetFromClipboard();
     pause();
     EXPECT_NEAR (real ("drive"), 30.0f, 1e-3f);
@@ -496,5 +500,254 @@ TEST_P (UndoOfALoad, LeavesTheOtherSlotAndTheSlotInUse)
 
 INSTANTIATE_TEST_SUITE_P (UndoHistory, UndoOfALoad,
                           ::testing::Values (SlotCase { "loadOnAWithBEdited", true }, SlotCase { "loadOnBWithAEdited", false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
+// JUCE's parameter tree stores a parameter's new value (which a save reads), then tells its own listeners
+// in the reverse order of adding: an editor's before the processor's. A host that saves on its own
+// thread while one of the parameter's listeners is still busy never gets a state that names the preset
+// unmodified over another value, whichever listener is busy (here one added after the processor's, which
+// holds the moment open until the host has saved), for a user's edit and for the host's own change.
+struct BusyListenerCase
+{
+    const char* name;
+    bool treeListener; // else a listener of the parameter itself, told before the tree stores the value
+    bool userEdit;
+};
+
+struct AHostsSaveWhileAListenerIsBusy : public UndoHistory, public ::testing::WithParamInterface<BusyListenerCase>
+{
+    /** Saves on a host thread of its own, once, while JUCE is inside the listener calls of a change. */
+    struct SaveMeanwhile : public juce::AudioProcessorValueTreeState::Listener, public juce::AudioProcessorParameter::Listener
+    {
+        explicit SaveMeanwhile (UndoHistory& t) : test (t) {}
+
+        void parameterChanged (const juce::String&, float) override { save(); }
+        void parameterValueChanged (int, float) override { save(); }
+        void parameterGestureChanged (int, bool) override {}
+
+        void save()
+        {
+            if (state == nullptr)
+                std::thread ([this] { state = test.savedState(); }).join();
+        }
+
+        UndoHistory& test;
+        std::unique_ptr<juce::XmlElement> state;
+    };
+};
+
+TEST_P (AHostsSaveWhileAListenerIsBusy, NeverNamesThePresetUnmodifiedOverAnotherValue)
+{
+    const auto& c = GetParam();
+    const auto nine = presetWith ("Nine", { { "crush", 9.0f } });
+    ASSERT_TRUE (presets().loadPresetFile (nine, nullptr));
+    ASSERT_FALSE (presets().isDirty());
+
+    SaveMeanwhile meanwhile (*this);
+    auto& tree = processor().getParameterTree();
+    if (c.treeListener)
+        tree.addParameterListener ("crush", &meanwhile);
+    else
+        parameter ("crush").addListener (&meanwhile);
+
+    if (c.userEdit)
+        edit ("crush", 21.0f);
+    else
+        setFromHost ("crush", 21.0f);
+
+    if (c.treeListener)
+        tree.removeParameterListener ("crush", &meanwhile);
+    else
+        parameter ("crush").removeListener (&meanwhile);
+
+    ASSERT_NE (meanwhile.state, nullptr);
+    const auto* params = meanwhile.state->getChildByName ("PARAMS");
+    const auto* crush = params != nullptr ? params->getChildByAttribute ("id", "crush") : nullptr;
+    const auto* last = meanwhile.state->getChildByName ("lastPreset");
+    ASSERT_NE (crush, nullptr);
+    ASSERT_NE (last, nullptr);
+    const auto savedCrush = crush->getDoubleAttribute ("value");
+
+    // Told before the tree stores it, the save still has the preset's value; after, the new one.
+    EXPECT_NEAR (savedCrush, c.treeListener ? 21.0 : 9.0, 1e-3);
+    if (std::abs (savedCrush - 9.0) > 1e-3)
+    {
+        EXPECT_EQ (last->getStringAttribute ("dirty"), "1") << "the preset named unmodified over crush " << savedCrush;
+    }
+
+    EXPECT_TRUE (presets().isDirty());
+    EXPECT_EQ (savedState()->getChildByName ("lastPreset")->getStringAttribute ("dirty"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P (UndoHistory, AHostsSaveWhileAListenerIsBusy,
+                          ::testing::Values (BusyListenerCase { "treeListenerUserEdit", true, true },
+                                             BusyListenerCase { "treeListenerHostChange", true, false },
+                                             BusyListenerCase { "parameterListenerUserEdit", false, true },
+                                             BusyListenerCase { "parameterListenerHostChange", false, false }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A knob's edit on the message thread lands inside a host's restore on its own thread, on the very
+// parameter the restore is setting: the edit's value is stored after the restore's and before JUCE tells
+// the restore's listeners, so the parameter tree stores the edit's value on the restore's behalf. The
+// state saved afterwards holds the edit's value, and says the preset is modified.
+TEST_F (UndoHistory, AnEditOnTheKnobAHostsRestoreIsSettingMarksThePresetModified)
+{
+    const auto nine = presetWith ("Nine", { { "crush", 9.0f } });
+    ASSERT_TRUE (presets().loadPresetFile (nine, nullptr));
+    const auto restored = savedState();
+    ASSERT_EQ (restored->getChildByName ("lastPreset")->getStringAttribute ("dirty"), "0");
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*restored, block);
+    fixture->set ("crush", 40.0f);
+
+    auto& crush = parameter ("crush");
+    const auto edited = crush.convertTo0to1 (21.0f);
+
+    // Told first of the restore's change, on the host's thread: it lets the edit in, and waits until the
+    // edit's value is there.
+    struct LetTheEditIn : public juce::AudioProcessorParameter::Listener
+    {
+        LetTheEditIn (juce::RangedAudioParameter& p, float v) : parameter (p), value (v) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread() || std::exchange (done, true))
+                return;
+            editMayCome = true;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            while (std::abs (parameter.getValue() - value) > 1e-6f && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+        }
+        void parameterGestureChanged (int, bool) override {}
+
+        juce::RangedAudioParameter& parameter;
+        const float value;
+        bool done = false;
+        std::atomic<bool> editMayCome { false };
+    } letIn (crush, edited);
+    crush.addListener (&letIn);
+
+    crush.beginChangeGesture(); // JUCE tells a gesture under the lock the restore holds: before it
+    std::thread host ([&] { processor().setStateInformation (block.getData(), static_cast<int> (block.getSize())); });
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! letIn.editMayCome && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE (letIn.editMayCome) << "the restore never set crush";
+    crush.setValueNotifyingHost (edited);
+    host.join();
+    crush.endChangeGesture();
+    crush.removeListener (&letIn);
+
+    EXPECT_NEAR (real ("crush"), 21.0f, 1e-3f);
+    EXPECT_NEAR (saved ("crush"), 21.0f, 1e-3f);
+    EXPECT_TRUE (presets().isDirty());
+    EXPECT_EQ (savedState()->getChildByName ("lastPreset")->getStringAttribute ("dirty"), "1");
+}
+
+//==============================================================================
+// With no editor open nothing brings the user's steps into the history until it is used (an undo): the
+// steps wait in storage the recorder reserved when it was made. However many there are, and wherever an
+// end of the history (asked from a host's thread) falls among them, no edit is lost: undoing everything
+// brings back the values from before the first gesture, or from the end of the history, and redoing
+// everything the last ones. No gesture allocates inside JUCE's listener calls, the storage full or not.
+struct StorageCase
+{
+    const char* name;
+    int gestures;
+    int endOfHistoryAt; // before this gesture; -1: none
+};
+
+struct ManyStepsWithNothingRecordingThem : public UndoHistory, public ::testing::WithParamInterface<StorageCase>
+{
+    /** Counts the allocations made between the first listener JUCE tells of a change and the last. */
+    struct AllocationWatch : public juce::AudioProcessorParameter::Listener, public juce::AudioProcessorListener
+    {
+        void parameterValueChanged (int, float) override { counting.emplace(); }
+        void parameterGestureChanged (int, bool) override {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            if (counting.has_value())
+                allocated += counting->count();
+            counting.reset();
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::optional<zv::test::ScopedAllocationCount> counting;
+        size_t allocated = 0;
+    };
+
+    std::vector<float> values()
+    {
+        std::vector<float> all;
+        for (auto* p : processor().getParameters())
+            all.push_back (p->getValue());
+        return all;
+    }
+
+    void expectValues (const std::vector<float>& expected, const char* when)
+    {
+        const auto now = values();
+        ASSERT_EQ (now.size(), expected.size());
+        int wrong = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            wrong += std::abs (now[i] - expected[i]) > 1e-6f ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << wrong << " parameters not as they should be " << when;
+    }
+};
+
+TEST_P (ManyStepsWithNothingRecordingThem, LoseNoEdit)
+{
+    const auto& c = GetParam();
+    std::vector<juce::AudioParameterFloat*> knobs;
+    for (auto* p : processor().getParameters())
+        if (auto* knob = dynamic_cast<juce::AudioParameterFloat*> (p))
+            knobs.push_back (knob);
+    // Twenty knobs: the steps the storage merges hold each at most once, and sixty-four of them stay
+    // within what the undo manager keeps.
+    ASSERT_GE (knobs.size(), 20u);
+    knobs.resize (20);
+
+    AllocationWatch watch;
+    for (auto* knob : knobs)
+        knob->addListener (&watch);
+    processor().addListener (&watch);
+
+    auto expectedFirst = values();
+    for (int g = 0; g < c.gestures; ++g)
+    {
+        if (g == c.endOfHistoryAt)
+        {
+            std::thread ([this] { processor().endUndoHistory(); }).join();
+            expectedFirst = values();
+        }
+
+        // Each knob in turn, to a value it never had before.
+        auto* knob = knobs[static_cast<size_t> (g) % knobs.size()];
+        const auto value = 0.01f + 0.98f * std::fmod (0.618034f * static_cast<float> (g + 1), 1.0f);
+        knob->beginChangeGesture();
+        knob->setValueNotifyingHost (value);
+        knob->endChangeGesture();
+    }
+    const auto last = values();
+
+    for (auto* knob : knobs)
+        knob->removeListener (&watch);
+    processor().removeListener (&watch);
+    EXPECT_EQ (watch.allocated, 0u);
+
+    processor().undo();
+    for (int undone = 1; undo().canUndo() && undone < c.gestures; ++undone)
+        processor().undo();
+    expectValues (expectedFirst, "after undoing everything");
+
+    while (undo().canRedo())
+        processor().redo();
+    expectValues (last, "after redoing everything");
+}
+
+INSTANTIATE_TEST_SUITE_P (UndoHistory, ManyStepsWithNothingRecordingThem,
+                          ::testing::Values (StorageCase { "aFew", 20, -1 }, StorageCase { "endOfTheHistoryAmongThem", 80, 70 },
+                                             StorageCase { "endOfTheHistoryWithTheStorageFull", 200, 150 },
+                                             StorageCase { "thousandsOfThem", 5000, -1 }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

@@ -148,17 +148,26 @@ TEST_F (SaveDialogTest, OpensOverItsOwnerWithTheKeyboardInTheNameBox)
 }
 
 // Escape cancels the dialog wherever the keyboard is in it: in the name box (which keeps Escape to
-// itself) and in its list. A click into the list right after the dialog took the keyboard keeps the
-// keyboard there: the dialog asks for the focus again only until its name box has had it, or the user
-// has put it somewhere in the dialog.
+// itself) and in its list. A click into the list keeps the keyboard there, whether it comes right after
+// the dialog opened (before the window has the input focus, while the dialog still asks for it) or once
+// the name box has had the keyboard: the dialog asks for the focus again only until its name box has had
+// it, or the user has put it somewhere in the dialog.
 TEST_F (SaveDialogTest, EscapeCancelsAndTheKeyboardStaysWhereTheUserPutsIt)
 {
     const auto folder = temp.makeFolder ("presets");
     folder.getChildFile ("Lead.zvpreset").replaceWithText ("<Grelm2/>");
 
-    for (const bool intoTheList : { false, true })
+    enum class Click
     {
-        SCOPED_TRACE (intoTheList ? "after a click into the list" : "in the name box");
+        none,
+        intoTheListAtOnce,
+        intoTheListOnceTheNameBoxHasTheKeyboard
+    };
+
+    for (const auto click : { Click::none, Click::intoTheListAtOnce, Click::intoTheListOnceTheNameBoxHasTheKeyboard })
+    {
+        SCOPED_TRACE (click == Click::none ? "in the name box" : click == Click::intoTheListAtOnce ? "after a click into the list at once"
+                                                                                                : "after a click into the list later");
         answers = 0;
         dialog = std::make_unique<PresetSaveDialog> ("save...", folder, "*.zvpreset", recordAndClose());
         juce::Component* window = nullptr;
@@ -167,16 +176,40 @@ TEST_F (SaveDialogTest, EscapeCancelsAndTheKeyboardStaysWhereTheUserPutsIt)
         auto* list = findInside<juce::ListBox> (*window, [] (juce::ListBox&) { return true; });
         ASSERT_NE (box, nullptr);
         ASSERT_NE (list, nullptr);
-        ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused()
-                                                              && box->hasKeyboardFocus (false); }));
 
-        if (intoTheList)
+        // Where the X server shows the list (the window manager may still be moving the window).
+        const auto clickIntoTheList = [&]
         {
-            const auto inList = list->getScreenBounds().getCentre();
+            zv::test::ScreenWindow shown;
+            ASSERT_TRUE (zv::test::runMessageLoopUntil ([&]
+            {
+                shown = zv::test::findWindow (reinterpret_cast<unsigned long> (window->getPeer()->getNativeHandle()));
+                return shown.found;
+            }));
+            const auto inList = juce::Point<int> (shown.x, shown.y) + window->getLocalPoint (list, list->getLocalBounds().getCentre());
             ASSERT_TRUE (zv::test::clickOnScreen (inList.x, inList.y));
+        };
+
+        if (click == Click::intoTheListAtOnce)
+        {
+            ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->isShowing(); }));
+            ASSERT_NO_FATAL_FAILURE (clickIntoTheList());
+        }
+
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused()
+                                                              && (click == Click::intoTheListAtOnce ? list->hasKeyboardFocus (true)
+                                                                                                     : box->hasKeyboardFocus (false)); }))
+            << (click == Click::intoTheListAtOnce ? "the click did not put the keyboard into the list" : "the name box never had the keyboard");
+
+        if (click == Click::intoTheListOnceTheNameBoxHasTheKeyboard)
+        {
+            ASSERT_NO_FATAL_FAILURE (clickIntoTheList());
             ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return list->hasKeyboardFocus (true); }))
                 << "the click did not put the keyboard into the list";
+        }
 
+        if (click != Click::none)
+        {
             // Longer than the dialog ever asks for the focus again.
             zv::test::runMessageLoopPastTimers (3500);
             EXPECT_TRUE (list->hasKeyboardFocus (true)) << "the keyboard was taken back to the name box";
