@@ -42,7 +42,8 @@ const NamedFormat namedFormats[] = {
     { "aac", "AAC" }, { "wma", "WMA" }, { "caf", "CAF" }, { "au", "Sun audio" }, { "snd", "Sun audio" }, { "w64", "Wave64" },
     { "wv", "WavPack" }, { "ape", "Monkey's Audio" }, { "png", "PNG" }, { "jpg", "JPEG" }, { "jpeg", "JPEG" }, { "gif", "GIF" },
     { "bmp", "BMP" }, { "tif", "TIFF" }, { "tiff", "TIFF" }, { "webp", "WebP" }, { "vstpreset", "VST3 preset" },
-    { "fxp", "VST preset" }, { "fxb", "VST preset bank" },
+    { "fxp", "VST preset" }, { "fxb", "VST preset bank" }, { "mp4", "MPEG-4" }, { "mkv", "Matroska" }, { "mka", "Matroska" },
+    { "webm", "WebM" }, { "mov", "QuickTime" }, { "raw", "raw audio" }, { "pcm", "raw audio" }, { "sd2", "Sound Designer II" },
 };
 
 // Reads an output's name: "-" is stdout; returns what is wrong with the name, or nothing. `writes`
@@ -296,6 +297,7 @@ juce::String HostCommandLine::suggestOption (const juce::String& typed)
 
 juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions& options)
 {
+    juce::String demoText;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto arg = args[i] == "-h" ? juce::String ("--help") : args[i];
@@ -324,7 +326,14 @@ juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions&
         const auto problem = option->apply (options, value);
         if (problem.isNotEmpty())
             return juce::String (option->name) + " " + problem + "\n  e.g. " + option->example;
+        if (arg == "--demo")
+            demoText = value;
     }
+
+    // The rate may come after the length: a demo is checked against it once both are read.
+    if (options.demoSeconds > 0.0 && static_cast<juce::int64> (options.demoSeconds * options.rate) < 1)
+        return "--demo takes a length of one sample or more, not " + quoted (demoText) + " (a sample at " + juce::String (options.rate)
+             + " Hz lasts " + juce::String (1.0 / options.rate, 7) + " s)\n  e.g. " + exampleFor ("--demo");
     return {};
 }
 
