@@ -138,6 +138,26 @@ TEST_P (HostArguments, NotUtf8IsRefusedByPosition)
     EXPECT_FALSE ((dir / "out.wav").exists());
 }
 
+// A link may lead to a name in another encoding (written by another system): the tool reads and
+// writes through it, and its messages name the links, never the bytes JUCE's strings cannot hold.
+TEST (HostArgumentsThroughLinks, ALinkToANameThatIsNotUtf8IsFollowed)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto folder = dir.get().getFullPathName().toStdString();
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "made.wav", zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 4800), 48000.0));
+    ASSERT_EQ (::rename ((folder + "/made.wav").c_str(), (folder + "/voil\xe0.wav").c_str()), 0);
+    ASSERT_EQ (::symlink ("voil\xe0.wav", (folder + "/take.wav").c_str()), 0);
+    ASSERT_EQ (::symlink ("r\xe9sultat.wav", (folder + "/latest.wav").c_str()), 0);
+
+    const auto run = runTool ({ "--plugin", pluginPath(), "--input", "take.wav", "--output", "latest.wav" }, dir.get());
+    EXPECT_EQ (run.result.exitCode, 0) << describe (run);
+    EXPECT_NE (run.out.find ("rendered 4800 samples to " + folder + "/latest.wav"), std::string::npos) << describe (run);
+    EXPECT_EQ (run.both().find_first_of ("\xe0\xe9"), std::string::npos) << describe (run);
+    EXPECT_EQ (::access ((folder + "/r\xe9sultat.wav").c_str(), F_OK), 0);
+    EXPECT_EQ (samplesIn (dir / "latest.wav"), 4800 + 2);
+}
+
 INSTANTIATE_TEST_SUITE_P (Cases, HostArguments, ::testing::ValuesIn (argumentCases),
                           [] (const ::testing::TestParamInfo<ArgumentCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
