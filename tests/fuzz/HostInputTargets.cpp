@@ -99,6 +99,8 @@ int hostArguments (const std::uint8_t* data, std::size_t size)
         check (inRange (options.rate, Line::minRate, Line::maxRate), "an accepted rate is within its bounds");
         check (options.block >= 1 && options.block <= Line::maxBlock, "an accepted block size is within its bounds");
         check (inRange (options.demoSeconds, 0.0, Line::maxDemoSeconds), "an accepted demo length is within its bounds");
+        check (options.demoSeconds == 0.0 || static_cast<juce::int64> (options.demoSeconds * options.rate) >= 1,
+               "an accepted demo renders one sample or more");
         check (inRange (options.editorWaitSeconds, 0.0, Line::maxEditorWaitSeconds), "an accepted wait is within its bounds");
         for (const auto* output : { &options.output, &options.saveState, &options.editorPicture })
             check (! output->endsWithChar ('/') && *output != "-", "an accepted output names a file, stdout for -");

@@ -3,6 +3,7 @@
 
 #include "host/OfflineHost.h"
 #include "host/SignalGenerator.h"
+#include "support/ProcessLaunch.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +128,13 @@ Run runTool (const std::vector<std::string>& args, const juce::File& folder, boo
     run.out = juce::File (outPath).loadFileAsString().toStdString();
     run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     return run;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
 }
 
 /** A command line as printed (double or single quotes group words), with the printed tool and
@@ -248,6 +257,10 @@ const CommandCase commandCases[] = {
     { "RateOutOfRange", { "--plugin", "{bundle}", "--rate", "1000", "--list" }, 2, { "--rate takes a sample rate" } },
     { "BlockNotWhole", { "--plugin", "{bundle}", "--block", "64.5", "--list" }, 2, { "--block takes a whole number" } },
     { "DemoTooLong", { "--plugin", "{bundle}", "--demo", "601" }, 2, { "--demo takes a length in seconds" } },
+    { "DemoShorterThanOneSample", { "--plugin", "{bundle}", "--demo", "0.00001" }, 2,
+      { "--demo takes a length of one sample or more, not \"0.00001\" (a sample at 48000 Hz lasts 0.0000208 s)" }, "grelm2-output.wav" },
+    { "DemoShorterThanOneSampleAtTheRateAfterIt", { "--plugin", "{bundle}", "--demo", "0.0001", "--rate", "8000" }, 2,
+      { "--demo takes a length of one sample or more, not \"0.0001\"" }, "grelm2-output.wav" },
     { "InputAndDemoTogether", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--demo", "1" }, 2, { "exclude each other" } },
     { "OutputWithoutARender", { "--plugin", "{bundle}", "--output", "out.wav" }, 2, { "--output needs something to render" } },
     { "RateOtherThanTheInputs", { "--plugin", "{bundle}", "--input", "{files}/in.wav", "--rate", "44100", "--output", "out.wav" }, 2,
@@ -301,6 +314,12 @@ const CommandCase commandCases[] = {
       { "--output \"x.aiff\" has the extension of AIFF files, but the tool writes WAV only: name it \"x.wav\"" }, "x.aiff" },
     { "OutputNamedAsFlacInCapitals", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "X.FLAC" }, 2, { "of FLAC files" }, "X.FLAC" },
     { "OutputNamedAsMp3", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.mp3" }, 2, { "of MP3 files" }, "x.mp3" },
+    { "OutputNamedAsMp4", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.mp4" }, 2,
+      { "--output \"x.mp4\" has the extension of MPEG-4 files, but the tool writes WAV only: name it \"x.wav\"" }, "x.mp4" },
+    { "OutputNamedAsMatroska", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.mkv" }, 2, { "of Matroska files" }, "x.mkv" },
+    { "OutputNamedAsRaw", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.raw" }, 2, { "of raw audio files" }, "x.raw" },
+    { "OutputNamedAsPcm", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.pcm" }, 2, { "of raw audio files" }, "x.pcm" },
+    { "OutputNamedAsSoundDesigner", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "x.sd2" }, 2, { "of Sound Designer II files" }, "x.sd2" },
     { "OutputEndingInASlash", { "--plugin", "{bundle}", "--demo", "0.1", "--output", "newdir/" }, 2,
       { "--output takes a file's name, not a folder's (\"newdir/\" ends in /)" }, "newdir" },
     { "StateNamedAsAudio", { "--plugin", "{bundle}", "--set", "crush=37", "--save-state", "s.wav" }, 2,
@@ -395,12 +414,14 @@ struct WavFile
             return;
         bits = static_cast<int> (reader->bitsPerSample);
         floatingPoint = reader->usesFloatingPointData;
+        rate = reader->sampleRate;
         audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     }
 
     int bits = 0;
     bool floatingPoint = false;
+    double rate = 0.0;
     juce::AudioBuffer<float> audio;
 };
 
@@ -805,6 +826,165 @@ TEST (HostOutputNames, OutputsThatNameAFileTheRunReadsAreRefused)
             EXPECT_TRUE (now == contents[static_cast<size_t> (i)]) << names[i];
         }
     }
+}
+
+// A path through a link to a folder and ".." names the file the system opens: the ".." leaves the
+// folder the link leads to, for every file option (the plug-in, the input, the states, the render, the
+// picture), as ls and cat read it. The user's files beside the link stay as they were, and the messages
+// name the files the run used.
+TEST (HostOutputNames, APathThroughALinkAndDotDotNamesTheFileTheSystemOpens)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto here = dir.makeFolder ("here"), project = dir.makeFolder ("project");
+    ASSERT_TRUE (project.getChildFile ("takes").createDirectory());
+    ASSERT_EQ (::symlink ("../project/takes", here.getChildFile ("takes").getFullPathName().toRawUTF8()), 0);
+    const auto plugin = bundle.getFullPathName().toStdString();
+
+    // project/ holds what the paths name: a 48 kHz stereo input, a state with crush at 37 %, the bundle.
+    // here/ holds other files of the same names: a 44.1 kHz mono input, a state with crush at 5 %.
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (project.getChildFile ("in.wav"), zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 4800), 48000.0));
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (here.getChildFile ("in.wav"), zv::tools::SignalGenerator::sine (44100.0, 440.0, 0.5f, 2205, 1), 44100.0));
+    ASSERT_EQ (runTool ({ "--plugin", plugin, "--set", "crush=37", "--save-state", "s.bin" }, project).exitCode, 0);
+    ASSERT_EQ (runTool ({ "--plugin", plugin, "--set", "crush=5", "--save-state", "s.bin" }, here).exitCode, 0);
+    ASSERT_TRUE (bundle.createSymbolicLink (project.getChildFile ("Grelm2.vst3"), true));
+    for (const auto* name : { "mix.wav", "saved.bin", "e.png" })
+        ASSERT_TRUE (here.getChildFile (name).replaceWithText ("the user's own"));
+    const auto hereBefore = zv::test::listEverything (here);
+
+    const auto run = runTool ({ "--plugin", "takes/../Grelm2.vst3", "--input", "takes/../in.wav", "--load-state", "takes/../s.bin", "--list",
+                                "--output", "takes/../mix.wav", "--save-state", "takes/../saved.bin", "--editor-picture", "takes/../e.png" },
+                              here);
+    ASSERT_EQ (run.exitCode, 0) << run.out << run.err;
+    const auto projectPath = project.getFullPathName().toStdString();
+    for (const auto& line : { "rendered 4800 samples to " + projectPath + "/mix.wav", "saved the state to " + projectPath + "/saved.bin",
+                              ") to " + projectPath + "/e.png" })
+        EXPECT_NE (run.out.find (line), std::string::npos) << "missing: " << line << "\n" << run.out;
+    EXPECT_NE (run.out.find (" 37 % "), std::string::npos) << run.out;
+
+    const WavFile rendered (project.getChildFile ("mix.wav"));
+    EXPECT_EQ (rendered.rate, 48000.0);
+    EXPECT_EQ (rendered.audio.getNumChannels(), 2);
+    EXPECT_EQ (rendered.audio.getNumSamples(), 4800 + latencyWithTheSettings (run));
+    EXPECT_TRUE (project.getChildFile ("saved.bin").existsAsFile());
+    EXPECT_TRUE (project.getChildFile ("e.png").existsAsFile());
+    for (const auto* name : { "mix.wav", "saved.bin", "e.png" })
+        EXPECT_EQ (here.getChildFile (name).loadFileAsString(), "the user's own") << name;
+    EXPECT_EQ (zv::test::listEverything (here), hereBefore);
+
+    // The same from the current folder's absolute name, and for the checks and messages that name files.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const auto herePath = here.getFullPathName().toStdString();
+    const Case cases[] = {
+        { "an absolute path", { "--demo", "0.1", "--output", herePath + "/takes/../absolute.wav" }, 0,
+          "rendered 4800 samples to " + projectPath + "/absolute.wav" },
+        { "an output over the input it names", { "--input", "takes/../in.wav", "--output", "../project/in.wav" }, 2,
+          "--output names the file --input reads, " + projectPath + "/in.wav" },
+        { "an input not there", { "--input", "takes/../none.wav", "--output", "none.wav" }, 1, "cannot read " + projectPath + "/none.wav: no such file" },
+        { "a leading ~ is a name", { "--demo", "0.1", "--output", "~nobody/tilde.wav" }, 0, "rendered 4800 samples to " + herePath + "/~nobody/tilde.wav" },
+    };
+    // juce::File reads a leading "~" as a home folder: the test names this one as the system does.
+    const auto tildeFolder = here.getFullPathName().toStdString() + "/~nobody";
+    ASSERT_EQ (::mkdir (tildeFolder.c_str(), 0755), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto args = c.args;
+        args.insert (args.begin(), { "--plugin", plugin });
+        const auto named = runTool (args, here);
+        EXPECT_EQ (named.exitCode, c.exitCode) << named.out << named.err;
+        EXPECT_NE ((named.out + named.err).find (c.message), std::string::npos) << "missing: " << c.message << "\n" << named.out << named.err;
+    }
+    EXPECT_TRUE (project.getChildFile ("absolute.wav").existsAsFile());
+    EXPECT_EQ (::access ((tildeFolder + "/tilde.wav").c_str(), F_OK), 0);
+    EXPECT_FALSE (here.getChildFile ("absolute.wav").exists());
+    EXPECT_FALSE (here.getChildFile ("none.wav").exists());
+}
+
+// The run reads the plug-in's bundle and the tool's own program as it reads its inputs: an output
+// inside the bundle (its library, a new name in it, through a link to it, stdout appended to its
+// library) or over the tool (by its name or a link to it) is refused before anything is read or
+// written, and both work as before. The test runs copies of both, which a failure may break.
+TEST (HostOutputNames, OutputsIntoTheLoadedBundleOrOverTheToolAreRefused)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto copiedBundle = dir / "b/Grelm2.vst3";
+    ASSERT_TRUE (copiedBundle.getParentDirectory().createDirectory());
+    ASSERT_TRUE (bundle.copyDirectoryTo (copiedBundle));
+    const auto copiedTool = dir / "grelm2_host";
+    ASSERT_TRUE (tool.copyFileTo (copiedTool));
+    ASSERT_EQ (::chmod (copiedTool.getFullPathName().toRawUTF8(), 0755), 0);
+    dir.makeLink ("plugins", dir / "b");
+    dir.makeLink ("tool-link", copiedTool);
+
+    const auto libraries = copiedBundle.findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (libraries.size(), 1);
+    const auto library = libraries[0];
+    const auto libraryInBundle = library.getRelativePathFrom (copiedBundle).toStdString();
+    const auto libraryBytes = bytesOf (library);
+    const auto toolBytes = bytesOf (copiedTool);
+    const auto before = zv::test::listEverything (dir.get());
+
+    struct Case
+    {
+        const char* name;
+        std::string shell; // runs "$@", the copied tool with the arguments
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const auto bundlePath = copiedBundle.getFullPathName().toStdString();
+    const auto inside = ", inside the plug-in bundle the run loads, " + bundlePath + ": the tool never writes into it";
+    const auto overTheTool = "names the tool's own program, " + copiedTool.getFullPathName().toStdString() + ": the tool never writes over it";
+    const Case cases[] = {
+        { "the plug-in's library", R"(exec "$@")", { "--plugin", "b/Grelm2.vst3", "--demo", "0.1", "--output", "b/Grelm2.vst3/" + libraryInBundle },
+          "--output names " + library.getFullPathName().toStdString() + inside },
+        { "a new name in the bundle", R"(exec "$@")", { "--plugin", "b/Grelm2.vst3", "--save-state", "b/Grelm2.vst3/Contents/s.bin" },
+          "--save-state names " + bundlePath + "/Contents/s.bin" + inside },
+        { "the bundle loaded through a link", R"(exec "$@")",
+          { "--plugin", "plugins/Grelm2.vst3", "--demo", "0.1", "--output", "b/Grelm2.vst3/" + libraryInBundle }, "--output names " + library.getFullPathName().toStdString() + inside },
+        { "the library through a link to its folder", R"(exec "$@")",
+          { "--plugin", "b/Grelm2.vst3", "--editor-picture", "plugins/Grelm2.vst3/Contents/e.png" }, "--editor-picture names " + bundlePath + "/Contents/e.png" + inside },
+        { "stdout appended to the library", "exec \"$@\" >> b/Grelm2.vst3/" + libraryInBundle,
+          { "--plugin", "b/Grelm2.vst3", "--demo", "0.1", "--output", "-" }, "--output names /dev/stdout" + inside },
+        { "the tool", R"(exec "$@")", { "--plugin", "b/Grelm2.vst3", "--demo", "0.1", "--output", "grelm2_host" }, "--output " + overTheTool },
+        { "the tool through a link", R"(exec "$@")", { "--plugin", "b/Grelm2.vst3", "--save-state", "tool-link" }, "--save-state " + overTheTool },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const zv::test::ScopedTempFolder logs;
+        std::vector<std::string> argv { "/bin/sh", "-c", c.shell, "sh", copiedTool.getFullPathName().toStdString() };
+        argv.insert (argv.end(), c.args.begin(), c.args.end());
+        zv::test::LaunchOptions options;
+        options.workingDirectory = dir.get();
+        options.stdoutFile = logs / "stdout";
+        options.stderrFile = logs / "stderr";
+        const auto result = zv::test::launch (argv, options);
+        const auto err = (logs / "stderr").loadFileAsString().toStdString();
+
+        EXPECT_EQ (result.exitCode, 2) << err;
+        EXPECT_NE (err.find ("grelm2_host: " + c.message), std::string::npos) << "missing: " << c.message << "\n" << err;
+        EXPECT_EQ (err.find ("loaded"), std::string::npos) << err;
+        EXPECT_TRUE (bytesOf (library) == libraryBytes);
+        EXPECT_TRUE (bytesOf (copiedTool) == toolBytes);
+        EXPECT_EQ (zv::test::listEverything (dir.get()), before);
+    }
+
+    // Both as they were: the copied tool renders through the copied bundle.
+    const zv::test::ScopedTempFolder out;
+    const auto render = zv::test::launch ({ copiedTool.getFullPathName().toStdString(), "--plugin", bundlePath, "--demo", "0.1", "--output",
+                                            (out / "ok.wav").getFullPathName().toStdString() },
+                                          {});
+    EXPECT_EQ (render.exitCode, 0);
+    EXPECT_TRUE ((out / "ok.wav").existsAsFile());
 }
 
 // The state --load-state reads is read whole before anything is written: saving to the same file

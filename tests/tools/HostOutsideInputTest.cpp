@@ -138,6 +138,26 @@ TEST_P (HostArguments, NotUtf8IsRefusedByPosition)
     EXPECT_FALSE ((dir / "out.wav").exists());
 }
 
+// A link may lead to a name in another encoding (written by another system): the tool reads and
+// writes through it, and its messages name the links, never the bytes JUCE's strings cannot hold.
+TEST (HostArgumentsThroughLinks, ALinkToANameThatIsNotUtf8IsFollowed)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+    const auto folder = dir.get().getFullPathName().toStdString();
+    ASSERT_TRUE (zv::tools::OfflineHost::writeWav (dir / "made.wav", zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 4800), 48000.0));
+    ASSERT_EQ (::rename ((folder + "/made.wav").c_str(), (folder + "/voil\xe0.wav").c_str()), 0);
+    ASSERT_EQ (::symlink ("voil\xe0.wav", (folder + "/take.wav").c_str()), 0);
+    ASSERT_EQ (::symlink ("r\xe9sultat.wav", (folder + "/latest.wav").c_str()), 0);
+
+    const auto run = runTool ({ "--plugin", pluginPath(), "--input", "take.wav", "--output", "latest.wav" }, dir.get());
+    EXPECT_EQ (run.result.exitCode, 0) << describe (run);
+    EXPECT_NE (run.out.find ("rendered 4800 samples to " + folder + "/latest.wav"), std::string::npos) << describe (run);
+    EXPECT_EQ (run.both().find_first_of ("\xe0\xe9"), std::string::npos) << describe (run);
+    EXPECT_EQ (::access ((folder + "/r\xe9sultat.wav").c_str(), F_OK), 0);
+    EXPECT_EQ (samplesIn (dir / "latest.wav"), 4800 + 2);
+}
+
 INSTANTIATE_TEST_SUITE_P (Cases, HostArguments, ::testing::ValuesIn (argumentCases),
                           [] (const ::testing::TestParamInfo<ArgumentCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
@@ -277,6 +297,81 @@ juce::MemoryBlock aiffFile (juce::uint32 claimedFrames, juce::uint32 claimedByte
     out.writeIntBigEndian (0);
     for (int i = 0; i < frames * channels; ++i)
         out.writeShortBigEndian (static_cast<short> (8000.0 * std::sin (0.05 * (i / channels))));
+    return out.getMemoryBlock();
+}
+
+/** An AIFF file (16-bit, 48 kHz) as a program writing into a pipe leaves it (ffmpeg ... -f aiff - | cat):
+    it cannot go back to fill in the sizes, so the FORM size, the COMM chunk's count of frames and the
+    SSND chunk's size stay 0, and the samples follow to the end of the file. */
+juce::MemoryBlock streamedAiffFile (const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (0);
+    out.write ("AIFF", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (static_cast<short> (audio.getNumChannels()));
+    out.writeIntBigEndian (0);
+    out.writeShortBigEndian (16);
+    const unsigned char rate48k[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 };
+    out.write (rate48k, sizeof (rate48k));
+    out.write ("SSND", 4);
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0); // offset
+    out.writeIntBigEndian (0); // block size
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            out.writeShortBigEndian (static_cast<short> (std::lround (audio.getSample (ch, i) * 32767.0f)));
+    return out.getMemoryBlock();
+}
+
+/** The bytes with those from `offset` on replaced. */
+juce::MemoryBlock patched (juce::MemoryBlock bytes, size_t offset, std::initializer_list<unsigned char> replacement)
+{
+    size_t at = offset;
+    for (const auto byte : replacement)
+        bytes[at++] = static_cast<char> (byte);
+    return bytes;
+}
+
+/** A 16-bit stereo WAV of 4800 frames whose format chunk gives this rate. */
+juce::MemoryBlock wavAtRate (juce::uint32 rate)
+{
+    return patched (wavFile (4800 * 4, 4800), 24,
+                    { static_cast<unsigned char> (rate), static_cast<unsigned char> (rate >> 8), static_cast<unsigned char> (rate >> 16),
+                      static_cast<unsigned char> (rate >> 24) });
+}
+
+/** A 16-bit stereo AIFF of 4800 frames whose COMM chunk gives this rate, as its 80-bit float's bytes. */
+juce::MemoryBlock aiffAtRate (std::initializer_list<unsigned char> rate) { return patched (aiffFile (4800, 4800 * 4, 4800), 28, rate); }
+
+/** A BW64 file (the broadcast variant of RF64): 16-bit stereo at 48 kHz, its sizes in the ds64 chunk. */
+juce::MemoryBlock bw64File (int frames)
+{
+    const auto dataBytes = static_cast<juce::int64> (frames) * 4;
+    juce::MemoryOutputStream out;
+    out.write ("BW64", 4);
+    out.writeInt (-1);
+    out.write ("WAVE", 4);
+    out.write ("ds64", 4);
+    out.writeInt (28);
+    out.writeInt64 (4 + 36 + 24 + 8 + dataBytes);
+    out.writeInt64 (dataBytes);
+    out.writeInt64 (frames);
+    out.writeInt (0);
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt (-1);
+    for (int i = 0; i < frames * 2; ++i)
+        out.writeShort (static_cast<short> (8000.0 * std::sin (0.05 * (i / 2))));
     return out.getMemoryBlock();
 }
 
@@ -566,7 +661,12 @@ const FileCase fileCases[] = {
     { "ExtensibleWavMuLaw", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("ulaw.wav"), wavWithFormat (0xfffe, 8, 7)); },
       renderInput, 1, { "ulaw.wav: its samples are encoded as mu-law (WAV extensible sub-format 0x0007)" } },
     { "AifcMuLaw", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("ulaw.aifc"), aifcFile ("ulaw", 16)); }, renderInput, 1,
-      { "ulaw.aifc: its samples are encoded as 'ulaw' (AIFF-C); the tool reads integer (PCM) samples and 32-bit floats" } },
+      { "ulaw.aifc: its samples are encoded as 'ulaw' (AIFF-C); of AIFF-C, the tool reads 'NONE', 'twos', 'sowt', 'in24', 'in32' and 'fl32'" } },
+    // Integers too, but not in an encoding the tool reads: the message names the ones it does.
+    { "AifcUnsignedRaw", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("raw.aifc"), aifcFile ("raw ", 8)); }, renderInput, 1,
+      { "raw.aifc: its samples are encoded as 'raw ' (AIFF-C); of AIFF-C, the tool reads 'NONE', 'twos', 'sowt', 'in24', 'in32' and 'fl32'" } },
+    { "AifcLittleEndian32", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("23ni.aifc"), aifcFile ("23ni", 32)); }, renderInput, 1,
+      { "23ni.aifc: its samples are encoded as '23ni' (AIFF-C); of AIFF-C, the tool reads 'NONE'" } },
     { "AifcIn24With16Bits", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("in24.aifc"), aifcFile ("in24", 16)); }, renderInput, 1,
       { "in24.aifc: its samples are 'in24' (AIFF-C), 24-bit integers, but its header gives them 16 bits" } },
     { "WavAt4000Hz",
@@ -577,8 +677,40 @@ const FileCase fileCases[] = {
           return writeBlock (dir.getChildFile ("slow.wav"), bytes);
       },
       renderInput, 1, { "slow.wav: its sample rate is 4000 Hz; the tool renders at 8000 to 768000 Hz" } },
+    // Rates no reader can render at are refused as rates, however the header holds them.
+    { "WavAt0Hz", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("r0.wav"), wavAtRate (0)); }, renderInput, 1,
+      { "r0.wav: its sample rate is 0 Hz; the tool renders at 8000 to 768000 Hz" } },
+    { "WavAt2To31Hz", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("r31.wav"), wavAtRate (0x80000000u)); }, renderInput, 1,
+      { "r31.wav: its sample rate is 2147483648 Hz; the tool renders at 8000 to 768000 Hz" } },
+    { "WavAtTheLargestRateItsHeaderHolds", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("r32.wav"), wavAtRate (0xffffffffu)); },
+      renderInput, 1, { "r32.wav: its sample rate is 4294967295 Hz; the tool renders at 8000 to 768000 Hz" } },
+    { "AiffAt0Hz", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("r0.aiff"), aiffAtRate ({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 })); },
+      renderInput, 1, { "r0.aiff: its sample rate is 0 Hz; the tool renders at 8000 to 768000 Hz" } },
+    { "AiffAt1Hz", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("r1.aiff"), aiffAtRate ({ 0x3f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 })); },
+      renderInput, 1, { "r1.aiff: its sample rate is 1 Hz; the tool renders at 8000 to 768000 Hz" } },
+    { "AiffAtAnInfiniteRate",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("inf.aiff"), aiffAtRate ({ 0x7f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 })); },
+      renderInput, 1, { "inf.aiff: its sample rate is infinite; the tool renders at 8000 to 768000 Hz" } },
+    { "AiffAtARateThatIsNoNumber",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("nan.aiff"), aiffAtRate ({ 0x7f, 0xff, 0xc0, 0, 0, 0, 0, 0, 0, 0 })); },
+      renderInput, 1, { "nan.aiff: its sample rate is not a number (NaN); the tool renders at 8000 to 768000 Hz" } },
+    { "AiffAtANegativeRate",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("neg.aiff"), aiffAtRate ({ 0xc0, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 })); },
+      renderInput, 1, { "neg.aiff: its sample rate is -48000 Hz; the tool renders at 8000 to 768000 Hz" } },
+    { "AiffAt2To32Minus1Hz",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("r32.aiff"), aiffAtRate ({ 0x40, 0x1e, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0 })); },
+      renderInput, 1, { "r32.aiff: its sample rate is 4294967295 Hz; the tool renders at 8000 to 768000 Hz" } },
     { "AiffAsItShouldBe", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("good.aiff"), aiffFile (24000, 24000 * 4, 24000)); }, renderInput,
       0, {}, 24000 },
+    { "AiffStreamedWithSizesLeftOpen",
+      [] (const juce::File& dir) {
+          return writeBlock (dir.getChildFile ("piped.aiff"), streamedAiffFile (zv::tools::SignalGenerator::sine (48000.0, 440.0, 0.5f, 4801)));
+      },
+      renderInput, 0, {}, 4801 },
+    { "AiffStreamedWithNoAudioAfterItsHeaders",
+      [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("nothing.aiff"), streamedAiffFile (juce::AudioBuffer<float> (2, 0))); },
+      renderInput, 1, { "nothing.aiff: it holds no audio" } },
+    { "Bw64", [] (const juce::File& dir) { return writeBlock (dir.getChildFile ("broadcast.wav"), bw64File (4800)); }, renderInput, 0, {}, 4800 },
     { "InputIsAPipe",
       [] (const juce::File& dir) {
           const auto path = dir.getChildFile ("input.fifo").getFullPathName().toStdString();
@@ -694,6 +826,49 @@ TEST (HostFilesAudio, AifcIn24AndIn32RenderAsTheSameSamplesUncompressed)
             ASSERT_TRUE ((dir / (name + ".wav")).loadFileAsData (outputs[stored == encoding ? 1 : 0]));
         }
         EXPECT_EQ (samplesIn (dir / (juce::String (encoding) + ".aifc.wav")), 4800 + 2);
+        EXPECT_TRUE (outputs[0] == outputs[1]) << "the renders differ";
+    }
+}
+
+//==============================================================================
+// An AIFF streamed into a pipe (its sizes left at 0, as ffmpeg leaves them) renders exactly as the
+// same samples in a file whose header counts them: every frame, none more.
+TEST (HostFilesAudio, AStreamedAiffRendersAsTheSameSamplesCounted)
+{
+    ASSERT_TRUE (bundle.isDirectory()) << bundle.getFullPathName();
+    const zv::test::ScopedTempFolder dir;
+
+    for (const auto& [channels, frames] : { std::pair { 2, 4801 }, std::pair { 1, 8820 } })
+    {
+        SCOPED_TRACE (std::to_string (channels) + " channels, " + std::to_string (frames) + " frames");
+        const auto streamed = streamedAiffFile (zv::tools::SignalGenerator::whiteNoise (0.7f, frames, channels, 41));
+        // The same bytes with the sizes filled in.
+        const auto dataBytes = static_cast<juce::uint32> (frames * channels * 2);
+        const auto formBytes = static_cast<juce::uint32> (streamed.getSize() - 8);
+        const auto counted = patched (patched (patched (streamed, 4,
+                                                        { static_cast<unsigned char> (formBytes >> 24), static_cast<unsigned char> (formBytes >> 16),
+                                                          static_cast<unsigned char> (formBytes >> 8), static_cast<unsigned char> (formBytes) }),
+                                               22,
+                                               { static_cast<unsigned char> (frames >> 24), static_cast<unsigned char> (frames >> 16),
+                                                 static_cast<unsigned char> (frames >> 8), static_cast<unsigned char> (frames) }),
+                                      42,
+                                      { static_cast<unsigned char> ((dataBytes + 8) >> 24), static_cast<unsigned char> ((dataBytes + 8) >> 16),
+                                        static_cast<unsigned char> ((dataBytes + 8) >> 8), static_cast<unsigned char> (dataBytes + 8) });
+        writeBlock (dir / "streamed.aiff", streamed);
+        writeBlock (dir / "counted.aiff", counted);
+
+        juce::MemoryBlock outputs[2];
+        for (const auto* name : { "counted", "streamed" })
+        {
+            const auto run = runTool ({ "--plugin", pluginPath(), "--input", std::string (name) + ".aiff", "--set", "drive=60",
+                                        "--output", std::string (name) + ".wav" },
+                                      dir.get());
+            ASSERT_EQ (run.result.exitCode, 0) << describe (run);
+            EXPECT_EQ (run.err, "") << describe (run);
+            EXPECT_NE (run.out.find ("rendered " + std::to_string (frames) + " samples"), std::string::npos) << describe (run);
+            ASSERT_TRUE ((dir / (juce::String (name) + ".wav")).loadFileAsData (outputs[juce::String (name) == "streamed" ? 1 : 0]));
+        }
+        EXPECT_EQ (samplesIn (dir / "streamed.wav"), frames + 2);
         EXPECT_TRUE (outputs[0] == outputs[1]) << "the renders differ";
     }
 }

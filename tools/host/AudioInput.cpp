@@ -6,6 +6,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -38,6 +40,7 @@ namespace
         juce::uint64 claimedFrames = std::numeric_limits<juce::uint64>::max(); // AIFF: the COMM chunk's count
         int channels = 0, bits = 0;
         bool hasFormat = false, hasData = false;
+        bool sizesLeftOpen = false;         // AIFF: streamed, its samples run to the end of the file
     };
 
     // Where an AIFF-C COMM chunk keeps its encoding, and a WAV extensible format chunk its sub-format.
@@ -72,6 +75,7 @@ namespace
     juce::String refusedEncoding (const Layout& layout, bool aifc)
     {
         constexpr auto integersAndFloats = "; the tool reads integer (PCM) samples and 32-bit floats";
+        constexpr auto aifcEncodings = "; of AIFF-C, the tool reads 'NONE', 'twos', 'sowt', 'in24', 'in32' and 'fl32'";
         const auto size = layout.format.getSize();
         const auto* bytes = static_cast<const char*> (layout.format.getData());
 
@@ -89,7 +93,7 @@ namespace
                     return layout.bits == bits ? juce::String()
                                                : "its samples are " + named + ", " + juce::String (bits) + "-bit integers, but its header gives them "
                                                      + juce::String (layout.bits) + " bits";
-            return "its samples are encoded as " + named + integersAndFloats;
+            return "its samples are encoded as " + named + aifcEncodings;
         }
 
         const auto* raw = reinterpret_cast<const unsigned char*> (bytes);
@@ -112,6 +116,51 @@ namespace
         if (subTag == 1 || subTag == 3)
             return {};
         return "its samples are encoded as " + describeWavTag (subTag, "WAV extensible sub-format") + integersAndFloats;
+    }
+
+    // An AIFF COMM chunk's rate: an 80-bit extended float (sign, 15-bit exponent, 64-bit mantissa with
+    // its integer bit). `infinite` tells an encoded infinity from a finite rate beyond a double.
+    double extendedFloat (const unsigned char* p, bool& infinite)
+    {
+        const bool negative = (p[0] & 0x80) != 0;
+        const int exponent = ((p[0] & 0x7f) << 8) | p[1];
+        const auto mantissa = juce::ByteOrder::bigEndianInt64 (p + 2);
+        infinite = false;
+        if (exponent == 0x7fff)
+        {
+            if ((mantissa << 1) != 0)
+                return std::numeric_limits<double>::quiet_NaN();
+            infinite = true;
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        }
+        const auto value = std::ldexp (static_cast<double> (mantissa), exponent - 16383 - 63);
+        return negative ? -value : value;
+    }
+
+    // Why the rate is not one the tool renders at, or nothing.
+    juce::String refusedRate (double rate, bool infinite)
+    {
+        if (rate >= HostCommandLine::minRate && rate <= HostCommandLine::maxRate)
+            return {};
+
+        juce::String described;
+        if (std::isnan (rate))
+            described = "not a number (NaN)";
+        else if (infinite)
+            described = rate < 0 ? "minus infinity" : "infinite";
+        else if (std::isinf (rate))
+            described = rate < 0 ? "below -1e308 Hz" : "above 1e308 Hz";
+        else
+        {
+            char text[64];
+            if (rate == std::floor (rate) && std::abs (rate) < 1.0e15)
+                std::snprintf (text, sizeof (text), "%.0f Hz", rate == 0.0 ? 0.0 : rate);
+            else
+                std::snprintf (text, sizeof (text), "%.6g Hz", rate);
+            described = text;
+        }
+        return "its sample rate is " + described + "; the tool renders at " + juce::String (static_cast<int> (HostCommandLine::minRate))
+             + " to " + juce::String (static_cast<int> (HostCommandLine::maxRate)) + " Hz";
     }
 
     // The next chunk's position, or past the end when a chunk claims more than the file holds.
@@ -206,14 +255,23 @@ namespace
             }
             else if (isId (head, "SSND") && ! layout.hasData)
             {
-                // The samples follow an offset and a block size, and start that offset later.
+                // The samples follow an offset and a block size, and start that offset later. A program
+                // writing into a pipe cannot go back to fill in the sizes: it leaves this chunk's at 0
+                // (and the COMM chunk's count of frames), and the samples run to the end of the file.
+                const bool leftOpen = length == 0;
                 unsigned char offsets[8];
-                if (length < 8 || file.readAt (static_cast<juce::int64> (body), offsets, 8) != 8)
+                if ((length < 8 && ! leftOpen) || file.readAt (static_cast<juce::int64> (body), offsets, 8) != 8)
                     return;
                 const auto offset = static_cast<juce::uint64> (bigEndian32 (offsets));
                 layout.dataStart = body + 8 + offset;
-                layout.claimedBytes = length - 8 > offset ? length - 8 - offset : 0;
                 layout.hasData = true;
+                if (leftOpen)
+                {
+                    layout.claimedBytes = layout.dataStart < size ? size - layout.dataStart : 0;
+                    layout.sizesLeftOpen = true;
+                    return; // nothing but samples follows
+                }
+                layout.claimedBytes = length - 8 > offset ? length - 8 - offset : 0;
             }
             position = nextChunk (body, length, size);
         }
@@ -350,9 +408,10 @@ juce::String readAudioFile (const juce::File& file, AudioInput& input)
 
     Layout layout;
     bool aifc = false;
-    if (readHead && (isId (head, "RIFF") || isId (head, "RF64")) && isId (head + 8, "WAVE"))
+    // BW64, the broadcast variant of RF64, has its layout.
+    if (readHead && (isId (head, "RIFF") || isId (head, "RF64") || isId (head, "BW64")) && isId (head + 8, "WAVE"))
     {
-        walkWav (opened, isId (head, "RF64"), layout);
+        walkWav (opened, ! isId (head, "RIFF"), layout);
     }
     else if (readHead && isId (head, "FORM") && (isId (head + 8, "AIFF") || isId (head + 8, "AIFC")))
     {
@@ -379,10 +438,20 @@ juce::String readAudioFile (const juce::File& file, AudioInput& input)
         return why;
     if (layout.bits != 8 && layout.bits != 16 && layout.bits != 24 && layout.bits != 32)
         return "its samples have " + juce::String (layout.bits) + " bits; the tool reads 8, 16, 24 or 32-bit integers and 32-bit floats";
+
+    // JUCE's readers take no rate they cannot hold (0, one beyond a signed int, NaN) and say nothing of it.
+    const auto* formatBytes = static_cast<const unsigned char*> (layout.format.getData());
+    bool infinite = false;
+    const auto rate = layout.aiff ? extendedFloat (formatBytes + 8, infinite) : static_cast<double> (littleEndian32 (formatBytes + 4));
+    if (const auto why = refusedRate (rate, infinite); why.isNotEmpty())
+        return why;
+
     if (! layout.hasData)
         return "it holds no audio";
 
     const auto bytesPerFrame = static_cast<juce::uint64> (layout.channels * layout.bits / 8);
+    if (layout.sizesLeftOpen && layout.claimedFrames == 0)
+        layout.claimedFrames = std::numeric_limits<juce::uint64>::max(); // not counted either
     const auto claimedFrames = juce::jmin (layout.claimedFrames, layout.claimedBytes / bytesPerFrame);
     const auto available = layout.dataStart < size ? size - layout.dataStart : 0;
     const auto frames = juce::jmin (claimedFrames, available / bytesPerFrame);

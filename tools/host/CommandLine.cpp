@@ -42,7 +42,8 @@ const NamedFormat namedFormats[] = {
     { "aac", "AAC" }, { "wma", "WMA" }, { "caf", "CAF" }, { "au", "Sun audio" }, { "snd", "Sun audio" }, { "w64", "Wave64" },
     { "wv", "WavPack" }, { "ape", "Monkey's Audio" }, { "png", "PNG" }, { "jpg", "JPEG" }, { "jpeg", "JPEG" }, { "gif", "GIF" },
     { "bmp", "BMP" }, { "tif", "TIFF" }, { "tiff", "TIFF" }, { "webp", "WebP" }, { "vstpreset", "VST3 preset" },
-    { "fxp", "VST preset" }, { "fxb", "VST preset bank" },
+    { "fxp", "VST preset" }, { "fxb", "VST preset bank" }, { "mp4", "MPEG-4" }, { "mkv", "Matroska" }, { "mka", "Matroska" },
+    { "webm", "WebM" }, { "mov", "QuickTime" }, { "raw", "raw audio" }, { "pcm", "raw audio" }, { "sd2", "Sound Designer II" },
 };
 
 // Reads an output's name: "-" is stdout; returns what is wrong with the name, or nothing. `writes`
@@ -90,7 +91,7 @@ const Option optionTable[] = {
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --list",
       [] (HostOptions& o, const juce::String&) -> juce::String { o.list = true; return {}; } },
 
-    { "--demo", "SECONDS", "render a built-in demo signal this long (at most 600 s) through the plug-in",
+    { "--demo", "SECONDS", "render a built-in demo signal this long (one sample to 600 s) through the plug-in",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 8 --output in.wav",
       [] (HostOptions& o, const juce::String& v) -> juce::String {
           if (! readNumber (v, o.demoSeconds) || o.demoSeconds <= 0.0 || o.demoSeconds > HostCommandLine::maxDemoSeconds)
@@ -105,10 +106,11 @@ const Option optionTable[] = {
       [] (HostOptions& o, const juce::String& v) -> juce::String { o.input = v; return {}; } },
 
     { "--output", "FILE", "where the rendered audio goes, as a 32-bit float WAV, which keeps levels above\n"
-                          "0 dBFS (default grelm2-output.wav); - or /dev/stdout is stdout (the messages then\n"
-                          "go to stderr). It holds every input sample, delayed by the plug-in's latency L:\n"
-                          "the input's length and L more. A name ending in / or with another format's\n"
-                          "extension (.aiff, .flac, .mp3, ...) is refused",
+                          "0 dBFS (default grelm2-output.wav); - or /dev/stdout is stdout, written as it was\n"
+                          "given (after what a file holds, with >>), and the messages then go to stderr. It\n"
+                          "holds every input sample, delayed by the plug-in's latency L: the input's length\n"
+                          "and L more. A name ending in / or with another format's extension (.aiff, .flac,\n"
+                          ".mp3, .mp4, ...) is refused, as is a file inside the plug-in's bundle or the tool",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --demo 2 --output demo.wav",
       [] (HostOptions& o, const juce::String& v) { return readOutputName (v, "WAV", "wav", o.output); } },
 
@@ -147,8 +149,9 @@ const Option optionTable[] = {
           return {};
       } },
 
-    { "--save-state", "FILE", "save the plug-in's state at the end (after any render); - is stdout. It may be\n"
-                              "the file --load-state names (read whole first), no other file the run reads",
+    { "--save-state", "FILE", "save the plug-in's state at the end (after any render); - is stdout, written as\n"
+                              "--output's is. It may be the file --load-state names (read whole first), no\n"
+                              "other file the run reads",
       "grelm2_host --plugin ~/.vst3/Grelm2.vst3 --set drive=70 --set crush=40 --save-state s.bin",
       [] (HostOptions& o, const juce::String& v) { return readOutputName (v, nullptr, "bin", o.saveState); } },
 
@@ -271,11 +274,14 @@ juce::String HostCommandLine::help()
             text << " " << option.value;
         text << "\n      " << juce::String (option.help).replace ("\n", "\n      ") << "\n      e.g. " << option.example << "\n";
     }
-    return text + "\nexit codes: 0 done; 1 the plug-in or a file failed (a write past a file-size limit too);\n"
-                 "2 a wrong command line, an empty value, two outputs naming one file, or an output naming\n"
-                 "a file the run reads, through links too (nothing rendered or written). Interrupted while\n"
-                 "it writes, the tool leaves the earlier file as it was and no temporary file. A render of\n"
-                 "more than a few seconds shows its progress when stderr is a terminal.\n";
+    return text + "\nfiles: each path names the file the system opens for it, a link followed before a .. after\n"
+                 "it, and messages name the files so found.\n"
+                 "\nexit codes: 0 done; 1 the plug-in or a file failed (a write past a file-size limit, a\n"
+                 "folder that does not exist, stdout closed too); 2 a wrong command line, an empty value,\n"
+                 "two outputs naming one file, or an output naming a file the run reads (the plug-in's\n"
+                 "bundle and the tool included), through links too (nothing rendered or written).\n"
+                 "Interrupted while it writes, the tool leaves the earlier file as it was and no temporary\n"
+                 "file. A render of more than a few seconds shows its progress when stderr is a terminal.\n";
 }
 
 juce::String HostCommandLine::suggestOption (const juce::String& typed)
@@ -296,6 +302,7 @@ juce::String HostCommandLine::suggestOption (const juce::String& typed)
 
 juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions& options)
 {
+    juce::String demoText;
     for (int i = 0; i < args.size(); ++i)
     {
         const auto arg = args[i] == "-h" ? juce::String ("--help") : args[i];
@@ -324,7 +331,14 @@ juce::String HostCommandLine::parse (const juce::StringArray& args, HostOptions&
         const auto problem = option->apply (options, value);
         if (problem.isNotEmpty())
             return juce::String (option->name) + " " + problem + "\n  e.g. " + option->example;
+        if (arg == "--demo")
+            demoText = value;
     }
+
+    // The rate may come after the length: a demo is checked against it once both are read.
+    if (options.demoSeconds > 0.0 && static_cast<juce::int64> (options.demoSeconds * options.rate) < 1)
+        return "--demo takes a length of one sample or more, not " + quoted (demoText) + " (a sample at " + juce::String (options.rate)
+             + " Hz lasts " + juce::String (1.0 / options.rate, 7) + " s)\n  e.g. " + exampleFor ("--demo");
     return {};
 }
 

@@ -5,11 +5,15 @@
 #include "host/EditorWindow.h"
 #include "host/HiddenDisplay.h"
 #include "host/HostedParameters.h"
+#include "host/MessageText.h"
 #include "host/OfflineHost.h"
 #include "host/OutputFile.h"
 #include "host/RegularFile.h"
+#include "host/ResolvedPath.h"
 #include "host/SignalGenerator.h"
 #include "host/StateFile.h"
+#include "utilities/CheckedFileOutputStream.h"
+#include "utilities/Utf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +41,53 @@ int fail (int code, const juce::String& message)
 
 juce::String quoted (const juce::String& text) { return "\"" + text + "\""; }
 
-juce::File fileFor (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
+// A file option's path, as the system resolves it when it opens it (ResolvedPath.h).
+struct NamedFile
+{
+    zv::tools::ResolvedPath resolved;
+    juce::File file; // the resolved path
+
+    zv::tools::OutputTarget target() const { return { file, resolved.standardOutput }; }
+    juce::String name() const { return target().name(); }
+
+    // Why the walk stopped before the file's folder, for a message; empty when it got there.
+    juce::String whereItStopped() const
+    {
+        using Outcome = zv::tools::ResolvedPath::Outcome;
+        const auto folder = juce::String::fromUTF8 (resolved.folder.data(), static_cast<int> (resolved.folder.size()));
+        switch (resolved.outcome)
+        {
+            case Outcome::missingFolder: return "folder " + folder + " does not exist";
+            case Outcome::notAFolder: return folder + " is not a folder";
+            case Outcome::failed: return zv::pluginCore::describeErrno (resolved.error);
+            case Outcome::found:
+            case Outcome::missing: break;
+        }
+        return {};
+    }
+};
+
+// Resolves a file option's path; returns why the tool cannot take it, or nothing. A link may lead to a
+// name that is not UTF-8, which JUCE's strings cannot hold: the path is then kept as given, which the
+// system resolves to the same file where it is opened.
+juce::String resolve (const juce::String& option, const juce::String& given, NamedFile& named)
+{
+    named.resolved = zv::tools::resolvePath (given.toStdString());
+    auto& resolved = named.resolved;
+    if (! zv::pluginCore::isValidUtf8 (resolved.path.data(), resolved.path.size()))
+    {
+        if (! zv::pluginCore::isValidUtf8 (resolved.asGiven.data(), resolved.asGiven.size()))
+            return option + " " + quoted (given) + " is in a folder whose name is not UTF-8 text: \""
+                 + zv::tools::escapedBytes (resolved.asGiven.data(), resolved.asGiven.size(), 200)
+                 + "\"; the tool reads names as UTF-8 only (a folder named in another encoding can be renamed)";
+        resolved.path = resolved.asGiven;
+        resolved.folder.clear();
+        if (resolved.outcome != zv::tools::ResolvedPath::Outcome::found)
+            resolved.outcome = zv::tools::ResolvedPath::Outcome::missing; // the system tells the rest when the file is opened
+    }
+    named.file = juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (resolved.path.data(), static_cast<int> (resolved.path.size())));
+    return {};
+}
 
 // Shows how far a render is, as a percentage on one terminal line.
 class Progress
@@ -109,7 +159,7 @@ juce::String readSettings (const zv::tools::HostedParameters& parameters, const 
 }
 // Shows the editor in a window, resizes it when asked, waits, and writes its pixels; returns what went
 // wrong, or nothing.
-juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::tools::HostOptions& options, const juce::File& file,
+juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::tools::HostOptions& options, const zv::tools::OutputTarget& target,
                                  std::ostream& messages)
 {
     juce::String error;
@@ -131,16 +181,16 @@ juce::String writeEditorPicture (juce::AudioPluginInstance& plugin, const zv::to
     if (! picture.isValid())
         return "cannot read the editor's pixels: " + error;
 
-    const auto why = zv::tools::writeOutputFile (file, [&picture] (juce::OutputStream& out)
+    const auto why = zv::tools::writeOutput (target, [&picture] (juce::OutputStream& out)
     {
         juce::PNGImageFormat png;
         return png.writeImageToStream (picture, out);
     });
     if (why.isNotEmpty())
-        return "cannot write " + file.getFullPathName() + ": " + why;
+        return "cannot write " + target.name() + ": " + why;
 
     messages << "wrote the editor (" << size.getWidth() << " x " << size.getHeight() << ") to "
-              << file.getFullPathName() << std::endl;
+              << target.name() << std::endl;
     if (picture.getBounds() != size)
         messages << "note: only " << picture.getWidth() << " x " << picture.getHeight()
                   << " of it is on the screen, and in the picture" << std::endl;
@@ -188,58 +238,88 @@ int run (int argc, const char* const* argv)
         return fail (exitUsage, "nothing to do: add --list, --input FILE, --demo SECONDS or --editor-picture FILE "
                                 "(grelm2_host --help)");
 
-    const auto outputFile = fileFor (options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"));
-    const auto stateFile = fileFor (options.saveState);
-    const auto pictureFile = fileFor (options.editorPicture);
+    // Every file option names the file the system opens for it: links are followed before a ".."
+    // after them, and the messages name the file so found.
+    NamedFile bundle, inputFile, stateToLoadFile, outputFile, stateFile, pictureFile;
+    {
+        const std::pair<const char*, std::pair<const juce::String*, NamedFile*>> paths[] = {
+            { "--plugin", { &options.plugin, &bundle } },
+            { "--input", { &options.input, &inputFile } },
+            { "--load-state", { &options.loadState, &stateToLoadFile } },
+            { "--save-state", { &options.saveState, &stateFile } },
+            { "--editor-picture", { &options.editorPicture, &pictureFile } },
+        };
+        for (const auto& [option, given] : paths)
+            if (given.first->isNotEmpty())
+                if (const auto problem = resolve (option, *given.first, *given.second); problem.isNotEmpty())
+                    return fail (exitUsage, problem);
+        if (render)
+            if (const auto problem = resolve ("--output", options.output.isNotEmpty() ? options.output : juce::String ("grelm2-output.wav"), outputFile);
+                problem.isNotEmpty())
+                return fail (exitUsage, problem);
+    }
+
+    std::vector<std::pair<juce::String, const NamedFile*>> outputs;
+    if (render)
+        outputs.emplace_back (options.output.isNotEmpty() ? "--output" : "--output (grelm2-output.wav by default)", &outputFile);
+    if (options.editorPicture.isNotEmpty())
+        outputs.emplace_back ("--editor-picture", &pictureFile);
+    if (options.saveState.isNotEmpty())
+        outputs.emplace_back ("--save-state", &stateFile);
 
     // Each output is written whole in its own file: two in one would leave only the one written last.
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j)
+            if (zv::tools::isSameFile (outputs[i].second->target(), outputs[j].second->target()))
+                return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
+                                            + outputs[j].second->name() + ": give each a file of its own");
+
+    // No output replaces a file the run reads; only a state may be saved over the one loaded, which
+    // is read whole before anything is written. The plug-in's bundle and the tool itself are read too.
+    std::vector<std::pair<juce::String, const NamedFile*>> inputs;
+    if (options.input.isNotEmpty())
+        inputs.emplace_back ("--input", &inputFile);
+    if (options.loadState.isNotEmpty())
+        inputs.emplace_back ("--load-state", &stateToLoadFile);
+
+    for (const auto& [option, output] : outputs)
     {
-        std::vector<std::pair<juce::String, juce::File>> outputs;
-        if (render)
-            outputs.emplace_back (options.output.isNotEmpty() ? "--output" : "--output (grelm2-output.wav by default)", outputFile);
-        if (options.editorPicture.isNotEmpty())
-            outputs.emplace_back ("--editor-picture", pictureFile);
-        if (options.saveState.isNotEmpty())
-            outputs.emplace_back ("--save-state", stateFile);
+        for (const auto& [inputOption, read] : inputs)
+            if (! (option == "--save-state" && inputOption == "--load-state") && zv::tools::isSameFile (output->target(), read->target()))
+                return fail (exitUsage, option + " names the file " + inputOption + " reads, " + read->name()
+                                            + ": the tool never writes over a file it reads; give the output another name");
 
-        for (size_t i = 0; i < outputs.size(); ++i)
-            for (size_t j = i + 1; j < outputs.size(); ++j)
-                if (zv::tools::isSameFile (outputs[i].second, outputs[j].second))
-                    return fail (exitUsage, outputs[i].first + " and " + outputs[j].first + " name the same file, "
-                                                + outputs[j].second.getFullPathName() + ": give each a file of its own");
+        if (bundle.resolved.outcome == zv::tools::ResolvedPath::Outcome::found && zv::tools::isInsideFolder (output->target(), bundle.file))
+            return fail (exitUsage, option + " names " + output->name() + ", inside the plug-in bundle the run loads, " + bundle.name()
+                                        + ": the tool never writes into it; give the output another name");
 
-        // No output replaces a file the run reads; only a state may be saved over the one loaded, which
-        // is read whole before anything is written.
-        std::vector<std::pair<juce::String, juce::File>> inputs;
-        if (options.input.isNotEmpty())
-            inputs.emplace_back ("--input", fileFor (options.input));
-        if (options.loadState.isNotEmpty())
-            inputs.emplace_back ("--load-state", fileFor (options.loadState));
-
-        for (const auto& output : outputs)
-            for (const auto& input : inputs)
-                if (! (output.first == "--save-state" && input.first == "--load-state") && zv::tools::isSameFile (output.second, input.second))
-                    return fail (exitUsage, output.first + " names the file " + input.first + " reads, " + input.second.getFullPathName()
-                                                + ": the tool never writes over a file it reads; give the output another name");
+        if (zv::tools::isThisProgram (output->target()))
+            return fail (exitUsage, option + " names the tool's own program, " + zv::tools::thisProgramName()
+                                        + ": the tool never writes over it; give the output another name");
     }
 
     // Where an output goes to stdout, nothing else may: the messages go to stderr.
-    const bool outputOnStdout = (render && zv::tools::isStandardOutput (outputFile))
-                             || (options.editorPicture.isNotEmpty() && zv::tools::isStandardOutput (pictureFile))
-                             || (options.saveState.isNotEmpty() && zv::tools::isStandardOutput (stateFile));
+    bool outputOnStdout = false;
+    for (const auto& output : outputs)
+        outputOnStdout = outputOnStdout || output.second->resolved.standardOutput || zv::tools::isStandardOutput (output.second->file);
     std::ostream& messages = outputOnStdout ? std::cerr : std::cout;
 
     // Files first, so that nothing is rendered in vain.
-    const auto bundle = fileFor (options.plugin);
-    if (! bundle.exists())
-        return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": no such bundle");
+    if (bundle.resolved.outcome != zv::tools::ResolvedPath::Outcome::found)
+    {
+        const auto where = bundle.whereItStopped();
+        return fail (exitFailed, "cannot load " + bundle.name() + ": no such bundle" + (where.isNotEmpty() ? " (" + where + ")" : juce::String()));
+    }
 
     // A file renders at its own rate; --rate is the demo's.
     double rate = options.rate;
     juce::AudioBuffer<float> input;
     if (options.input.isNotEmpty())
     {
-        const auto file = fileFor (options.input);
+        const auto& file = inputFile.file;
+        if (const auto where = inputFile.whereItStopped(); where.isNotEmpty())
+            return fail (exitFailed, "cannot read " + inputFile.name() + ": " + where);
+
         zv::tools::AudioInput read;
         try
         {
@@ -266,26 +346,24 @@ int run (int argc, const char* const* argv)
     // A state is read whole and checked before JUCE's hosting parses it; what cannot be a state the
     // plug-in takes stops the tool here, before anything is rendered or written.
     juce::MemoryBlock stateToLoad;
-    const auto stateToLoadFile = fileFor (options.loadState);
     if (options.loadState.isNotEmpty())
     {
-        if (const auto why = zv::tools::readRegularFile (stateToLoadFile, zv::tools::maxStateFileBytes, stateToLoad); why.isNotEmpty())
-            return fail (exitFailed, "cannot read state " + stateToLoadFile.getFullPathName() + ": " + why);
+        if (const auto where = stateToLoadFile.whereItStopped(); where.isNotEmpty())
+            return fail (exitFailed, "cannot read state " + stateToLoadFile.name() + ": " + where);
+        if (const auto why = zv::tools::readRegularFile (stateToLoadFile.file, zv::tools::maxStateFileBytes, stateToLoad); why.isNotEmpty())
+            return fail (exitFailed, "cannot read state " + stateToLoadFile.name() + ": " + why);
         if (const auto why = zv::tools::checkState (stateToLoad.getData(), stateToLoad.getSize(), {}); why.isNotEmpty())
-            return fail (exitFailed, "cannot load state " + stateToLoadFile.getFullPathName() + ": " + why);
+            return fail (exitFailed, "cannot load state " + stateToLoadFile.name() + ": " + why);
     }
 
-    if (render)
-        if (const auto problem = zv::tools::findWriteProblem (outputFile); problem.isNotEmpty())
-            return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + problem);
-
-    if (options.saveState.isNotEmpty())
-        if (const auto problem = zv::tools::findWriteProblem (stateFile); problem.isNotEmpty())
-            return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + problem);
-
-    if (options.editorPicture.isNotEmpty())
-        if (const auto problem = zv::tools::findWriteProblem (pictureFile); problem.isNotEmpty())
-            return fail (exitFailed, "cannot write " + pictureFile.getFullPathName() + ": " + problem);
+    for (const auto& [option, output] : outputs)
+    {
+        auto problem = output->whereItStopped();
+        if (problem.isEmpty())
+            problem = zv::tools::findWriteProblem (output->target());
+        if (problem.isNotEmpty())
+            return fail (exitFailed, juce::String (output == &stateFile ? "cannot write state " : "cannot write ") + output->name() + ": " + problem);
+    }
 
     // Only the editor needs the display (HiddenDisplay.h): a run that renders keeps the plug-in off it,
     // and shows the editor, if asked, on a new instance with the same state once the render is written.
@@ -297,9 +375,9 @@ int run (int argc, const char* const* argv)
     const int inputChannels = input.getNumChannels() == 1 ? 1 : 2;
 
     juce::String error;
-    auto plugin = zv::tools::OfflineHost::load (bundle, rate, options.block, error, inputChannels);
+    auto plugin = zv::tools::OfflineHost::load (bundle.file, rate, options.block, error, inputChannels);
     if (plugin == nullptr)
-        return fail (exitFailed, "cannot load " + bundle.getFullPathName() + ": " + error);
+        return fail (exitFailed, "cannot load " + bundle.name() + ": " + error);
 
     messages << plugin->getName() << " loaded, latency " << plugin->getLatencySamples() << " samples" << std::endl;
 
@@ -310,7 +388,7 @@ int run (int argc, const char* const* argv)
         plugin->getStateInformation (own);
         const auto tag = zv::tools::pluginStateTag (own);
         if (const auto why = zv::tools::checkState (stateToLoad.getData(), stateToLoad.getSize(), tag); why.isNotEmpty())
-            return fail (exitFailed, "cannot load state " + stateToLoadFile.getFullPathName() + ": " + why);
+            return fail (exitFailed, "cannot load state " + stateToLoadFile.name() + ": " + why);
         plugin->setStateInformation (stateToLoad.getData(), static_cast<int> (stateToLoad.getSize()));
     }
 
@@ -380,11 +458,14 @@ int run (int argc, const char* const* argv)
         input = {};
 
         const int bits = options.output24Bit ? 24 : 32;
-        juce::String why;
-        if (! zv::tools::OfflineHost::writeWav (outputFile, output, rate, bits, &why))
-            return fail (exitFailed, "cannot write " + outputFile.getFullPathName() + ": " + why);
+        const auto why = zv::tools::writeOutput (outputFile.target(), [&] (juce::OutputStream& out)
+        {
+            return zv::tools::OfflineHost::writeWavContent (out, output, rate, bits);
+        });
+        if (why.isNotEmpty())
+            return fail (exitFailed, "cannot write " + outputFile.name() + ": " + why);
 
-        messages << "rendered " << inputSamples << " samples to " << outputFile.getFullPathName()
+        messages << "rendered " << inputSamples << " samples to " << outputFile.name()
                   << (bits == 24 ? " (24-bit integer WAV" : " (32-bit float WAV") << " of " << output.getNumSamples()
                   << " samples, delayed by the latency of " << latency << ")" << std::endl;
 
@@ -405,13 +486,13 @@ int run (int argc, const char* const* argv)
             plugin.reset();
             hiddenDisplay.reset();
 
-            plugin = zv::tools::OfflineHost::load (bundle, rate, options.block, error, inputChannels);
+            plugin = zv::tools::OfflineHost::load (bundle.file, rate, options.block, error, inputChannels);
             if (plugin == nullptr)
-                return fail (exitFailed, "cannot load " + bundle.getFullPathName() + " again for the editor: " + error);
+                return fail (exitFailed, "cannot load " + bundle.name() + " again for the editor: " + error);
             plugin->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
 
-        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile, messages); problem.isNotEmpty())
+        if (const auto problem = writeEditorPicture (*plugin, options, pictureFile.target(), messages); problem.isNotEmpty())
             return fail (exitFailed, problem);
     }
 
@@ -419,13 +500,13 @@ int run (int argc, const char* const* argv)
     {
         juce::MemoryBlock state;
         plugin->getStateInformation (state);
-        const auto why = zv::tools::writeOutputFile (stateFile, [&state] (juce::OutputStream& out)
+        const auto why = zv::tools::writeOutput (stateFile.target(), [&state] (juce::OutputStream& out)
         {
             return out.write (state.getData(), state.getSize());
         });
         if (why.isNotEmpty())
-            return fail (exitFailed, "cannot write state " + stateFile.getFullPathName() + ": " + why);
-        messages << "saved the state to " << stateFile.getFullPathName() << std::endl;
+            return fail (exitFailed, "cannot write state " + stateFile.name() + ": " + why);
+        messages << "saved the state to " << stateFile.name() << std::endl;
     }
 
     plugin->releaseResources();
@@ -436,6 +517,7 @@ int run (int argc, const char* const* argv)
 
 int main (int argc, char* argv[])
 {
+    zv::tools::holdStandardDescriptors();
     zv::tools::handleStopSignals();
     juce::ScopedJuceInitialiser_GUI juce;
 

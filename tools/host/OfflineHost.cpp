@@ -130,25 +130,30 @@ juce::AudioBuffer<float> OfflineHost::render (juce::AudioPluginInstance& plugin,
     return output;
 }
 
-bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
-                            int bitsPerSample, juce::String* whyNot)
+bool OfflineHost::writeWavContent (juce::OutputStream& out, const juce::AudioBuffer<float>& buffer, double sampleRate, int bitsPerSample)
 {
     jassert (bitsPerSample == 32 || bitsPerSample == 24);
 
+    juce::WavAudioFormat wav;
+    auto reference = std::make_unique<StreamReference> (out);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (reference.get(), sampleRate,
+                                                                          static_cast<unsigned int> (buffer.getNumChannels()),
+                                                                          bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    reference.release(); // the writer owns it now
+    const bool written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset(); // writes the header with the length
+    return written;
+}
+
+bool OfflineHost::writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                            int bitsPerSample, juce::String* whyNot)
+{
     const auto why = writeOutputFile (file, [&] (juce::OutputStream& out)
     {
-        juce::WavAudioFormat wav;
-        auto reference = std::make_unique<StreamReference> (out);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (reference.get(), sampleRate,
-                                                                              static_cast<unsigned int> (buffer.getNumChannels()),
-                                                                              bitsPerSample, {}, 0));
-        if (writer == nullptr)
-            return false;
-
-        reference.release(); // the writer owns it now
-        const bool written = writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        writer.reset(); // writes the header with the length
-        return written;
+        return writeWavContent (out, buffer, sampleRate, bitsPerSample);
     });
 
     if (whyNot != nullptr)

@@ -40,6 +40,10 @@ public:
     static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                                             int blockSize, const BlockCallback& beforeBlock = {}, int tailSamples = 0);
 
+    /** Writes a WAV file's bytes to a stream, as writeWav does to a file. */
+    static bool writeWavContent (juce::OutputStream& out, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                 int bitsPerSample = 32);
+
     /** Writes a WAV file: 32-bit float, which keeps every value (above 0 dBFS too), or 24-bit integer,
         which clips everything beyond -1 .. 1. An earlier file is replaced only by a whole new one
         (writeOutputFile); on failure `whyNot` gets the reason. */
