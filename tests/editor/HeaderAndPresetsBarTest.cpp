@@ -506,7 +506,8 @@ TEST_F (HeaderAndPresets, AKnobsStepLightsTheUndoButtonSoonAfter)
     drive().beginChangeGesture();
     setDrive (33.0f);
     drive().endChangeGesture();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return header().undoButton.isEnabled(); }));
+    // The button may light a moment before the step is in (an undo would record it first).
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return header().undoButton.isEnabled() && test::countUndoTransactions (undo) == 1; }));
     EXPECT_EQ (test::countUndoTransactions (undo), 1);
 
     header().undoButton.triggerClick();
