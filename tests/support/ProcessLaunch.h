@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -11,6 +13,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,6 +168,87 @@ inline LaunchResult launch (const std::vector<std::string>& arguments, const Lau
     if (WIFSIGNALED (status))
         result.signal = WTERMSIG (status);
     return result;
+}
+
+/** A program's run whose stdout was a stream (a pipe, or a socket as a service manager gives it). */
+struct StreamedRun
+{
+    int exitCode = -1;
+    juce::MemoryBlock out; // what came out of the stream's other end, to its close
+    std::string err;
+};
+
+enum class OutputStream
+{
+    pipe,
+    socket
+};
+
+/** Runs a program (argv[0] a path) in a folder with its stdout one end of a pipe or a socket pair and
+    stdin /dev/null, and reads the other end until the program closes it, within 60 s (then it is
+    killed and the test fails); its stderr is read from a file afterwards. */
+inline StreamedRun launchIntoStream (const std::vector<std::string>& arguments, const juce::File& folder, OutputStream stream)
+{
+    std::vector<std::string> args (arguments);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const auto errFile = juce::File::createTempFile ("stderr");
+    const auto errPath = errFile.getFullPathName().toStdString();
+    StreamedRun run;
+    int ends[2] = { -1, -1 };
+    const int made = stream == OutputStream::pipe ? ::pipe2 (ends, O_CLOEXEC) : ::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+    EXPECT_EQ (made, 0);
+    if (made != 0)
+        return run;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, ends[1], 1);
+    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (ends[1]);
+    EXPECT_EQ (spawned, 0) << args[0];
+    if (spawned != 0)
+    {
+        ::close (ends[0]);
+        return run;
+    }
+
+    // Read until the program closes its end, within a deadline a loaded machine keeps.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+    for (;;)
+    {
+        pollfd fd { ends[0], POLLIN, 0 };
+        if (::poll (&fd, 1, 100) > 0)
+        {
+            char buffer[65536];
+            const auto n = ::read (ends[0], buffer, sizeof (buffer));
+            if (n <= 0)
+                break;
+            run.out.append (buffer, static_cast<size_t> (n));
+        }
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+        {
+            ADD_FAILURE() << args[0] << " did not close its stdout within 60 s";
+            ::kill (pid, SIGKILL);
+            break;
+        }
+    }
+    ::close (ends[0]);
+
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.err = errFile.loadFileAsString().toStdString();
+    errFile.deleteFile();
+    return run;
 }
 
 /** This test program started again in a child mode (support/ChildProcessMode.h), waited for. */

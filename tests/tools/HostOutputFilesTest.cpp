@@ -395,74 +395,11 @@ namespace
 {
 /** A run of the tool whose stdout is one end of a socket pair (as a service manager or a launcher
     gives it); what comes out of the other end is read to the end. */
-struct SocketRun
+zv::test::StreamedRun runToolIntoASocket (const std::vector<std::string>& args, const juce::File& folder)
 {
-    int exitCode = -1;
-    juce::MemoryBlock out;
-    std::string err;
-};
-
-SocketRun runToolIntoASocket (const std::vector<std::string>& args, const juce::File& folder)
-{
-    const zv::test::ScopedTempFolder logs;
-    const auto errPath = (logs / "stderr").getFullPathName().toStdString();
     std::vector<std::string> all { tool.getFullPathName().toStdString(), "--plugin", bundle.getFullPathName().toStdString() };
     all.insert (all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& arg : all)
-        argv.push_back (arg.data());
-    argv.push_back (nullptr);
-
-    SocketRun run;
-    int ends[2] = { -1, -1 };
-    EXPECT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    if (ends[0] < 0)
-        return run;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
-    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2 (&actions, ends[1], 1);
-    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    ::close (ends[1]);
-    EXPECT_EQ (spawned, 0);
-    if (spawned != 0)
-    {
-        ::close (ends[0]);
-        return run;
-    }
-
-    // Read until the tool's end closes, within a deadline a loaded machine keeps.
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 60000.0;
-    for (;;)
-    {
-        pollfd fd { ends[0], POLLIN, 0 };
-        if (::poll (&fd, 1, 100) > 0)
-        {
-            char buffer[65536];
-            const auto n = ::read (ends[0], buffer, sizeof (buffer));
-            if (n <= 0)
-                break;
-            run.out.append (buffer, static_cast<size_t> (n));
-        }
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-        {
-            ADD_FAILURE() << "the tool did not close its stdout within 60 s";
-            ::kill (pid, SIGKILL);
-            break;
-        }
-    }
-    ::close (ends[0]);
-
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.err = juce::File (errPath).loadFileAsString().toStdString();
-    return run;
+    return zv::test::launchIntoStream (all, folder, zv::test::OutputStream::socket);
 }
 
 ino_t inodeOf (const juce::File& file)
