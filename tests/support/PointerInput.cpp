@@ -275,6 +275,7 @@ namespace
             && XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &result.x, &result.y, &child) != 0)
         {
             result.found = true;
+            result.viewable = attributes.map_state == IsViewable;
             result.width = attributes.width;
             result.height = attributes.height;
         }

@@ -62,6 +62,7 @@ bool keyboardFocusIsAtScreenPosition (int x, int y);
 struct ScreenWindow
 {
     bool found = false;
+    bool viewable = false; // mapped, with every parent mapped: a click there reaches it
     int x = 0, y = 0, width = 0, height = 0;
 };
 ScreenWindow findWindowTitled (const std::string& title);

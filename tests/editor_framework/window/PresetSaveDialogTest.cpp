@@ -177,15 +177,16 @@ TEST_F (SaveDialogTest, EscapeCancelsAndTheKeyboardStaysWhereTheUserPutsIt)
         ASSERT_NE (box, nullptr);
         ASSERT_NE (list, nullptr);
 
-        // Where the X server shows the list (the window manager may still be moving the window).
+        // Where the X server shows the list (the window manager may still be moving the window), once
+        // it shows it at all: a click before then reaches nothing of the dialog.
         const auto clickIntoTheList = [&]
         {
             zv::test::ScreenWindow shown;
             ASSERT_TRUE (zv::test::runMessageLoopUntil ([&]
             {
                 shown = zv::test::findWindow (reinterpret_cast<unsigned long> (window->getPeer()->getNativeHandle()));
-                return shown.found;
-            }));
+                return shown.found && shown.viewable;
+            })) << "the X server never showed the dialog";
             const auto inList = juce::Point<int> (shown.x, shown.y) + window->getLocalPoint (list, list->getLocalBounds().getCentre());
             ASSERT_TRUE (zv::test::clickOnScreen (inList.x, inList.y));
         };
@@ -196,9 +197,11 @@ TEST_F (SaveDialogTest, EscapeCancelsAndTheKeyboardStaysWhereTheUserPutsIt)
             ASSERT_NO_FATAL_FAILURE (clickIntoTheList());
         }
 
-        ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused()
-                                                              && (click == Click::intoTheListAtOnce ? list->hasKeyboardFocus (true)
-                                                                                                     : box->hasKeyboardFocus (false)); }))
+        // JUCE's own focus first: asking the X server for its focus reads the click into Xlib's queue,
+        // where JUCE's loop, waiting on the connection, does not see it until something else comes.
+        ASSERT_TRUE (zv::test::runMessageLoopUntil ([&] { return (click == Click::intoTheListAtOnce ? list->hasKeyboardFocus (true)
+                                                                                                     : box->hasKeyboardFocus (false))
+                                                              && window->getPeer() != nullptr && window->getPeer()->isFocused(); }))
             << (click == Click::intoTheListAtOnce ? "the click did not put the keyboard into the list" : "the name box never had the keyboard");
 
         if (click == Click::intoTheListOnceTheNameBoxHasTheKeyboard)
