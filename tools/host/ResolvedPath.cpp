@@ -145,6 +145,15 @@ namespace
 
             const auto candidate = join (current, name);
             const bool last = names.empty();
+            // The walk ends at the candidate: what is found when it is the last name, else the folder
+            // the path needed it to be.
+            const auto endHere = [&] (ResolvedPath::Outcome ifLast, ResolvedPath::Outcome ifNotLast)
+            {
+                result.outcome = last ? ifLast : ifNotLast;
+                if (! last)
+                    result.folder = candidate;
+                return result;
+            };
 
             if (last && isOwnStandardOutput (candidate))
             {
@@ -159,12 +168,7 @@ namespace
             {
                 result.path = joinRest (candidate, names);
                 if (errno == ENOENT)
-                {
-                    result.outcome = last ? ResolvedPath::Outcome::missing : ResolvedPath::Outcome::missingFolder;
-                    if (! last)
-                        result.folder = candidate;
-                    return result;
-                }
+                    return endHere (ResolvedPath::Outcome::missing, ResolvedPath::Outcome::missingFolder);
                 result.outcome = ResolvedPath::Outcome::failed;
                 result.error = errno;
                 return result;
@@ -192,10 +196,7 @@ namespace
                 {
                     // Named as given (/dev/stdin, /dev/fd/63), which reaches it as well.
                     result.path = asGiven;
-                    result.outcome = last ? ResolvedPath::Outcome::found : ResolvedPath::Outcome::notAFolder;
-                    if (! last)
-                        result.folder = candidate;
-                    return result;
+                    return endHere (ResolvedPath::Outcome::found, ResolvedPath::Outcome::notAFolder);
                 }
 
                 if (content[0] == '/')
@@ -211,10 +212,7 @@ namespace
             }
 
             result.path = joinRest (candidate, names);
-            result.outcome = last ? ResolvedPath::Outcome::found : ResolvedPath::Outcome::notAFolder;
-            if (! last)
-                result.folder = candidate;
-            return result;
+            return endHere (ResolvedPath::Outcome::found, ResolvedPath::Outcome::notAFolder);
         }
 
         // It ends on a folder ("..", ".", a link to a folder).
