@@ -127,15 +127,13 @@ void CheckedFileOutputStream::flush()
 bool CheckedFileOutputStream::setPosition (juce::int64 newPosition)
 {
     // A failed stream writes nothing more, so moving in it is harmless; a writer that goes back to
-    // finish a header after a failed write (JUCE's WAV writer) then takes no other path.
-    if (hasFailed() || newPosition == position)
+    // finish a header after a failed write (JUCE's WAV writer) then takes no other path. That holds
+    // too when the failure comes only now, from writing out what was buffered before the move.
+    if (hasFailed() || newPosition == position || ! writeOut())
     {
         position = newPosition;
         return true;
     }
-
-    if (! writeOut())
-        return false;
 
     if (::lseek (fd, static_cast<off_t> (newPosition), SEEK_SET) < 0)
     {

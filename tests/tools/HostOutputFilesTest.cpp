@@ -114,6 +114,7 @@ void expectFailure (const ToolRun& run, const std::string& prefix, const juce::F
     EXPECT_EQ (run.exitCode, 1) << run.both();
     const auto line = "grelm2_host: " + prefix + file.getFullPathName().toStdString() + ": " + reason;
     EXPECT_NE (run.err.find (line), std::string::npos) << "missing: " << line << "\n" << run.both();
+    EXPECT_EQ (run.err.find ("Assertion"), std::string::npos) << "a failed write is told by its reason alone\n" << run.err;
     EXPECT_EQ (run.out.find ("rendered"), std::string::npos) << run.out;
     EXPECT_EQ (run.out.find ("saved the state"), std::string::npos) << run.out;
 }
@@ -178,6 +179,10 @@ TEST (HostOutputFiles, AFileSizeLimitKeepsTheEarlierFiles)
     zv::test::LaunchOptions limited;
     limited.fileSizeLimit = 64 * 1024; // a second of stereo float is 384 KB
     expectFailure (runTool ({ "--demo", "1", "--output", "out.wav" }, temp.get(), limited), "cannot write ", earlier.wav, "File too large");
+    // A render short enough to be held whole until its header is written fails only then.
+    limited.fileSizeLimit = 4 * 1024;
+    expectFailure (runTool ({ "--demo", "0.05", "--output", "out.wav" }, temp.get(), limited), "cannot write ", earlier.wav,
+                   "File too large");
 
     limited.fileSizeLimit = 512; // the state is a few KB
     expectFailure (runTool ({ "--set", "drive=70", "--save-state", "s.bin" }, temp.get(), limited), "cannot write state ", earlier.state,
@@ -532,6 +537,7 @@ TEST (HostOutputFiles, AFailedWriteToStdoutsFileLeavesWhatItHeld)
     const auto run = runToolInShell (R"(exec "$@" >> log.bin)", { "--demo", "1", "--output", "-" }, temp.get(), limited);
     EXPECT_EQ (run.exitCode, 1) << run.both();
     EXPECT_NE (run.err.find ("grelm2_host: cannot write /dev/stdout: File too large"), std::string::npos) << run.both();
+    EXPECT_EQ (run.err.find ("Assertion"), std::string::npos) << run.err;
     EXPECT_EQ (log.loadFileAsString(), "one\ntwo\n");
 }
 
